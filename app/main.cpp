@@ -1,0 +1,40 @@
+// tourguide: the tour guide of the demo province, in a window or headless.
+
+#include <iostream>
+
+#include "app/options.h"
+#include "app/script_runner.h"
+#include "services/data_dir.h"
+
+#ifndef TG_CONTENT_DIR
+#define TG_CONTENT_DIR "data"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace tg::app;
+  std::string error;
+  auto options = parseOptions(argc, argv, error);
+  if (!options) {
+    std::cerr << "tourguide: " << error << "\n" << usage();
+    return 2;
+  }
+  if (options->help) {
+    std::cout << usage();
+    return 0;
+  }
+  if (!options->headless) {
+    std::cerr << "tourguide: this build has no window yet; run it with --headless --script FILE\n";
+    return 2;
+  }
+  if (options->script.empty()) {
+    std::cerr << "tourguide: --headless needs --script FILE\n" << usage();
+    return 2;
+  }
+  RunnerConfig config;
+  config.dt = options->dt;
+  config.session.contentDir = options->contentDir.empty() ? TG_CONTENT_DIR : options->contentDir;
+  config.session.dataDir = options->dataDir.empty() ? tg::defaultDataDir() : options->dataDir;
+  config.session.platform = options->platform.value_or(tg::PlatformKind::Mobile);
+  config.session.settings = options->settings;
+  return runScript(options->script, config, std::cout, std::cerr);
+}

@@ -1,0 +1,84 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace tg::app {
+
+const char* usage() {
+  return "usage: tourguide --headless --script FILE [--data-dir DIR] [--content DIR]\n"
+         "                 [--dt SECONDS] [--platform mobile|desktop]\n"
+         "                 [--set SCENE:Component.field=VALUE]...\n";
+}
+
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&](std::string_view name) -> std::optional<std::string> {
+      if (i + 1 >= argc) {
+        error = std::string(name) + " needs a value";
+        return std::nullopt;
+      }
+      return std::string(argv[++i]);
+    };
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--script") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.script = *v;
+    } else if (a == "--data-dir") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.dataDir = *v;
+    } else if (a == "--content") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.contentDir = *v;
+    } else if (a == "--dt") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      double dt = 0;
+      auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), dt);
+      if (ec != std::errc{} || p != v->data() + v->size() || !(dt > 0) || !std::isfinite(dt)) {
+        error = "--dt needs a positive number of seconds, not " + *v;
+        return std::nullopt;
+      }
+      o.dt = dt;
+    } else if (a == "--platform") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (*v == "mobile") {
+        o.platform = PlatformKind::Mobile;
+      } else if (*v == "desktop") {
+        o.platform = PlatformKind::Desktop;
+      } else {
+        error = "--platform is mobile or desktop, not " + *v;
+        return std::nullopt;
+      }
+    } else if (a == "--set") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      const auto colon = v->find(':');
+      const auto eq = v->find('=');
+      const auto dot = v->find('.', colon == std::string::npos ? 0 : colon);
+      if (colon == std::string::npos || eq == std::string::npos || dot == std::string::npos ||
+          !(colon < dot && dot < eq) || colon == 0) {
+        error = "--set needs SCENE:Component.field=VALUE, not " + *v;
+        return std::nullopt;
+      }
+      o.settings.push_back({v->substr(0, colon), v->substr(colon + 1, dot - colon - 1),
+                            v->substr(dot + 1, eq - dot - 1), v->substr(eq + 1)});
+    } else {
+      error = "unknown option " + std::string(a);
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+}  // namespace tg::app

@@ -1,0 +1,450 @@
+#include "app/script_runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/scene_loader.h"
+#include "platform/ui.h"
+
+namespace tg::app {
+
+namespace {
+
+// A failed expectation (exit 1) or a bad line (exit 2), with its message.
+struct Stop {
+  int code;
+  std::string message;
+};
+
+std::vector<std::string> tokenize(const std::string& line, std::string& error) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size() || line[i] == '#') break;
+    std::string tok;
+    if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char c = line[i++];
+        if (c == '\\' && i < line.size()) {
+          tok += line[i++];
+        } else if (c == '"') {
+          closed = true;
+          break;
+        } else {
+          tok += c;
+        }
+      }
+      if (!closed) {
+        error = "unterminated quoted text";
+        return {};
+      }
+    } else {
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+        tok += line[i++];
+    }
+    out.push_back(std::move(tok));
+  }
+  return out;
+}
+
+std::optional<double> toNumber(const std::string& s) {
+  double v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::int64_t> toInt(const std::string& s) {
+  std::int64_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::string formatNumber(double v) {
+  std::ostringstream o;
+  o.precision(9);
+  o << v;
+  return o.str();
+}
+
+std::string show(const FieldValue& v) {
+  struct V {
+    std::string operator()(std::monostate) const { return "none"; }
+    std::string operator()(bool b) const { return b ? "true" : "false"; }
+    std::string operator()(std::int64_t i) const { return std::to_string(i); }
+    std::string operator()(double d) const { return formatNumber(d); }
+    std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
+    std::string operator()(const GameObject& o) const { return o ? o.path() : "none"; }
+    std::string operator()(const HandlerBinding& h) const {
+      return h.handler ? h.handler->name : "none";
+    }
+    std::string operator()(const FieldList& l) const {
+      std::string s = "[";
+      for (std::size_t i = 0; i < l.size(); ++i) s += (i ? " " : "") + show(l[i]);
+      return s + "]";
+    }
+  };
+  return std::visit(V{}, v.v);
+}
+
+class Runner {
+ public:
+  Runner(const std::filesystem::path& script, const RunnerConfig& config, std::ostream& out,
+         std::ostream& err)
+      : script_(script), config_(config), out_(out), err_(err) {
+    registerAllTypes(types_);
+    log_.listener = [this](std::string_view l) { out_ << "    log: " << l << "\n"; };
+    trace_.listener = [this](std::string_view e) { out_ << "    event: " << e << "\n"; };
+  }
+
+  int run() {
+    std::ifstream in(script_);
+    if (!in) {
+      err_ << script_.string() << ": cannot read the script\n";
+      return 2;
+    }
+    if (!launch(0)) return 2;
+    std::string line;
+    int number = 0;
+    int commands = 0;
+    while (std::getline(in, line)) {
+      ++number;
+      std::string problem;
+      auto words = tokenize(line, problem);
+      if (!problem.empty()) return fail({2, problem}, number);
+      if (words.empty()) continue;
+      ++commands;
+      out_ << script_.filename().string() << ":" << number << ": " << line << "\n";
+      try {
+        command(words);
+      } catch (const Stop& stop) {
+        return fail(stop, number);
+      }
+    }
+    out_ << "script " << script_.string() << ": " << commands << " commands, " << frames_
+         << " frames, every expectation held\n";
+    if (session_) session_->exitNormally();
+    return 0;
+  }
+
+ private:
+  int fail(const Stop& stop, int line) {
+    err_ << script_.string() << ":" << line << ": " << stop.message << "\n";
+    return stop.code;
+  }
+
+  [[noreturn]] static void malformed(const std::string& what) { throw Stop{2, what}; }
+  [[noreturn]] static void expected(const std::string& what, const std::string& found) {
+    throw Stop{1, "expected " + what + ", found " + found};
+  }
+
+  bool launch(int line) {
+    std::vector<std::string> errors;
+    session_ = Session::launch(config_.session, types_, log_, trace_, errors);
+    if (session_) return true;
+    for (const auto& e : errors) err_ << e << "\n";
+    if (line) err_ << script_.string() << ":" << line << ": the relaunch failed\n";
+    return false;
+  }
+
+  detail::Engine& engine() { return session_->engine(); }
+
+  void frames(long n) {
+    for (long i = 0; i < n; ++i) {
+      session_->frame(config_.dt);
+      ++frames_;
+    }
+  }
+
+  static void arity(const std::vector<std::string>& w, std::size_t n, const char* form) {
+    if (w.size() != n) malformed(std::string("usage: ") + form);
+  }
+
+  // [SECTION] References
+
+  struct FieldRef {
+    Component* component = nullptr;
+    const FieldDesc* field = nullptr;
+    std::optional<std::size_t> index;
+    std::string text;
+  };
+
+  std::optional<FieldRef> fieldRef(const std::string& ref) {
+    const auto dot = ref.find('.');
+    const auto slash = ref.find('/');
+    if (dot == std::string::npos || (slash != std::string::npos && slash < dot)) return {};
+    const std::string typeName = ref.substr(0, dot);
+    const ComponentType* type = types_.find(typeName);
+    if (!type) return {};
+    std::string fieldName = ref.substr(dot + 1);
+    std::optional<std::size_t> index;
+    if (auto open = fieldName.find('['); open != std::string::npos) {
+      if (fieldName.back() != ']') malformed("bad index in " + ref);
+      auto i = toInt(fieldName.substr(open + 1, fieldName.size() - open - 2));
+      if (!i || *i < 0) malformed("bad index in " + ref);
+      index = static_cast<std::size_t>(*i);
+      fieldName = fieldName.substr(0, open);
+    }
+    const FieldDesc* field = type->field(fieldName);
+    if (!field)
+      malformed("unknown reference " + ref + ": " + typeName + " has no field " + fieldName);
+    Component* found = nullptr;
+    for (Component* c : engine().world().components())
+      if (&c->type() == type) {
+        found = c;
+        break;
+      }
+    if (!found) expected("a " + typeName + " in the loaded scene", "none");
+    return FieldRef{found, field, index, ref};
+  }
+
+  FieldValue read(const FieldRef& r) {
+    FieldValue v = r.field->get(*r.component);
+    if (!r.index) return v;
+    auto* list = std::get_if<FieldList>(&v.v);
+    if (!list) malformed(r.text + " is not a list");
+    if (*r.index >= list->size())
+      expected(r.text + " to exist", "a list of " + std::to_string(list->size()));
+    return (*list)[*r.index];
+  }
+
+  GameObject object(const std::string& ref) {
+    if (auto f = fieldRef(ref)) {
+      FieldValue v = read(*f);
+      if (auto* o = std::get_if<GameObject>(&v.v)) return *o;
+      malformed(ref + " does not name an object");
+    }
+    const auto& roots = engine().world().roots();
+    GameObject o = detail::findPath(engine().world(), {roots.data(), roots.size()}, ref);
+    if (!o) malformed("unknown reference " + ref);
+    return o;
+  }
+
+  // [SECTION] Input
+
+  void pointerAt(Vec2 p) {
+    const bool touch = engine().context().app.platformKind() == PlatformKind::Mobile;
+    engine().input().push({detail::InputEvent::Type::PointerDown, p, touch});
+    engine().input().push({detail::InputEvent::Type::PointerUp, p, touch});
+    frames(1);
+  }
+
+  Vec2 centreOf(GameObject o, const std::string& ref) {
+    auto r = engine().layout().screenRect(o);
+    if (!r) expected(ref + " on a canvas", "an object without a screen rectangle");
+    return r->centre();
+  }
+
+  static bool argMatches(const HandlerArg& a, const std::string& text) {
+    switch (a.kind) {
+      case HandlerArg::Kind::None:
+        return false;
+      case HandlerArg::Kind::Int:
+        return std::to_string(a.number) == text;
+      case HandlerArg::Kind::Text:
+        return a.text == text;
+      case HandlerArg::Kind::Bool:
+        return (a.flag ? "true" : "false") == text;
+    }
+    return false;
+  }
+
+  void press(const std::vector<std::string>& w) {
+    if (w.size() != 2 && w.size() != 3) malformed("usage: press HANDLER [ARG]");
+    for (Component* c : engine().world().components()) {
+      auto* b = dynamic_cast<Button*>(c);
+      if (!b || !b->onClick.handler || !b->gameObject().activeInHierarchy()) continue;
+      if (b->onClick.handler->name != w[1]) continue;
+      if (w.size() == 3 && !argMatches(b->onClick.arg, w[2])) continue;
+      if (w.size() == 2 && b->onClick.arg.kind != HandlerArg::Kind::None) continue;
+      const Vec2 at = centreOf(b->gameObject(), w[1]);
+      // A press that something else would swallow says so instead of passing silently.
+      if (engine().layout().buttonAt(at) != b) {
+        const GameObject top = engine().layout().hitTest(at);
+        expected("the press to reach " + b->gameObject().path(),
+                 "it blocked by " + (top ? top.path() : std::string("nothing")));
+      }
+      pointerAt(at);
+      return;
+    }
+    expected("a shown button bound to " + w[1] + (w.size() == 3 ? " " + w[2] : ""), "none");
+  }
+
+  // [SECTION] Commands
+
+  void command(const std::vector<std::string>& w) {
+    const std::string& c = w[0];
+    if (c == "frames") {
+      arity(w, 2, "frames N");
+      auto n = toInt(w[1]);
+      if (!n || *n < 0) malformed("frames needs a whole number");
+      frames(static_cast<long>(*n));
+    } else if (c == "seconds") {
+      arity(w, 2, "seconds S");
+      auto s = toNumber(w[1]);
+      if (!s || *s < 0) malformed("seconds needs a number");
+      frames(static_cast<long>(std::ceil(*s / config_.dt - 1e-6)));
+    } else if (c == "click") {
+      arity(w, 2, "click REF");
+      GameObject o = object(w[1]);
+      pointerAt(centreOf(o, w[1]));
+    } else if (c == "press") {
+      press(w);
+    } else if (c == "tap") {
+      arity(w, 3, "tap X Y");
+      auto x = toNumber(w[1]);
+      auto y = toNumber(w[2]);
+      if (!x || !y) malformed("tap needs two pixel coordinates");
+      pointerAt({static_cast<float>(*x), static_cast<float>(*y)});
+    } else if (c == "key") {
+      arity(w, 2, "key back");
+      if (w[1] != "back") malformed("the only key is back");
+      engine().input().push({detail::InputEvent::Type::Back, {}, false});
+      frames(1);
+    } else if (c == "pref") {
+      pref(w);
+    } else if (c == "restart" || c == "kill") {
+      arity(w, 1, c == "restart" ? "restart" : "kill");
+      if (c == "restart") session_->exitNormally();
+      session_.reset();
+      if (!launch(0)) throw Stop{2, "the relaunch failed"};
+    } else if (c == "expect") {
+      expect(w);
+    } else {
+      malformed("unknown command " + c);
+    }
+  }
+
+  void pref(const std::vector<std::string>& w) {
+    Prefs& p = session_->store();
+    if (w.size() == 5 && w[1] == "set" && w[3] == "int") {
+      auto n = toInt(w[4]);
+      if (!n || *n < INT32_MIN || *n > INT32_MAX)
+        malformed("pref set KEY int needs a 32-bit number");
+      p.setInt(w[2], static_cast<std::int32_t>(*n));
+    } else if (w.size() == 5 && w[1] == "set" && w[3] == "text") {
+      p.setString(w[2], w[4]);
+    } else if (w.size() == 3 && w[1] == "delete") {
+      p.deleteKey(w[2]);
+    } else if (w.size() == 2 && w[1] == "save") {
+      p.save();
+    } else {
+      malformed("usage: pref set KEY int N | pref set KEY text T | pref delete KEY | pref save");
+    }
+  }
+
+  void expect(const std::vector<std::string>& w) {
+    if (w.size() < 2) malformed("expect what?");
+    const std::string& what = w[1];
+    if (what == "scene") {
+      arity(w, 3, "expect scene N|NAME");
+      const auto* cur = engine().current();
+      const std::string found =
+          cur ? (cur->index >= 0 ? std::to_string(cur->index) : cur->name) : "none";
+      const bool ok = cur && (w[2] == std::to_string(cur->index) || w[2] == cur->name);
+      if (!ok) expected("scene " + w[2], "scene " + found);
+    } else if (what == "shown" || what == "hidden") {
+      arity(w, 3, "expect shown|hidden REF");
+      const bool shown = object(w[2]).activeInHierarchy();
+      if (shown != (what == "shown")) expected(w[2] + " " + what, shown ? "shown" : "hidden");
+    } else if (what == "pref") {
+      arity(w, 4, "expect pref KEY VALUE");
+      const Prefs& p = session_->store();
+      if (!p.hasKey(w[2])) expected("pref " + w[2] + " = " + w[3], "no such key");
+      const std::string text = p.getString(w[2]);
+      const auto wantInt = toInt(w[3]);
+      const bool ok = text == w[3] || (text.empty() && wantInt && p.getInt(w[2]) == *wantInt);
+      if (!ok)
+        expected("pref " + w[2] + " = " + w[3],
+                 text.empty() ? std::to_string(p.getInt(w[2])) : "\"" + text + "\"");
+    } else if (what == "nopref") {
+      arity(w, 3, "expect nopref KEY");
+      if (session_->store().hasKey(w[2])) expected("no pref " + w[2], "the key");
+    } else if (what == "value") {
+      arity(w, 4, "expect value REF VALUE");
+      value(w[2], w[3]);
+    } else if (what == "offsets") {
+      arity(w, 7, "expect offsets REF X1 Y1 X2 Y2");
+      offsets(w);
+    } else if (what == "log" || what == "event") {
+      arity(w, 3, "expect log|event TEXT");
+      const auto& lines = what == "log" ? log_.lines() : trace_.events();
+      for (const auto& l : lines)
+        if (l.find(w[2]) != std::string::npos) return;
+      expected(what + " containing \"" + w[2] + "\"",
+               lines.empty() ? "none" : "\"" + lines.back() + "\" last");
+    } else {
+      malformed("unknown expectation " + what);
+    }
+  }
+
+  void value(const std::string& ref, const std::string& want) {
+    auto f = fieldRef(ref);
+    if (!f) malformed(ref + " is not a Component.field reference");
+    const FieldValue v = read(*f);
+    bool ok = false;
+    if (auto* b = std::get_if<bool>(&v.v)) {
+      ok = (want == "true" && *b) || (want == "false" && !*b);
+    } else if (auto* i = std::get_if<std::int64_t>(&v.v)) {
+      ok = toInt(want) == *i;
+    } else if (auto* d = std::get_if<double>(&v.v)) {
+      auto n = toNumber(want);
+      ok = n && std::fabs(*n - *d) <= 1e-4;
+    } else if (auto* s = std::get_if<std::string>(&v.v)) {
+      ok = *s == want;
+    } else if (auto* o = std::get_if<GameObject>(&v.v)) {
+      ok = (want == "none" && !*o) || (*o && o->path() == want);
+    }
+    if (!ok) expected(ref + " = " + want, show(v));
+  }
+
+  void offsets(const std::vector<std::string>& w) {
+    GameObject o = object(w[2]);
+    const RectTransform* r = o.rect();
+    if (!r) expected(w[2] + " with a rectangle", "none");
+    const float got[4] = {r->lowerLeftOffset().x, r->lowerLeftOffset().y, r->upperRightOffset().x,
+                          r->upperRightOffset().y};
+    bool ok = true;
+    for (int i = 0; i < 4; ++i) {
+      const std::string& t = w[3 + i];
+      if (t == "*") continue;
+      auto n = toNumber(t);
+      if (!n) malformed("offsets are numbers or *");
+      ok = ok && std::fabs(*n - got[i]) <= 1e-3;
+    }
+    if (!ok)
+      expected("offsets " + w[3] + " " + w[4] + " " + w[5] + " " + w[6],
+               formatNumber(got[0]) + " " + formatNumber(got[1]) + " " + formatNumber(got[2]) +
+                   " " + formatNumber(got[3]));
+  }
+
+  std::filesystem::path script_;
+  RunnerConfig config_;
+  std::ostream& out_;
+  std::ostream& err_;
+  detail::TypeLibrary types_;
+  detail::MemoryLog log_;
+  detail::MemoryTrace trace_;
+  std::unique_ptr<Session> session_;
+  long frames_ = 0;
+};
+
+}  // namespace
+
+int runScript(const std::filesystem::path& script, const RunnerConfig& config, std::ostream& out,
+              std::ostream& err) {
+  Runner runner(script, config, out, err);
+  return runner.run();
+}
+
+}  // namespace tg::app

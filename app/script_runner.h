@@ -1,0 +1,21 @@
+#pragma once
+// Runs a scenario line by line against headless launches of the app. Exit codes: 0 every
+// expectation held; 1 the first failed expectation ("FILE:LINE: expected ..., found ...");
+// 2 a malformed line, an unknown reference, or a launch that failed.
+
+#include <filesystem>
+#include <iosfwd>
+
+#include "app/session.h"
+
+namespace tg::app {
+
+struct RunnerConfig {
+  SessionConfig session;
+  double dt = 1.0 / 60.0;
+};
+
+int runScript(const std::filesystem::path& script, const RunnerConfig& config, std::ostream& out,
+              std::ostream& err);
+
+}  // namespace tg::app

@@ -1,0 +1,15 @@
+#include "content/content_types.h"
+
+#include "content/button_route_info.h"
+#include "content/info_panel_manager.h"
+#include "content/passport_manager.h"
+
+namespace tg {
+
+void registerContentTypes(TypeRegistry& registry) {
+  registry.registerType<ButtonRouteInfo>();
+  registry.registerType<InfoPanelManager>();
+  registry.registerType<PassportManager>();
+}
+
+}  // namespace tg

@@ -1,0 +1,104 @@
+#pragma once
+// The runtime: one scene at a time, the frame loop, routines and the pointer path.
+//
+// Frame order: creation callbacks; start callbacks; input (with the pointer path); every-frame
+// callbacks; routines waiting for a frame, seconds or a condition; after-update callbacks;
+// drawing; routines waiting for the end of the frame; then a scene load requested during the
+// frame is applied, so the next frame begins in the new scene.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/frame_clock.h"
+#include "engine/input_state.h"
+#include "engine/scene_catalogue.h"
+#include "engine/scene_loader.h"
+#include "engine/scheduler.h"
+#include "engine/type_library.h"
+#include "engine/ui_layout.h"
+#include "engine/world.h"
+#include "platform/application.h"
+#include "platform/audio.h"
+#include "platform/context.h"
+#include "platform/headset.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/scenes.h"
+#include "platform/screen.h"
+
+namespace tg::detail {
+
+// Services a backend provides; the engine adds the clock, input and scenes itself.
+struct BackendServices {
+  Prefs& prefs;
+  Log& log;
+  Trace& trace;
+  Screen& screen;
+  Application& app;
+  Headset& headset;
+  Audio& audio;
+};
+
+class Engine final : public Scenes {
+ public:
+  Engine(const BackendServices& services, const TypeLibrary& types, SceneCatalogue catalogue);
+  ~Engine() override;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Field values given outside the scene files, by scene reference (index or name).
+  void addOverride(const std::string& sceneRef, FieldOverride ov);
+  // Builds scene 0. No callback runs until the first frame.
+  bool launch(std::vector<std::string>& errors);
+  // One whole frame of dt seconds.
+  void frame(double dt);
+
+  InputState& input() { return input_; }
+  World& world() { return world_; }
+  Context& context() { return context_; }
+  const UiLayout& layout() const { return layout_; }
+  const SceneCatalogue& catalogue() const { return catalogue_; }
+  const SceneEntry* current() const { return current_; }
+  Scheduler& scheduler() { return scheduler_; }
+  // Called in the drawing phase of every frame.
+  std::function<void()> onRender;
+
+  // Scenes
+  void load(int buildIndex) override;
+  void load(std::string_view name) override;
+  int currentIndex() const override { return current_ ? current_->index : -1; }
+  const std::string& currentName() const override;
+  GameObject findWithTag(std::string_view tag) const override;
+  RoutineId startRoutine(Component& owner, Routine routine) override;
+  void stopRoutine(RoutineId id) override { scheduler_.stop(id); }
+
+ private:
+  bool loadNow(const SceneEntry& entry, std::vector<std::string>& errors);
+  void applyPendingLoad();
+  void runCreation();
+  void runStart();
+  void runInput();
+  template <class F>
+  void each(F&& callback);
+  void report(const std::string& what);
+
+  BackendServices services_;
+  const TypeLibrary& types_;
+  SceneCatalogue catalogue_;
+  std::map<const SceneEntry*, std::vector<FieldOverride>> overrides_;
+  FrameClock clock_;
+  InputState input_;
+  Context context_;
+  World world_;
+  Scheduler scheduler_;
+  UiLayout layout_;
+  const SceneEntry* current_ = nullptr;
+  const SceneEntry* pending_ = nullptr;
+  Phase phase_ = Phase::Start;
+  Ref<Button> pressed_;
+};
+
+}  // namespace tg::detail

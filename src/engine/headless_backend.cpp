@@ -1,0 +1,45 @@
+#include "engine/headless_backend.h"
+
+namespace tg::detail {
+
+void MemoryLog::write(std::string_view line) {
+  lines_.emplace_back(line);
+  if (listener) listener(line);
+}
+
+void MemoryTrace::record(std::string_view event) {
+  events_.emplace_back(event);
+  if (listener) listener(event);
+}
+
+void HeadlessScreen::setOrientation(Orientation o) {
+  orientation_ = o;
+  trace_.record("orientation " + std::string(orientationName(o)));
+}
+
+void HeadlessApplication::setTargetFrameRate(int fps) {
+  fps_ = fps;
+  trace_.record("frame-rate " + std::to_string(fps));
+}
+
+void HeadlessHeadset::loadDevice(std::string_view name) {
+  requested_ = name;
+  requestFrame_ = clock_ ? clock_->frameCount() : 0;
+  if (!clock_) device_ = requested_;
+  trace_.record("headset-device \"" + std::string(name) + "\"");
+}
+
+std::string HeadlessHeadset::loadedDevice() const {
+  return clock_ && clock_->frameCount() > requestFrame_ ? requested_ : device_;
+}
+
+void HeadlessHeadset::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  trace_.record(enabled ? "headset on" : "headset off");
+}
+
+void HeadlessAudio::play(std::string_view clip) {
+  trace_.record("sound " + std::string(clip));
+}
+
+}  // namespace tg::detail

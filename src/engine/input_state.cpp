@@ -1,0 +1,56 @@
+#include "engine/input_state.h"
+
+namespace tg::detail {
+
+void InputState::beginFrame() {
+  back_ = false;
+  mousePressed_ = false;
+  mouseReleased_ = false;
+  // A finger lifted last frame is gone; one still down stands still until it moves.
+  touchActive_ = touchHeld_;
+  if (touchHeld_) touch_.phase = TouchPhase::Stationary;
+}
+
+void InputState::apply(const InputEvent& e) {
+  using T = InputEvent::Type;
+  if (e.type == T::Back) {
+    back_ = true;
+    return;
+  }
+  pointer_ = e.position;
+  if (e.touch) {
+    touch_.position = e.position;
+    touchActive_ = true;
+    switch (e.type) {
+      case T::PointerDown:
+        touch_.phase = TouchPhase::Began;
+        touchHeld_ = true;
+        break;
+      case T::PointerMove:
+        if (touch_.phase != TouchPhase::Began) touch_.phase = TouchPhase::Moved;
+        break;
+      case T::PointerUp:
+        touch_.phase = TouchPhase::Ended;
+        touchHeld_ = false;
+        break;
+      case T::Back:
+        break;
+    }
+    return;
+  }
+  switch (e.type) {
+    case T::PointerDown:
+      mouseHeld_ = true;
+      mousePressed_ = true;
+      break;
+    case T::PointerUp:
+      mouseHeld_ = false;
+      mouseReleased_ = true;
+      break;
+    case T::PointerMove:
+    case T::Back:
+      break;
+  }
+}
+
+}  // namespace tg::detail

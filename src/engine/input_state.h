@@ -1,0 +1,59 @@
+#pragma once
+// The input queue fed by a backend (window or script) and the per-frame state read by
+// controllers. Both backends go through push(), so a script drives exactly what a hand does.
+
+#include <vector>
+
+#include "platform/input.h"
+
+namespace tg::detail {
+
+struct InputEvent {
+  enum class Type { PointerDown, PointerMove, PointerUp, Back };
+  Type type = Type::PointerDown;
+  Vec2 position;
+  // A finger on a touch screen rather than the mouse.
+  bool touch = false;
+};
+
+class InputState final : public Input {
+ public:
+  InputState() { queue_.reserve(16); }
+  void push(const InputEvent& e) { queue_.push_back(e); }
+  bool hasQueued() const { return !queue_.empty(); }
+
+  // Moves the queued events into this frame's state, handing each to the pointer path.
+  template <class F>
+  void deliver(F&& onEvent) {
+    beginFrame();
+    for (const InputEvent& e : queue_) {
+      apply(e);
+      onEvent(e);
+    }
+    queue_.clear();
+  }
+
+  bool backKeyReleased() const override { return back_; }
+  int touchCount() const override { return touchActive_ ? 1 : 0; }
+  Touch touch(int index) const override { return index == 0 ? touch_ : Touch{}; }
+  bool mouseButtonHeld() const override { return mouseHeld_; }
+  bool mouseButtonPressed() const override { return mousePressed_; }
+  bool mouseButtonReleased() const override { return mouseReleased_; }
+  Vec2 pointerPosition() const override { return pointer_; }
+
+ private:
+  void beginFrame();
+  void apply(const InputEvent& e);
+
+  std::vector<InputEvent> queue_;
+  bool back_ = false;
+  bool touchActive_ = false;
+  bool touchHeld_ = false;
+  Touch touch_;
+  bool mouseHeld_ = false;
+  bool mousePressed_ = false;
+  bool mouseReleased_ = false;
+  Vec2 pointer_;
+};
+
+}  // namespace tg::detail

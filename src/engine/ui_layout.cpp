@@ -1,0 +1,103 @@
+#include "engine/ui_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tg::detail {
+
+namespace {
+
+const Canvas* canvasOf(const Node* n) {
+  for (Component* c : n->components)
+    if (auto* canvas = dynamic_cast<const Canvas*>(c)) return canvas;
+  return nullptr;
+}
+
+bool takesPointer(const Node* n) {
+  for (Component* c : n->components) {
+    if (auto* img = dynamic_cast<const Image*>(c); img && img->raycastTarget) return true;
+    if (auto* txt = dynamic_cast<const Text*>(c); txt && txt->raycastTarget) return true;
+  }
+  return false;
+}
+
+// Outermost canvases that are shown, in drawing order (sort order, then scene order).
+std::vector<const Node*> shownCanvases(const World& world) {
+  std::vector<const Node*> out;
+  auto visit = [&](auto&& self, const Node* n, bool inside) -> void {
+    if (!n->activeInHierarchy) return;
+    const bool isCanvas = canvasOf(n) != nullptr;
+    if (isCanvas && !inside) out.push_back(n);
+    for (const Node* c : n->children) self(self, c, inside || isCanvas);
+  };
+  for (const Node* r : world.roots()) visit(visit, r, false);
+  std::stable_sort(out.begin(), out.end(), [](const Node* a, const Node* b) {
+    return canvasOf(a)->sortOrder < canvasOf(b)->sortOrder;
+  });
+  return out;
+}
+
+ScreenRect rectIn(const ScreenRect& parent, const Node* n) {
+  return n->rect ? layoutChild(parent, *n->rect) : parent;
+}
+
+}  // namespace
+
+ScreenRect layoutChild(const ScreenRect& parent, const RectTransform& r) {
+  const Vec2 size = parent.size();
+  return {parent.min + size * r.anchorMin + r.lowerLeftOffset(),
+          parent.min + size * r.anchorMax + r.upperRightOffset()};
+}
+
+float UiLayout::scale(const Canvas& canvas) const {
+  const float w = static_cast<float>(screen_.width()) / std::max(canvas.referenceWidth, 1.0f);
+  const float h = static_cast<float>(screen_.height()) / std::max(canvas.referenceHeight, 1.0f);
+  const float m = std::clamp(canvas.match, 0.0f, 1.0f);
+  // Blend in log space so that width and height count alike.
+  return std::pow(w, 1 - m) * std::pow(h, m);
+}
+
+std::optional<ScreenRect> UiLayout::screenRect(GameObject object) const {
+  std::vector<const Node*> chain;
+  for (const Node* n = world_.nodeOf(object); n; n = n->parent) chain.push_back(n);
+  // The outermost canvas on the way up decides the scale.
+  auto root = std::find_if(chain.rbegin(), chain.rend(),
+                           [](const Node* n) { return canvasOf(n) != nullptr; });
+  if (root == chain.rend()) return std::nullopt;
+  const float s = scale(*canvasOf(*root));
+  ScreenRect r{{0, 0},
+               {static_cast<float>(screen_.width()) / s, static_cast<float>(screen_.height()) / s}};
+  for (auto it = root + 1; it != chain.rend(); ++it) r = rectIn(r, *it);
+  return ScreenRect{r.min * s, r.max * s};
+}
+
+GameObject UiLayout::hitTest(Vec2 p) const {
+  const Node* top = nullptr;
+  for (const Node* canvasNode : shownCanvases(world_)) {
+    const float s = scale(*canvasOf(canvasNode));
+    const Vec2 q = p * (1 / s);
+    const ScreenRect root{
+        {0, 0},
+        {static_cast<float>(screen_.width()) / s, static_cast<float>(screen_.height()) / s}};
+    // Later siblings and children draw over earlier ones, so the last hit is on top.
+    auto visit = [&](auto&& self, const Node* n, const ScreenRect& r) -> void {
+      if (!n->activeInHierarchy) return;
+      if (r.contains(q) && takesPointer(n)) top = n;
+      for (const Node* c : n->children) self(self, c, rectIn(r, c));
+    };
+    visit(visit, canvasNode, root);
+  }
+  return world_.handle(top);
+}
+
+Button* UiLayout::buttonAt(Vec2 p) const {
+  for (const Node* n = world_.nodeOf(hitTest(p)); n; n = n->parent) {
+    for (Component* c : n->components)
+      if (auto* b = dynamic_cast<Button*>(c)) return b->interactable ? b : nullptr;
+    if (canvasOf(n)) break;
+  }
+  return nullptr;
+}
+
+}  // namespace tg::detail

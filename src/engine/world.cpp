@@ -1,0 +1,277 @@
+#include "engine/world.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/reflect.h"
+#include "platform/scenes.h"
+
+namespace tg {
+
+// [SECTION] GameObject, resolved through the world that made it.
+
+namespace {
+const std::string kNoText;
+}  // namespace
+
+detail::Node* GameObject::node() const {
+  return world_ ? world_->resolve(slot_, generation_) : nullptr;
+}
+const std::string& GameObject::name() const {
+  auto* n = node();
+  return n ? n->name : kNoText;
+}
+void GameObject::setName(std::string name) const {
+  if (auto* n = node()) n->name = std::move(name);
+}
+const std::string& GameObject::tag() const {
+  auto* n = node();
+  return n ? n->tag : kNoText;
+}
+void GameObject::setTag(std::string tag) const {
+  if (auto* n = node()) n->tag = std::move(tag);
+}
+int GameObject::layer() const {
+  auto* n = node();
+  return n ? n->layer : 0;
+}
+void GameObject::setLayer(int layer) const {
+  if (auto* n = node()) n->layer = layer;
+}
+bool GameObject::activeSelf() const {
+  auto* n = node();
+  return n && n->activeSelf;
+}
+bool GameObject::activeInHierarchy() const {
+  auto* n = node();
+  return n && n->activeInHierarchy;
+}
+void GameObject::setActive(bool active) const {
+  if (auto* n = node()) world_->setActive(n, active);
+}
+GameObject GameObject::parent() const {
+  auto* n = node();
+  return n && n->parent ? world_->handle(n->parent) : GameObject{};
+}
+std::size_t GameObject::childCount() const {
+  auto* n = node();
+  return n ? n->children.size() : 0;
+}
+GameObject GameObject::child(std::size_t index) const {
+  auto* n = node();
+  return n && index < n->children.size() ? world_->handle(n->children[index]) : GameObject{};
+}
+std::size_t GameObject::siblingIndex() const {
+  auto* n = node();
+  if (!n) return 0;
+  const auto& list = n->parent ? n->parent->children : world_->roots();
+  auto it = std::find(list.begin(), list.end(), n);
+  return static_cast<std::size_t>(it - list.begin());
+}
+std::string GameObject::path() const {
+  auto* n = node();
+  std::string p;
+  for (; n; n = n->parent) p = n->name + (p.empty() ? "" : "/") + p;
+  return p;
+}
+Transform GameObject::transform() const {
+  auto* n = node();
+  return n ? n->transform : Transform{};
+}
+void GameObject::setLocalPosition(Vec3 p) const {
+  if (auto* n = node()) n->transform.localPosition = p;
+}
+void GameObject::setLocalRotation(Quat q) const {
+  if (auto* n = node()) n->transform.localRotation = q;
+}
+void GameObject::setLocalScale(Vec3 s) const {
+  if (auto* n = node()) n->transform.localScale = s;
+}
+RectTransform* GameObject::rect() const {
+  auto* n = node();
+  return n && n->rect ? &*n->rect : nullptr;
+}
+std::span<Component* const> GameObject::components() const {
+  auto* n = node();
+  if (!n) return {};
+  return {n->components.data(), n->components.size()};
+}
+std::vector<Component*> GameObject::componentsInChildren(bool includeInactive) const {
+  std::vector<Component*> out;
+  auto visit = [&](auto&& self, const detail::Node* n) -> void {
+    if (!includeInactive && !n->activeInHierarchy) return;
+    out.insert(out.end(), n->components.begin(), n->components.end());
+    for (const auto* c : n->children) self(self, c);
+  };
+  if (auto* n = node()) visit(visit, n);
+  return out;
+}
+
+RoutineId Component::start(Routine routine) {
+  return context().scenes.startRoutine(*this, std::move(routine));
+}
+void Component::stop(RoutineId id) {
+  context().scenes.stopRoutine(id);
+}
+
+}  // namespace tg
+
+namespace tg::detail {
+
+World::World(Context& context) : context_(context) {}
+
+World::~World() {
+  clear();
+}
+
+GameObject World::create(std::string name, GameObject parent) {
+  std::uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(slots_.size());
+    slots_.push_back({});
+  }
+  auto& s = slots_[slot];
+  s.node = std::make_unique<Node>();
+  Node* n = s.node.get();
+  n->name = std::move(name);
+  n->slot = slot;
+  n->generation = s.generation;
+  Node* p = parent.valid() ? resolve(parent.slot_, parent.generation_) : nullptr;
+  n->parent = p;
+  (p ? p->children : roots_).push_back(n);
+  n->activeInHierarchy = p ? p->activeInHierarchy : true;
+  return handle(n);
+}
+
+Component& World::addComponent(GameObject object, const ComponentType& type) {
+  Node* n = resolve(object.slot_, object.generation_);
+  auto c = type.make();
+  c->object_ = object;
+  c->context_ = &context_;
+  c->type_ = &type;
+  Component& ref = *c;
+  n->components.push_back(c.get());
+  n->owned.push_back(std::move(c));
+  order_.push_back(&ref);
+  if (live_ && n->activeInHierarchy) create(ref);
+  return ref;
+}
+
+void World::create(Component& c) {
+  if (c.created_) return;
+  c.created_ = true;
+  try {
+    c.onCreate();
+  } catch (const std::exception& e) {
+    if (reportError) reportError(c.type().name + " at creation: " + e.what());
+  }
+}
+
+GameObject World::handle(const Node* node) const {
+  return node ? GameObject(const_cast<World*>(this), node->slot, node->generation) : GameObject{};
+}
+
+Node* World::resolve(std::uint32_t slot, std::uint32_t generation) const {
+  if (slot >= slots_.size()) return nullptr;
+  const auto& s = slots_[slot];
+  return s.node && s.generation == generation ? s.node.get() : nullptr;
+}
+
+void World::setActive(Node* node, bool active) {
+  if (node->activeSelf == active) return;
+  node->activeSelf = active;
+  refreshActive(node, node->parent ? node->parent->activeInHierarchy : true);
+}
+
+void World::refreshActive(Node* node, bool parentActive) {
+  const bool now = parentActive && node->activeSelf;
+  const bool becameActive = now && !node->activeInHierarchy;
+  node->activeInHierarchy = now;
+  if (becameActive && live_)
+    for (Component* c : node->components) create(*c);
+  for (Node* child : node->children) refreshActive(child, now);
+}
+
+void World::setParent(Node* node, Node* parent) {
+  detach(node);
+  node->parent = parent;
+  (parent ? parent->children : roots_).push_back(node);
+  refreshActive(node, parent ? parent->activeInHierarchy : true);
+}
+
+void World::detach(Node* node) {
+  auto& list = node->parent ? node->parent->children : roots_;
+  list.erase(std::remove(list.begin(), list.end(), node), list.end());
+  node->parent = nullptr;
+}
+
+void World::destroy(GameObject object) {
+  Node* n = resolve(object.slot_, object.generation_);
+  if (!n || n->doomed) return;
+  n->doomed = true;
+  doomed_.push_back(n);
+}
+
+void World::flushDestroyed() {
+  while (!doomed_.empty()) {
+    std::vector<Node*> batch;
+    batch.swap(doomed_);
+    for (Node* n : batch) {
+      // A doomed child may already have gone with its doomed parent.
+      if (resolve(n->slot, n->generation) != n) continue;
+      detach(n);
+      destroyNode(n);
+    }
+  }
+}
+
+void World::destroyNode(Node* node) {
+  for (Node* child : node->children) {
+    child->parent = nullptr;
+    destroyNode(child);
+  }
+  node->children.clear();
+  for (Component* c : node->components) {
+    if (onComponentDestroyed) onComponentDestroyed(*c);
+    order_.erase(std::remove(order_.begin(), order_.end(), c), order_.end());
+  }
+  node->components.clear();
+  node->owned.clear();
+  auto& s = slots_[node->slot];
+  ++s.generation;
+  freeSlots_.push_back(node->slot);
+  s.node.reset();
+}
+
+void World::clear() {
+  std::vector<Node*> roots;
+  roots.swap(roots_);
+  for (Node* r : roots) {
+    r->parent = nullptr;
+    destroyNode(r);
+  }
+  doomed_.clear();
+}
+
+void World::replaceRoots(std::vector<Node*> newRoots) {
+  clear();
+  roots_ = std::move(newRoots);
+}
+
+void World::discard(const std::vector<Node*>& nodes) {
+  for (Node* n : nodes) {
+    n->parent = nullptr;
+    destroyNode(n);
+  }
+}
+
+std::vector<Node*> World::takeRoots(std::size_t fromIndex) {
+  std::vector<Node*> taken(roots_.begin() + static_cast<std::ptrdiff_t>(fromIndex), roots_.end());
+  roots_.resize(fromIndex);
+  return taken;
+}
+
+}  // namespace tg::detail

@@ -1,0 +1,30 @@
+#pragma once
+// The runtime's explicit context: every platform service a controller may use.
+
+namespace tg {
+
+class Prefs;
+class Log;
+class Trace;
+class Clock;
+class Screen;
+class Application;
+class Headset;
+class Audio;
+class Input;
+class Scenes;
+
+struct Context {
+  Prefs& prefs;
+  Log& log;
+  Trace& trace;
+  Clock& clock;
+  Screen& screen;
+  Application& app;
+  Headset& headset;
+  Audio& audio;
+  Input& input;
+  Scenes& scenes;
+};
+
+}  // namespace tg

@@ -1,0 +1,28 @@
+#pragma once
+// Input as seen by controllers during a frame. Everything "this frame" refers to the events
+// delivered in the input phase of the current frame.
+
+#include "platform/math.h"
+
+namespace tg {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  Vec2 position;  // pixels, origin at the lower-left corner, y up
+  TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+ public:
+  virtual ~Input() = default;
+  virtual bool backKeyReleased() const = 0;
+  virtual int touchCount() const = 0;
+  virtual Touch touch(int index) const = 0;
+  virtual bool mouseButtonHeld() const = 0;
+  virtual bool mouseButtonPressed() const = 0;
+  virtual bool mouseButtonReleased() const = 0;
+  virtual Vec2 pointerPosition() const = 0;
+};
+
+}  // namespace tg

@@ -1,0 +1,33 @@
+#pragma once
+// The runtime as controllers reach it: scene changes, lookups and routines.
+
+#include <string>
+#include <string_view>
+
+#include "platform/game_object.h"
+#include "platform/routine.h"
+
+namespace tg {
+
+class Component;
+
+class Scenes {
+ public:
+  virtual ~Scenes() = default;
+  // Requests a load; it is applied at the start of the next frame and destroys the current
+  // scene with all its controllers and routines.
+  virtual void load(int buildIndex) = 0;
+  virtual void load(std::string_view name) = 0;
+  // Build index of the loaded scene, -1 for a scene loaded by name only.
+  virtual int currentIndex() const = 0;
+  virtual const std::string& currentName() const = 0;
+
+  // First active object with the tag, in scene order.
+  virtual GameObject findWithTag(std::string_view tag) const = 0;
+
+  virtual RoutineId startRoutine(Component& owner, Routine routine) = 0;
+  // Stopping a finished or unknown routine does nothing.
+  virtual void stopRoutine(RoutineId id) = 0;
+};
+
+}  // namespace tg

@@ -1,0 +1,99 @@
+#pragma once
+// Built-in user-interface elements. They hold what a scene sets; the runtime lays them out,
+// routes the pointer to them and (in the window) draws them.
+
+#include <algorithm>
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/component.h"
+#include "platform/reflect.h"
+
+namespace tg {
+
+// Root of a user-interface tree; scales its reference resolution to the screen.
+class Canvas : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Canvas";
+  static void describe(TypeBuilder<Canvas>& t) {
+    t.field("referenceWidth", &Canvas::referenceWidth)
+        .field("referenceHeight", &Canvas::referenceHeight)
+        .field("match", &Canvas::match)
+        .field("sortOrder", &Canvas::sortOrder);
+  }
+  float referenceWidth = 1080;
+  float referenceHeight = 1920;
+  // 0 scales by width, 1 by height, between them a blend.
+  float match = 0.5f;
+  std::int32_t sortOrder = 0;
+};
+
+class Image : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Image";
+  static void describe(TypeBuilder<Image>& t) {
+    t.field("sprite", &Image::sprite)
+        .field("color", &Image::color)
+        .field("material", &Image::material)
+        .field("fillAmount", &Image::fillAmount)
+        .field("raycastTarget", &Image::raycastTarget);
+  }
+  std::string sprite;
+  Color color;
+  // Empty: the element's default look.
+  std::string material;
+  float fillAmount = 1;
+  bool raycastTarget = true;
+};
+
+class Text : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Text";
+  static void describe(TypeBuilder<Text>& t) {
+    t.field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("color", &Text::color)
+        .field("align", &Text::align)
+        .field("raycastTarget", &Text::raycastTarget);
+  }
+  std::string text;
+  float fontSize = 40;
+  Color color{0, 0, 0, 1};
+  std::string align = "center";
+  bool raycastTarget = false;
+};
+
+class Button : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Button";
+  static void describe(TypeBuilder<Button>& t) {
+    t.field("onClick", &Button::onClick).field("interactable", &Button::interactable);
+  }
+  HandlerBinding onClick;
+  bool interactable = true;
+  void click() const { onClick.invoke(); }
+};
+
+class ScrollBar : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "ScrollBar";
+  static void describe(TypeBuilder<ScrollBar>& t) {
+    t.field("value", &ScrollBar::value_).field("vertical", &ScrollBar::vertical);
+  }
+  float value() const { return value_; }
+  void setValue(float v) { value_ = std::clamp(v, 0.0f, 1.0f); }
+  bool vertical = true;
+
+ private:
+  float value_ = 0;
+};
+
+class AudioSource : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "AudioSource";
+  static void describe(TypeBuilder<AudioSource>& t) { t.field("clip", &AudioSource::clip); }
+  std::string clip;
+  void play() { context().audio.play(clip); }
+};
+
+}  // namespace tg

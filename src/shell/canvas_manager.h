@@ -1,0 +1,69 @@
+#pragma once
+// The main canvas of a scene: in the main menu it runs the language popup, the route menu and
+// its topic pages, the information popup, the passport and the ways out to the map and the
+// 360 viewer; in every scene it fixes the frame rate and the head-mounted mode at creation.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/prefs.h"
+#include "platform/reflect.h"
+#include "platform/ui.h"
+#include "shell/menu_contracts.h"
+
+namespace tg {
+
+class CanvasManager : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "CanvasManager";
+  static void describe(TypeBuilder<CanvasManager>& t);
+
+  enum class Translate { TH = 0, EN = 1 };
+  static std::string_view name(Translate t) { return t == Translate::TH ? "TH" : "EN"; }
+  // The language decision: the stored "language" when it is exactly "TH" or "EN".
+  static std::optional<Translate> StoredLanguage(const Prefs& prefs);
+
+  Ref<AudioSource> soundButton;
+  GameObject blockObj;
+  GameObject popupChangeLanguage;
+  GameObject popupRoute;
+  GameObject popupPassport;
+  GameObject popupNature;
+  GameObject popupDino;
+  GameObject popupSanctity;
+  GameObject popupInfo;
+  bool isMainMenu = true;
+  bool isMainScene = true;
+  std::vector<Ref<Image>> infoTH;
+  std::vector<Ref<Image>> infoEN;
+  std::vector<RouteInfoEntry*> buttonRouteInfos;
+  GameObject blockImage;
+
+  void onCreate() override;
+  void onStart() override;
+
+  void OnButtonStartAR();
+  void OnButtonStartVR();
+  void OnButtonRoute();
+  void OnButtonRouteNoSound();
+  void OnButtonChangeLanguage();
+  void OnButtonPassport();
+  void OnButtonRouteTopic(std::int32_t index);
+  void OnButtonRouteTopicNoSound(std::int32_t index);
+  void OnButtonHome(std::int32_t indexLayer);
+  void ChangeLanguageApp(std::int32_t index);
+
+  static void ActiveLanguage(const std::vector<Ref<Image>>& info, bool enable);
+  void EnableVR();
+  void DisableVR();
+  Routine GoToVRScene();
+  Routine LoadDevice(std::string newDevice, bool enable);
+  Routine AnimationPopup(GameObject myPopup, float start, float target, float duration);
+
+ private:
+  void click();
+  GameObject topicPage(std::int32_t index) const;
+};
+
+}  // namespace tg

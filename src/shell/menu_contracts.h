@@ -1,0 +1,34 @@
+#pragma once
+// What the main menu needs from the guide-content controllers, which build on the menu.
+
+#include <cstdint>
+
+namespace tg {
+
+// An information button of a topic page.
+class RouteInfoEntry {
+ public:
+  virtual ~RouteInfoEntry() = default;
+  virtual std::int32_t entryIndexInfo() const = 0;
+  virtual std::int32_t entryIndexRoute() const = 0;
+  // Shows the information popup and fills it, without sound or slide.
+  virtual void OnButtonInfoWithoutAnimation() = 0;
+};
+
+// The builder on the shared information popup.
+class InfoPanel {
+ public:
+  virtual ~InfoPanel() = default;
+  // Empties the generated pages, slideshow and 360 buttons.
+  virtual void DestroyImage() = 0;
+};
+
+// The passport's stamps.
+class PassportStamps {
+ public:
+  virtual ~PassportStamps() = default;
+  // Refreshes the stamps from the stored pin keys.
+  virtual void SetImage() = 0;
+};
+
+}  // namespace tg

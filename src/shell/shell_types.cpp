@@ -1,0 +1,15 @@
+#include "shell/shell_types.h"
+
+#include "shell/canvas_manager.h"
+#include "shell/scene_exit.h"
+#include "shell/tutorial_manager.h"
+
+namespace tg {
+
+void registerShellTypes(TypeRegistry& registry) {
+  registry.registerType<TutorialManager>();
+  registry.registerType<CanvasManager>();
+  registry.registerType<SceneExit>();
+}
+
+}  // namespace tg

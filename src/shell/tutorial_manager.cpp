@@ -1,0 +1,57 @@
+#include "shell/tutorial_manager.h"
+
+#include "platform/prefs.h"
+#include "platform/scenes.h"
+#include "platform/screen.h"
+
+namespace tg {
+
+void TutorialManager::describe(TypeBuilder<TutorialManager>& t) {
+  t.field("indexPage", &TutorialManager::indexPage)
+      .field("pageTutorials", &TutorialManager::pageTutorials)
+      .field("blackImage", &TutorialManager::blackImage)
+      .handler("OnButtonNext", &TutorialManager::OnButtonNext)
+      .handler("OnButtonSkip", &TutorialManager::OnButtonSkip);
+}
+
+void TutorialManager::onCreate() {
+  context().screen.setOrientation(Orientation::Portrait);
+}
+
+void TutorialManager::onStart() {
+  Prefs& prefs = context().prefs;
+  if (!prefs.hasKey("Tutorial")) {
+    blackImage.setActive(false);
+    return;
+  }
+  prefs.deleteKey("IndexInfo");
+  prefs.deleteKey("PopupVGuide");
+  start(DelayLoadScene());
+}
+
+void TutorialManager::OnButtonNext() {
+  ++indexPage;
+  if (indexPage >= static_cast<std::int32_t>(pageTutorials.size())) {
+    start(DelayLoadScene());
+    return;
+  }
+  for (std::size_t i = 0; i < pageTutorials.size(); ++i) {
+    pageTutorials[i].setActive(false);
+    if (static_cast<std::int32_t>(i) == indexPage) pageTutorials[i].setActive(true);
+  }
+}
+
+void TutorialManager::OnButtonSkip() {
+  start(DelayLoadScene());
+}
+
+Routine TutorialManager::DelayLoadScene() {
+  Prefs& prefs = context().prefs;
+  prefs.setInt("Tutorial", 1);
+  prefs.save();
+  blackImage.setActive(true);
+  co_await endOfFrame();
+  context().scenes.load(1);
+}
+
+}  // namespace tg
