@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runner_api.h"
 #include "engine/scene_loader.h"
 #include "platform/ui.h"
 
@@ -16,11 +17,7 @@ namespace tg::app {
 
 namespace {
 
-// A failed expectation (exit 1) or a bad line (exit 2), with its message.
-struct Stop {
-  int code;
-  std::string message;
-};
+using Stop = RunnerStop;
 
 std::vector<std::string> tokenize(const std::string& line, std::string& error) {
   std::vector<std::string> out;
@@ -97,12 +94,13 @@ std::string show(const FieldValue& v) {
   return std::visit(V{}, v.v);
 }
 
-class Runner {
+class Runner final : public RunnerApi {
  public:
   Runner(const std::filesystem::path& script, const RunnerConfig& config, std::ostream& out,
          std::ostream& err)
       : script_(script), config_(config), out_(out), err_(err) {
     registerAllTypes(types_);
+    for (auto& c : extraRunnerCommands()) extra_.push_back(std::move(c));
     log_.listener = [this](std::string_view l) { out_ << "    log: " << l << "\n"; };
     trace_.listener = [this](std::string_view e) { out_ << "    event: " << e << "\n"; };
   }
@@ -143,9 +141,26 @@ class Runner {
     return stop.code;
   }
 
-  [[noreturn]] static void malformed(const std::string& what) { throw Stop{2, what}; }
-  [[noreturn]] static void expected(const std::string& what, const std::string& found) {
-    throw Stop{1, "expected " + what + ", found " + found};
+  // RunnerApi
+  Session& session() override { return *session_; }
+  double dt() const override { return config_.dt; }
+  void frames(long n) override {
+    for (long i = 0; i < n; ++i) {
+      session_->frame(config_.dt);
+      ++frames_;
+    }
+  }
+  FieldValue value(const std::string& ref) override {
+    auto f = fieldRef(ref);
+    if (!f) malformed(ref + " is not a Component.field reference");
+    return read(*f);
+  }
+  Vec2 screenCentre(GameObject o, const std::string& ref) override { return centreOf(o, ref); }
+
+  const RunnerCommand* extra(const std::string& name) const {
+    for (const auto& c : extra_)
+      if (c.name == name) return &c;
+    return nullptr;
   }
 
   bool launch(int line) {
@@ -155,15 +170,6 @@ class Runner {
     for (const auto& e : errors) err_ << e << "\n";
     if (line) err_ << script_.string() << ":" << line << ": the relaunch failed\n";
     return false;
-  }
-
-  detail::Engine& engine() { return session_->engine(); }
-
-  void frames(long n) {
-    for (long i = 0; i < n; ++i) {
-      session_->frame(config_.dt);
-      ++frames_;
-    }
   }
 
   static void arity(const std::vector<std::string>& w, std::size_t n, const char* form) {
@@ -218,7 +224,7 @@ class Runner {
     return (*list)[*r.index];
   }
 
-  GameObject object(const std::string& ref) {
+  GameObject object(const std::string& ref) override {
     if (auto f = fieldRef(ref)) {
       FieldValue v = read(*f);
       if (auto* o = std::get_if<GameObject>(&v.v)) return *o;
@@ -318,8 +324,12 @@ class Runner {
       if (c == "restart") session_->exitNormally();
       session_.reset();
       if (!launch(0)) throw Stop{2, "the relaunch failed"};
+    } else if (c == "expect" && w.size() >= 2 && extra("expect " + w[1])) {
+      extra("expect " + w[1])->run(*this, w);
     } else if (c == "expect") {
       expect(w);
+    } else if (const RunnerCommand* e = extra(c)) {
+      e->run(*this, w);
     } else {
       malformed("unknown command " + c);
     }
@@ -404,6 +414,20 @@ class Runner {
       ok = *s == want;
     } else if (auto* o = std::get_if<GameObject>(&v.v)) {
       ok = (want == "none" && !*o) || (*o && o->path() == want);
+    } else if (auto* list = std::get_if<FieldList>(&v.v)) {
+      // Vectors, colours and rotations: "X Y Z W", each within 1e-4.
+      std::istringstream parts(want);
+      std::vector<double> numbers;
+      for (std::string t; parts >> t;) {
+        auto n = toNumber(t);
+        if (!n) malformed("expected numbers in \"" + want + "\"");
+        numbers.push_back(*n);
+      }
+      ok = numbers.size() == list->size();
+      for (std::size_t i = 0; ok && i < numbers.size(); ++i) {
+        const auto* d = std::get_if<double>(&(*list)[i].v);
+        ok = d && std::fabs(*d - numbers[i]) <= 1e-4;
+      }
     }
     if (!ok) expected(ref + " = " + want, show(v));
   }
@@ -436,6 +460,7 @@ class Runner {
   detail::MemoryLog log_;
   detail::MemoryTrace trace_;
   std::unique_ptr<Session> session_;
+  std::vector<RunnerCommand> extra_;
   long frames_ = 0;
 };
 

@@ -40,6 +40,8 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
                                    *s->app_,   *s->headset_, *s->audio_};
   s->engine_ = std::make_unique<detail::Engine>(services, types, std::move(*catalogue));
   s->headset_->useClock(s->engine_->context().clock);
+  s->sprites_ = detail::SpriteCatalogue::read(config.contentDir, errors);
+  s->engine_->services().install<Assets>(s->sprites_);
   for (const auto& set : config.settings) {
     const auto* entry = s->engine_->catalogue().byRef(set.scene);
     if (!entry) {

@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "engine/engine.h"
 #include "engine/headless_backend.h"
+#include "engine/sprite_catalogue.h"
 #include "services/preference_store.h"
 
 namespace tg::app {
@@ -47,6 +48,7 @@ class Session {
   std::unique_ptr<detail::HeadlessApplication> app_;
   std::unique_ptr<detail::HeadlessHeadset> headset_;
   std::unique_ptr<detail::HeadlessAudio> audio_;
+  detail::SpriteCatalogue sprites_;
   std::unique_ptr<detail::Engine> engine_;
 };
 

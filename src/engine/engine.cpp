@@ -8,7 +8,8 @@ Engine::Engine(const BackendServices& s, const TypeLibrary& types, SceneCatalogu
     : services_(s),
       types_(types),
       catalogue_(std::move(catalogue)),
-      context_{s.prefs, s.log, s.trace, clock_, s.screen, s.app, s.headset, s.audio, input_, *this},
+      context_{s.prefs,   s.log,   s.trace, clock_, s.screen,          s.app,
+               s.headset, s.audio, input_,  *this,  services_registry_},
       world_(context_),
       layout_(world_, s.screen) {
   world_.onComponentDestroyed = [this](Component& c) { scheduler_.killOwner(c); };
@@ -53,6 +54,7 @@ bool Engine::loadNow(const SceneEntry& entry, std::vector<std::string>& errors) 
     return false;
   }
   scheduler_.killAll();
+  for (FrameService* f : frameServices_) f->sceneUnloading();
   pressed_ = {};
   world_.replaceRoots(std::move(staged));
   world_.setLive(true);
@@ -195,6 +197,8 @@ void Engine::frame(double dt) {
   phase_ = Phase::Routines;
   scheduler_.run(Phase::Routines, now, f);
   world_.flushDestroyed();
+
+  for (FrameService* service : frameServices_) service->poll();
 
   phase_ = Phase::AfterFrame;
   each([](Component& c) { c.onAfterFrame(); });

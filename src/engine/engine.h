@@ -2,7 +2,8 @@
 // The runtime: one scene at a time, the frame loop, routines and the pointer path.
 //
 // Frame order: creation callbacks; start callbacks; input (with the pointer path); every-frame
-// callbacks; routines waiting for a frame, seconds or a condition; after-update callbacks;
+// callbacks; routines waiting for a frame, seconds or a condition; frame services (completed
+// web requests and the like); after-update callbacks;
 // drawing; routines waiting for the end of the frame; then a scene load requested during the
 // frame is applied, so the next frame begins in the new scene.
 
@@ -28,6 +29,7 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/screen.h"
+#include "platform/services.h"
 
 namespace tg::detail {
 
@@ -56,6 +58,11 @@ class Engine final : public Scenes {
   // One whole frame of dt seconds.
   void frame(double dt);
 
+  // Where the backend installs further services for the controllers.
+  ServiceRegistry& services() { return services_registry_; }
+  // A service polled once per frame, after the routines.
+  void addFrameService(FrameService& service) { frameServices_.push_back(&service); }
+
   InputState& input() { return input_; }
   World& world() { return world_; }
   Context& context() { return context_; }
@@ -72,6 +79,10 @@ class Engine final : public Scenes {
   int currentIndex() const override { return current_ ? current_->index : -1; }
   const std::string& currentName() const override;
   GameObject findWithTag(std::string_view tag) const override;
+  GameObject instantiate(GameObject original, GameObject parent) override {
+    return world_.clone(original, parent);
+  }
+  void destroy(GameObject object) override { world_.destroy(object); }
   RoutineId startRoutine(Component& owner, Routine routine) override;
   void stopRoutine(RoutineId id) override { scheduler_.stop(id); }
 
@@ -91,6 +102,8 @@ class Engine final : public Scenes {
   std::map<const SceneEntry*, std::vector<FieldOverride>> overrides_;
   FrameClock clock_;
   InputState input_;
+  ServiceRegistry services_registry_;
+  std::vector<FrameService*> frameServices_;
   Context context_;
   World world_;
   Scheduler scheduler_;

@@ -213,7 +213,8 @@ class Builder {
         return handler(j, problem);
       case FieldKind::Vec2:
       case FieldKind::Vec3:
-      case FieldKind::Color: {
+      case FieldKind::Color:
+      case FieldKind::Quat: {
         FieldList list;
         if (j.is_array())
           for (const auto& x : j) {

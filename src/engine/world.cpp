@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 #include "platform/reflect.h"
 #include "platform/scenes.h"
@@ -73,6 +74,60 @@ std::string GameObject::path() const {
   std::string p;
   for (; n; n = n->parent) p = n->name + (p.empty() ? "" : "/") + p;
   return p;
+}
+Vec3 GameObject::worldPosition() const {
+  const detail::Node* n = node();
+  if (!n) return {};
+  Vec3 p = n->transform.localPosition;
+  for (const detail::Node* a = n->parent; a; a = a->parent) {
+    const Vec3 s = a->transform.localScale;
+    p = a->transform.localRotation.rotate({p.x * s.x, p.y * s.y, p.z * s.z}) +
+        a->transform.localPosition;
+  }
+  return p;
+}
+void GameObject::setWorldPosition(Vec3 p) const {
+  detail::Node* n = node();
+  if (!n) return;
+  if (!n->parent) {
+    n->transform.localPosition = p;
+    return;
+  }
+  const GameObject parentHandle = parent();
+  const Vec3 origin = parentHandle.worldPosition();
+  const Vec3 local = parentHandle.worldRotation().conjugate().rotate(p - origin);
+  Vec3 scale{1, 1, 1};
+  for (const detail::Node* a = n->parent; a; a = a->parent) {
+    scale.x *= a->transform.localScale.x;
+    scale.y *= a->transform.localScale.y;
+    scale.z *= a->transform.localScale.z;
+  }
+  auto div = [](float v, float d) { return d != 0 ? v / d : 0.0f; };
+  n->transform.localPosition = {div(local.x, scale.x), div(local.y, scale.y),
+                                div(local.z, scale.z)};
+}
+Quat GameObject::worldRotation() const {
+  const detail::Node* n = node();
+  if (!n) return {};
+  Quat q = n->transform.localRotation;
+  for (const detail::Node* a = n->parent; a; a = a->parent) q = a->transform.localRotation * q;
+  return q;
+}
+void GameObject::setWorldRotation(Quat q) const {
+  detail::Node* n = node();
+  if (!n) return;
+  n->transform.localRotation = n->parent ? parent().worldRotation().conjugate() * q : q;
+}
+void GameObject::setParent(GameObject newParent, bool keepWorldTransform) const {
+  detail::Node* n = node();
+  if (!n) return;
+  const Vec3 p = worldPosition();
+  const Quat q = worldRotation();
+  world_->setParent(n, newParent.node());
+  if (keepWorldTransform) {
+    setWorldPosition(p);
+    setWorldRotation(q);
+  }
 }
 Transform GameObject::transform() const {
   auto* n = node();
@@ -160,6 +215,65 @@ Component& World::addComponent(GameObject object, const ComponentType& type) {
   return ref;
 }
 
+GameObject World::clone(GameObject original, GameObject parent) {
+  Node* source = nodeOf(original);
+  if (!source) return {};
+  const bool wasLive = live_;
+  live_ = false;
+  std::unordered_map<const Node*, Node*> copies;
+  auto copyTree = [&](auto&& self, const Node* from, GameObject under) -> GameObject {
+    GameObject to = create(from->name, under);
+    Node* n = nodeOf(to);
+    n->tag = from->tag;
+    n->layer = from->layer;
+    n->transform = from->transform;
+    n->rect = from->rect;
+    copies[from] = n;
+    for (const Component* c : from->components) addComponent(to, c->type());
+    if (!from->activeSelf) setActive(n, false);
+    for (const Node* child : from->children) self(self, child, to);
+    return to;
+  };
+  GameObject result = copyTree(copyTree, source, parent);
+
+  auto remap = [&](auto&& self, FieldValue& v) -> void {
+    if (auto* o = std::get_if<GameObject>(&v.v)) {
+      if (auto it = copies.find(nodeOf(*o)); it != copies.end()) *o = handle(it->second);
+    } else if (auto* h = std::get_if<HandlerBinding>(&v.v)) {
+      Component* target = h->target.get();
+      const Node* owner = target ? nodeOf(target->gameObject()) : nullptr;
+      if (auto it = copies.find(owner); it != copies.end()) {
+        const auto index = static_cast<std::size_t>(
+            std::find(owner->components.begin(), owner->components.end(), target) -
+            owner->components.begin());
+        h->target = Ref<Component>(it->second->components[index]);
+      }
+    } else if (auto* list = std::get_if<FieldList>(&v.v)) {
+      for (auto& e : *list) self(self, e);
+    }
+  };
+  for (const auto& [from, to] : copies) {
+    for (std::size_t i = 0; i < from->components.size(); ++i) {
+      const Component& c = *from->components[i];
+      for (const FieldDesc& f : c.type().fields) {
+        FieldValue v = f.get(c);
+        remap(remap, v);
+        f.set(*to->components[i], v);
+      }
+    }
+  }
+  live_ = wasLive;
+  if (live_) {
+    auto createTree = [&](auto&& self, Node* n) -> void {
+      if (!n->activeInHierarchy) return;
+      for (Component* c : n->components) create(*c);
+      for (Node* child : n->children) self(self, child);
+    };
+    createTree(createTree, nodeOf(result));
+  }
+  return result;
+}
+
 void World::create(Component& c) {
   if (c.created_) return;
   c.created_ = true;
@@ -196,6 +310,9 @@ void World::refreshActive(Node* node, bool parentActive) {
 }
 
 void World::setParent(Node* node, Node* parent) {
+  // An object cannot move under itself or its own descendants.
+  for (const Node* a = parent; a; a = a->parent)
+    if (a == node) return;
   detach(node);
   node->parent = parent;
   (parent ? parent->children : roots_).push_back(node);

@@ -41,6 +41,9 @@ class World {
   // A new active object; without a parent it becomes a root of the scene.
   GameObject create(std::string name, GameObject parent = {});
   Component& addComponent(GameObject object, const ComponentType& type);
+  // A copy of the subtree with every component's fields; references into the subtree are
+  // moved to the copies. Creation callbacks run once all fields are in place.
+  GameObject clone(GameObject original, GameObject parent);
   // Destruction happens at the next flush, so no callback ever runs on a destroyed object.
   void destroy(GameObject object);
   void flushDestroyed();

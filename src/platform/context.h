@@ -13,6 +13,7 @@ class Headset;
 class Audio;
 class Input;
 class Scenes;
+class ServiceRegistry;
 
 struct Context {
   Prefs& prefs;
@@ -25,6 +26,8 @@ struct Context {
   Audio& audio;
   Input& input;
   Scenes& scenes;
+  // Further services (web, location, cameras, ...), by interface type.
+  ServiceRegistry& services;
 };
 
 }  // namespace tg

@@ -81,6 +81,12 @@ class GameObject {
   void setLocalPosition(Vec3 p) const;
   void setLocalRotation(Quat q) const;
   void setLocalScale(Vec3 s) const;
+  // Through the parents' transforms (scale is applied to positions, not to rotations).
+  Vec3 worldPosition() const;
+  void setWorldPosition(Vec3 p) const;
+  Quat worldRotation() const;
+  void setWorldRotation(Quat q) const;
+  void setParent(GameObject parent, bool keepWorldTransform = true) const;
   // Null when the object has no rectangle.
   RectTransform* rect() const;
 

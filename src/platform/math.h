@@ -36,6 +36,17 @@ struct Quat {
   static Quat euler(float xDeg, float yDeg, float zDeg) {
     return axisAngle({0, 1, 0}, yDeg) * axisAngle({1, 0, 0}, xDeg) * axisAngle({0, 0, 1}, zDeg);
   }
+  Quat conjugate() const { return {-x, -y, -z, w}; }
+  Quat normalized() const {
+    const float n = std::sqrt(x * x + y * y + z * z + w * w);
+    return n > 0 ? Quat{x / n, y / n, z / n, w / n} : Quat{};
+  }
+  // The vector turned by this rotation.
+  Vec3 rotate(Vec3 v) const {
+    const Quat p{v.x, v.y, v.z, 0};
+    const Quat r = *this * p * conjugate();
+    return {r.x, r.y, r.z};
+  }
   friend Quat operator*(Quat a, Quat b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
             a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,

@@ -303,6 +303,13 @@ struct FieldTraits<Color> : NumberTupleTraits<Color, 4> {
   static FieldValue get(const Color& m) { return list({m.r, m.g, m.b, m.a}); }
 };
 
+template <>
+struct FieldTraits<Quat> : NumberTupleTraits<Quat, 4> {
+  static FieldShape shape() { return {FieldKind::Quat}; }
+  static std::string set(Quat& m, const FieldValue& v) { return take(v, &m.x, 4); }
+  static FieldValue get(const Quat& m) { return list({m.x, m.y, m.z, m.w}); }
+};
+
 template <class T>
 struct FieldTraits<std::vector<T>> {
   static FieldShape shape() {

@@ -25,6 +25,13 @@ class Scenes {
   // First active object with the tag, in scene order.
   virtual GameObject findWithTag(std::string_view tag) const = 0;
 
+  // A copy of the object and its subtree with every component and field; references inside
+  // the copied subtree point at the copies. The copy's components are created at once when it
+  // is active. Without a parent the copy becomes a scene root.
+  virtual GameObject instantiate(GameObject original, GameObject parent) = 0;
+  // Destroyed after the current phase of the frame; handles read as empty from then on.
+  virtual void destroy(GameObject object) = 0;
+
   virtual RoutineId startRoutine(Component& owner, Routine routine) = 0;
   // Stopping a finished or unknown routine does nothing.
   virtual void stopRoutine(RoutineId id) = 0;

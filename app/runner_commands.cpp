@@ -1,0 +1,10 @@
+#include "app/runner_api.h"
+
+namespace tg::app {
+
+std::vector<RunnerCommand> extraRunnerCommands() {
+  std::vector<RunnerCommand> commands;
+  return commands;
+}
+
+}  // namespace tg::app

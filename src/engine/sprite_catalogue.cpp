@@ -1,0 +1,37 @@
+#include "engine/sprite_catalogue.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace tg::detail {
+
+SpriteCatalogue SpriteCatalogue::read(const std::filesystem::path& contentDir,
+                                      std::vector<std::string>& errors) {
+  SpriteCatalogue cat;
+  const auto file = contentDir / "sprites" / "catalogue.json";
+  std::ifstream in(file);
+  if (!in) return cat;
+  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    errors.push_back(file.string() + ": not a JSON object");
+    return cat;
+  }
+  for (const auto& [name, entry] : doc.items()) {
+    const auto size = entry.is_object() ? entry.value("size", nlohmann::json()) : nlohmann::json();
+    if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number() ||
+        size[0].get<float>() <= 0 || size[1].get<float>() <= 0) {
+      errors.push_back(file.string() + ": " + name + ": size: expected two positive numbers");
+      continue;
+    }
+    cat.sizes_[name] = Vec2{size[0].get<float>(), size[1].get<float>()};
+  }
+  return cat;
+}
+
+std::optional<Vec2> SpriteCatalogue::spriteSize(std::string_view sprite) const {
+  auto it = sizes_.find(sprite);
+  if (it == sizes_.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace tg::detail
