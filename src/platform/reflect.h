@@ -56,7 +56,8 @@ enum class FieldKind {
   Handler,
   Vec2,
   Vec3,
-  Color
+  Color,
+  Quat
 };
 
 struct FieldValue;
