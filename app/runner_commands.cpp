@@ -2,8 +2,17 @@
 
 namespace tg::app {
 
+void addLocationCommands(std::vector<RunnerCommand>& commands);
+void addViewerCommands(std::vector<RunnerCommand>& commands);
+void addCameraCommands(std::vector<RunnerCommand>& commands);
+void addContentCommands(std::vector<RunnerCommand>& commands);
+
 std::vector<RunnerCommand> extraRunnerCommands() {
   std::vector<RunnerCommand> commands;
+  addLocationCommands(commands);
+  addViewerCommands(commands);
+  addCameraCommands(commands);
+  addContentCommands(commands);
   return commands;
 }
 

@@ -1,7 +1,10 @@
 #include "app/session.h"
 
+#include "camera/camera_types.h"
 #include "content/content_types.h"
+#include "location/location_types.h"
 #include "shell/shell_types.h"
+#include "viewer/viewer_types.h"
 
 namespace tg::app {
 
@@ -9,6 +12,9 @@ void registerAllTypes(TypeRegistry& registry) {
   detail::registerBuiltins(registry);
   registerShellTypes(registry);
   registerContentTypes(registry);
+  registerLocationTypes(registry);
+  registerViewerTypes(registry);
+  registerCameraTypes(registry);
 }
 
 Session::~Session() {
@@ -42,6 +48,15 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->headset_->useClock(s->engine_->context().clock);
   s->sprites_ = detail::SpriteCatalogue::read(config.contentDir, errors);
   s->engine_->services().install<Assets>(s->sprites_);
+
+  // Location services (web requests, location source) are installed here.
+
+  // Viewer services (gyroscope, gaze) are installed here.
+
+  // Camera and permission services are installed here.
+
+  // Content services (link opener) are installed here.
+
   for (const auto& set : config.settings) {
     const auto* entry = s->engine_->catalogue().byRef(set.scene);
     if (!entry) {

@@ -1,0 +1,9 @@
+#include "camera/camera_types.h"
+
+namespace tg {
+
+void registerCameraTypes(TypeRegistry& registry) {
+  (void)registry;
+}
+
+}  // namespace tg

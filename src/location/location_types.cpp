@@ -1,0 +1,9 @@
+#include "location/location_types.h"
+
+namespace tg {
+
+void registerLocationTypes(TypeRegistry& registry) {
+  (void)registry;
+}
+
+}  // namespace tg

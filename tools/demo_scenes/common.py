@@ -1,0 +1,46 @@
+"""Helpers shared by the demo scene builders: objects, rectangles, images, texts, buttons."""
+import json, os
+OUT=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'scenes')
+os.makedirs(OUT, exist_ok=True)
+
+def stretch(**kw):
+    r={"anchorMin":[0,0],"anchorMax":[1,1],"offsetMin":[0,0],"offsetMax":[0,0]}
+    r.update(kw); return r
+def box(x,y,w,h, anchor=(0.5,0.5)):
+    return {"anchorMin":list(anchor),"anchorMax":list(anchor),"pos":[x,y],"size":[w,h]}
+def img(color, sprite="", ray=True, **extra):
+    c={"type":"Image","color":color}
+    if sprite: c["sprite"]=sprite
+    if not ray: c["raycastTarget"]=False
+    c.update(extra); return c
+def text(t, size=48, color=(0.1,0.1,0.1,1)):
+    return {"type":"Text","text":t,"fontSize":size,"color":list(color)}
+def obj(name, comps=None, children=None, rect=None, active=True, tag=None):
+    o={"name":name}
+    if tag: o["tag"]=tag
+    if not active: o["active"]=False
+    if rect is not None: o["rect"]=rect
+    if comps: o["components"]=comps
+    if children: o["children"]=children
+    return o
+def label(name, t, rect, size=48, color=(0.1,0.1,0.1,1)):
+    return obj(name, [text(t,size,color)], rect=rect)
+def handler(target, comp, h, arg=None):
+    b={"target":target,"component":comp,"handler":h}
+    if arg is not None: b["arg"]=arg
+    return {"type":"Button","onClick":b}
+def button(name, rect, target, comp, h, arg=None, color=(0.95,0.75,0.3,1), sprite="button", children=None):
+    return obj(name, [img(list(color), sprite), handler(target, comp, h, arg)], children, rect=rect)
+def langset(name, children):
+    # Invisible holder of one language's texts; the main menu shows or hides it.
+    return obj(name, [img([1,1,1,0], ray=False)], children, rect=stretch())
+
+CM="MainCanvas"
+def cmbutton(name, rect, h, arg=None, **kw):
+    return button(name, rect, CM, "CanvasManager", h, arg, **kw)
+
+def write(fn, doc):
+    with open(os.path.join(OUT, fn), 'w', encoding='utf-8') as f:
+        json.dump(doc, f, ensure_ascii=False, indent=1)
+        f.write('\n')
+

@@ -1,0 +1,2 @@
+"""Scene 3: the virtual guide."""
+from placeholders import build_guide as build

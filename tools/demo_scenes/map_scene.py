@@ -1,0 +1,2 @@
+"""Scene 2: the map."""
+from placeholders import build_map as build
