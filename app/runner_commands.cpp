@@ -6,6 +6,8 @@ void addLocationCommands(std::vector<RunnerCommand>& commands);
 void addViewerCommands(std::vector<RunnerCommand>& commands);
 void addCameraCommands(std::vector<RunnerCommand>& commands);
 void addContentCommands(std::vector<RunnerCommand>& commands);
+void addServicesCommands(std::vector<RunnerCommand>& commands);
+void addRenderCommands(std::vector<RunnerCommand>& commands);
 
 std::vector<RunnerCommand> extraRunnerCommands() {
   std::vector<RunnerCommand> commands;
@@ -13,6 +15,8 @@ std::vector<RunnerCommand> extraRunnerCommands() {
   addViewerCommands(commands);
   addCameraCommands(commands);
   addContentCommands(commands);
+  addServicesCommands(commands);
+  addRenderCommands(commands);
   return commands;
 }
 

@@ -44,3 +44,26 @@ def write(fn, doc):
         json.dump(doc, f, ensure_ascii=False, indent=1)
         f.write('\n')
 
+
+
+# Pictures the scenes use, with their native size and what the asset generator draws for them;
+# make_all.py writes them to data/sprites/catalogue.json.
+SPRITES = {}
+
+
+def sprite(name, width, height, kind="panel", **drawing):
+    """Declares a picture; returns its name so it can stand where a sprite name goes."""
+    entry = {"size": [width, height], "kind": kind}
+    entry.update(drawing)
+    if name in SPRITES and SPRITES[name] != entry:
+        raise ValueError("sprite %s declared twice with different contents" % name)
+    SPRITES[name] = entry
+    return name
+
+
+def write_sprites():
+    path = os.path.join(OUT, "..", "sprites", "catalogue.json")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(dict(sorted(SPRITES.items())), f, ensure_ascii=False, indent=1)
+        f.write("\n")

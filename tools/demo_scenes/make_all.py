@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes every scene file of the demo province into data/scenes/ (the files are committed, so
 building the app needs no Python). Each scene has its own module."""
-from common import write
+from common import write, write_sprites
 import start, main_menu, map_scene, guide_scene, viewer_scene, ar_scene
 
 for module in (start, main_menu, map_scene, guide_scene, viewer_scene, ar_scene):
@@ -12,3 +12,4 @@ write("scenes.json", {"build": [{"name": "Start", "file": "start.json"},
                                 {"name": "Guide", "file": "guide.json"},
                                 {"name": "Viewer", "file": "viewer.json"}],
                       "named": {"ARScene": "ar.json"}})
+write_sprites()
