@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "app/script_runner.h"
+#include "app/window_main.h"
 #include "services/data_dir.h"
 
 #ifndef TG_CONTENT_DIR
@@ -22,19 +23,21 @@ int main(int argc, char** argv) {
     std::cout << usage();
     return 0;
   }
-  if (!options->headless) {
-    std::cerr << "tourguide: this build has no window yet; run it with --headless --script FILE\n";
-    return 2;
-  }
-  if (options->script.empty()) {
-    std::cerr << "tourguide: --headless needs --script FILE\n" << usage();
-    return 2;
-  }
   RunnerConfig config;
   config.dt = options->dt;
   config.session.contentDir = options->contentDir.empty() ? TG_CONTENT_DIR : options->contentDir;
   config.session.dataDir = options->dataDir.empty() ? tg::defaultDataDir() : options->dataDir;
   config.session.platform = options->platform.value_or(tg::PlatformKind::Mobile);
   config.session.settings = options->settings;
+  config.session.cameras = options->cameras;
+  config.session.deniedPermissions = options->deniedPermissions;
+  config.session.gyroscope = options->gyroscope;
+  config.session.offline = options->offline;
+  if (options->checkContent) return checkContent(*options, config.session, std::cout);
+  if (!options->headless) return runWindow(*options, config, std::cout, std::cerr);
+  if (options->script.empty()) {
+    std::cerr << "tourguide: --headless needs --script FILE\n" << usage();
+    return 2;
+  }
   return runScript(options->script, config, std::cout, std::cerr);
 }

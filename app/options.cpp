@@ -7,9 +7,15 @@
 namespace tg::app {
 
 const char* usage() {
-  return "usage: tourguide --headless --script FILE [--data-dir DIR] [--content DIR]\n"
+  return "usage: tourguide [--window WxH] [--script FILE]    (the app in a window)\n"
+         "       tourguide --check-content                (validate scenes and assets)\n"
+         "       tourguide --headless --script FILE [--data-dir DIR] [--content DIR]\n"
+         "                 [--assets DIR] [--font FILE]\n"
          "                 [--dt SECONDS] [--platform mobile|desktop]\n"
-         "                 [--set SCENE:Component.field=VALUE]...\n";
+         "                 [--camera v4l2|none|test[:WxH][:rotN][:mirrored][:broken]]...\n"
+         "                 [--deny PERMISSION]...\n"
+         "                 [--set SCENE:Component.field=VALUE]... [--no-gyro]\n"
+         "                 [--offline]\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
@@ -25,6 +31,41 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     };
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--no-gyro") {
+      o.gyroscope = false;
+    } else if (a == "--offline") {
+      o.offline = true;
+    } else if (a == "--camera") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.cameras.push_back(*v);
+    } else if (a == "--deny") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.deniedPermissions.push_back(*v);
+    } else if (a == "--check-content") {
+      o.checkContent = true;
+    } else if (a == "--assets" || a == "--font") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      (a == "--assets" ? o.assetsDir : o.font) = *v;
+    } else if (a == "--window") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      const auto x = v->find('x');
+      int w = 0, h = 0;
+      const char* end = v->data() + v->size();
+      const bool ok =
+          x != std::string::npos &&
+          std::from_chars(v->data(), v->data() + x, w).ptr == v->data() + x &&
+          std::from_chars(v->data() + x + 1, end, h).ptr == end && w >= 64 && h >= 64 &&
+          w <= 8192 && h <= 8192;
+      if (!ok) {
+        error = "--window needs WIDTHxHEIGHT in pixels (64 to 8192), not " + *v;
+        return std::nullopt;
+      }
+      o.windowWidth = w;
+      o.windowHeight = h;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--script") {

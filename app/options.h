@@ -26,6 +26,24 @@ struct Options {
   double dt = 1.0 / 60.0;
   std::optional<PlatformKind> platform;
   std::vector<FieldSetting> settings;
+  // --window WxH: the window's size in portrait.
+  int windowWidth = 540;
+  int windowHeight = 960;
+  // --assets DIR: the generated pictures and sounds (default: the build tree's).
+  std::filesystem::path assetsDir;
+  // --font FILE: the Thai-capable font (default: found through fontconfig).
+  std::filesystem::path font;
+  // --check-content: validate scene files and assets, print every problem.
+  bool checkContent = false;
+  // --camera SPEC (repeatable): "v4l2" (the machine's cameras, the default), "none", or a
+  // test-pattern device "test[:WxH][:rotN][:mirrored][:broken]".
+  std::vector<std::string> cameras;
+  // --deny PERMISSION (repeatable): a runtime permission the desktop reports as refused.
+  std::vector<std::string> deniedPermissions;
+  // --no-gyro: the device reports no gyroscope.
+  bool gyroscope = true;
+  // --offline: the device reports no internet connection.
+  bool offline = false;
 };
 
 // Parses argv; on a bad option returns none and sets error.

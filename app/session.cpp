@@ -19,6 +19,7 @@ void registerAllTypes(TypeRegistry& registry) {
 
 Session::~Session() {
   // The runtime's controllers use the services; they go first.
+  if (display_) display_->attach(nullptr);
   engine_.reset();
 }
 
@@ -42,20 +43,62 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->app_ = std::make_unique<detail::HeadlessApplication>(trace, config.platform);
   s->headset_ = std::make_unique<detail::HeadlessHeadset>(trace);
   s->audio_ = std::make_unique<detail::HeadlessAudio>(trace);
-  detail::BackendServices services{*s->store_, log,          trace,     *s->screen_,
-                                   *s->app_,   *s->headset_, *s->audio_};
+  s->display_ = config.display;
+  Screen& screen = s->display_ ? s->display_->screen(trace, log) : *s->screen_;
+  Audio& audio = s->display_ ? s->display_->audio() : *s->audio_;
+  detail::BackendServices services{*s->store_, log,          trace, screen,
+                                   *s->app_,   *s->headset_, audio};
   s->engine_ = std::make_unique<detail::Engine>(services, types, std::move(*catalogue));
   s->headset_->useClock(s->engine_->context().clock);
   s->sprites_ = detail::SpriteCatalogue::read(config.contentDir, errors);
   s->engine_->services().install<Assets>(s->sprites_);
 
   // Location services (web requests, location source) are installed here.
+  WebSettings webSettings;
+  webSettings.internetReachable = !config.offline;
+  s->web_ = std::make_unique<WebClient>(trace, webSettings);
+  s->engine_->services().install<Web>(*s->web_);
+  s->engine_->addFrameService(*s->web_);
+  s->gps_ = std::make_unique<GpsLocation>(s->engine_->context().clock);
+  s->engine_->services().install<LocationService>(*s->gps_);
+  s->engine_->addFrameService(*s->gps_);
+  s->timelines_ = std::make_unique<detail::FileTimelineLibrary>(config.contentDir);
+  s->engine_->services().install<TimelineLibrary>(*s->timelines_);
+  s->contentFiles_ = std::make_unique<detail::ContentLocator>(config.contentDir);
+  s->engine_->services().install<ContentFiles>(*s->contentFiles_);
 
   // Viewer services (gyroscope, gaze) are installed here.
+  s->gyro_ = std::make_unique<detail::SimulatedGyroscope>(trace, config.gyroscope);
+  s->engine_->services().install<Gyroscope>(*s->gyro_);
+  s->engine_->services().install<detail::SimulatedGyroscope>(*s->gyro_);
+  s->skybox_ = std::make_unique<Skybox>();
+  s->engine_->services().install<Skybox>(*s->skybox_);
+  s->engine_->addFrameService(*s->skybox_);
 
   // Camera and permission services are installed here.
+  s->cameras_ = std::make_unique<CameraService>(log, trace, s->engine_->context().clock);
+  for (const auto& spec : config.cameras) {
+    if (spec == "v4l2") {
+      s->cameras_->addV4l2Devices();
+    } else if (spec != "none") {
+      std::string problem;
+      if (auto pattern = parseTestPatternSpec(spec, problem))
+        s->cameras_->addTestPattern(*pattern);
+      else
+        errors.push_back("--camera: " + problem);
+    }
+  }
+  if (config.cameras.empty()) s->cameras_->addV4l2Devices();
+  s->engine_->services().install<Cameras>(*s->cameras_);
+  s->engine_->addFrameService(*s->cameras_);
+  s->quality_ = std::make_unique<HeadlessQuality>(trace);
+  s->engine_->services().install<Quality>(*s->quality_);
+  s->permissions_ = std::make_unique<DesktopPermissions>(trace, config.deniedPermissions);
+  s->engine_->services().install<Permissions>(*s->permissions_);
 
   // Content services (link opener) are installed here.
+  s->links_ = std::make_unique<HeadlessLinkOpener>(log, trace);
+  s->engine_->services().install<Links>(*s->links_);
 
   for (const auto& set : config.settings) {
     const auto* entry = s->engine_->catalogue().byRef(set.scene);
@@ -76,6 +119,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   }
   if (!errors.empty()) return nullptr;
   if (!s->engine_->launch(errors)) return nullptr;
+  if (s->display_) s->display_->attach(s->engine_.get());
   return s;
 }
 

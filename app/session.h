@@ -9,20 +9,53 @@
 
 #include "app/options.h"
 #include "engine/engine.h"
+#include "engine/content_locator.h"
 #include "engine/headless_backend.h"
+#include "engine/simulated_gyroscope.h"
 #include "engine/sprite_catalogue.h"
+#include "engine/timeline_library.h"
+#include "platform/skybox.h"
+#include "services/link_opener.h"
+#include "services/camera_service.h"
+#include "services/permissions_desktop.h"
 #include "services/preference_store.h"
+#include "services/quality_headless.h"
+#include "services/gps_location.h"
+#include "services/web_client.h"
 
 namespace tg::app {
 
 // Every component type of the application.
 void registerAllTypes(TypeRegistry& registry);
 
+// A window that shows launches: it lends its screen and audio in place of the headless ones
+// and draws every frame of the launch attached to it.
+class SessionDisplay {
+ public:
+  virtual ~SessionDisplay() = default;
+  // The screen and audio for a new launch, reporting to its trace and log.
+  virtual Screen& screen(Trace& trace, Log& log) = 0;
+  virtual Audio& audio() = 0;
+  // The launch's runtime is ready (null: it is about to end).
+  virtual void attach(detail::Engine* engine) = 0;
+  virtual bool screenshot(const std::filesystem::path& file, std::string& error) = 0;
+};
+
 struct SessionConfig {
+  // Null runs headless.
+  SessionDisplay* display = nullptr;
   std::filesystem::path contentDir;
   std::filesystem::path dataDir;
   PlatformKind platform = PlatformKind::Mobile;
   std::vector<FieldSetting> settings;
+  // Camera sources ("v4l2", "none", "test:..."); empty: the machine's V4L2 cameras.
+  std::vector<std::string> cameras;
+  // Runtime permissions reported as refused.
+  std::vector<std::string> deniedPermissions;
+  // The simulated gyroscope reports a sensor (off: the device has none).
+  bool gyroscope = true;
+  // The device reports no internet: web addresses fail, file addresses still read.
+  bool offline = false;
 };
 
 class Session {
@@ -40,6 +73,9 @@ class Session {
 
   detail::Engine& engine() { return *engine_; }
   PreferenceStore& store() { return *store_; }
+  SessionDisplay* display() const { return display_; }
+  // The location source, which scripts feed with fixes.
+  GpsLocation& gps() { return *gps_; }
 
  private:
   Session() = default;
@@ -49,7 +85,18 @@ class Session {
   std::unique_ptr<detail::HeadlessHeadset> headset_;
   std::unique_ptr<detail::HeadlessAudio> audio_;
   detail::SpriteCatalogue sprites_;
+  std::unique_ptr<detail::FileTimelineLibrary> timelines_;
+  std::unique_ptr<detail::ContentLocator> contentFiles_;
+  std::unique_ptr<detail::SimulatedGyroscope> gyro_;
+  std::unique_ptr<Skybox> skybox_;
+  std::unique_ptr<HeadlessLinkOpener> links_;
+  std::unique_ptr<CameraService> cameras_;
+  std::unique_ptr<HeadlessQuality> quality_;
+  std::unique_ptr<DesktopPermissions> permissions_;
+  std::unique_ptr<WebClient> web_;
+  std::unique_ptr<GpsLocation> gps_;
   std::unique_ptr<detail::Engine> engine_;
+  SessionDisplay* display_ = nullptr;
 };
 
 }  // namespace tg::app

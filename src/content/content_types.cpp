@@ -8,6 +8,7 @@ namespace tg {
 
 void registerContentTypes(TypeRegistry& registry) {
   registry.registerType<ButtonRouteInfo>();
+  registry.registerType<RouteInfo>();
   registry.registerType<InfoPanelManager>();
   registry.registerType<PassportManager>();
 }

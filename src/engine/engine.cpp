@@ -11,7 +11,10 @@ Engine::Engine(const BackendServices& s, const TypeLibrary& types, SceneCatalogu
       context_{s.prefs,   s.log,   s.trace, clock_, s.screen,          s.app,
                s.headset, s.audio, input_,  *this,  services_registry_},
       world_(context_),
-      layout_(world_, s.screen) {
+      layout_(world_, s.screen),
+      gaze_(world_, input_, s.trace) {
+  services_registry_.install<UiRaycast>(raycast_);
+  services_registry_.install<HeadTracking>(gaze_);
   world_.onComponentDestroyed = [this](Component& c) { scheduler_.killOwner(c); };
   world_.reportError = [this](const std::string& e) { report(e); };
   scheduler_.reportError = [this](const std::string& e) { report(e); };
@@ -94,6 +97,12 @@ GameObject Engine::findWithTag(std::string_view tag) const {
   for (const Node* r : world_.roots())
     if (const Node* f = visit(visit, r)) return world_.handle(f);
   return {};
+}
+
+Component* Engine::addComponent(GameObject object, std::string_view typeName) {
+  const ComponentType* type = types_.find(typeName);
+  if (type == nullptr || world_.nodeOf(object) == nullptr) return nullptr;
+  return &world_.addComponent(object, *type);
 }
 
 RoutineId Engine::startRoutine(Component& owner, Routine routine) {
@@ -188,6 +197,7 @@ void Engine::frame(double dt) {
 
   phase_ = Phase::Input;
   runInput();
+  gaze_.update();
   world_.flushDestroyed();
 
   phase_ = Phase::Frame;

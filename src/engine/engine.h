@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "engine/frame_clock.h"
+#include "engine/gaze_input.h"
 #include "engine/input_state.h"
+#include "engine/layout_raycast.h"
 #include "engine/scene_catalogue.h"
 #include "engine/scene_loader.h"
 #include "engine/scheduler.h"
@@ -67,6 +69,7 @@ class Engine final : public Scenes {
   World& world() { return world_; }
   Context& context() { return context_; }
   const UiLayout& layout() const { return layout_; }
+  GazeInput& gaze() { return gaze_; }
   const SceneCatalogue& catalogue() const { return catalogue_; }
   const SceneEntry* current() const { return current_; }
   Scheduler& scheduler() { return scheduler_; }
@@ -82,7 +85,11 @@ class Engine final : public Scenes {
   GameObject instantiate(GameObject original, GameObject parent) override {
     return world_.clone(original, parent);
   }
+  GameObject create(std::string name, GameObject parent) override {
+    return world_.create(std::move(name), parent);
+  }
   void destroy(GameObject object) override { world_.destroy(object); }
+  Component* addComponent(GameObject object, std::string_view typeName) override;
   RoutineId startRoutine(Component& owner, Routine routine) override;
   void stopRoutine(RoutineId id) override { scheduler_.stop(id); }
 
@@ -108,6 +115,8 @@ class Engine final : public Scenes {
   World world_;
   Scheduler scheduler_;
   UiLayout layout_;
+  LayoutRaycast raycast_{layout_};
+  GazeInput gaze_;
   const SceneEntry* current_ = nullptr;
   const SceneEntry* pending_ = nullptr;
   Phase phase_ = Phase::Start;

@@ -6,6 +6,7 @@ void InputState::beginFrame() {
   back_ = false;
   mousePressed_ = false;
   mouseReleased_ = false;
+  mouseMoved_ = {};
   // A finger lifted last frame is gone; one still down stands still until it moves.
   touchActive_ = touchHeld_;
   if (touchHeld_) touch_.phase = TouchPhase::Stationary;
@@ -17,6 +18,7 @@ void InputState::apply(const InputEvent& e) {
     back_ = true;
     return;
   }
+  if (!e.touch && e.type == T::PointerMove) mouseMoved_ = mouseMoved_ + (e.position - pointer_);
   pointer_ = e.position;
   if (e.touch) {
     touch_.position = e.position;
@@ -51,6 +53,13 @@ void InputState::apply(const InputEvent& e) {
     case T::Back:
       break;
   }
+}
+
+float InputState::axis(std::string_view name) const {
+  // A tenth of a pixel per unit keeps the drag speeds of the scenes (degrees per unit) gentle.
+  if (name == "Mouse X") return mouseMoved_.x * 0.1f;
+  if (name == "Mouse Y") return mouseMoved_.y * 0.1f;
+  return 0;
 }
 
 }  // namespace tg::detail

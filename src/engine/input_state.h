@@ -40,6 +40,7 @@ class InputState final : public Input {
   bool mouseButtonPressed() const override { return mousePressed_; }
   bool mouseButtonReleased() const override { return mouseReleased_; }
   Vec2 pointerPosition() const override { return pointer_; }
+  float axis(std::string_view name) const override;
 
  private:
   void beginFrame();
@@ -54,6 +55,7 @@ class InputState final : public Input {
   bool mousePressed_ = false;
   bool mouseReleased_ = false;
   Vec2 pointer_;
+  Vec2 mouseMoved_;
 };
 
 }  // namespace tg::detail

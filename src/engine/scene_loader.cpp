@@ -1,5 +1,6 @@
 #include "engine/scene_loader.h"
 
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,6 +11,12 @@ namespace tg::detail {
 using nlohmann::json;
 
 namespace {
+
+bool fitsInt32(const json& j) {
+  if (j.is_number_unsigned()) return j.get<std::uint64_t>() <= INT32_MAX;
+  return j.is_number_integer() && j.get<std::int64_t>() >= INT32_MIN &&
+         j.get<std::int64_t>() <= INT32_MAX;
+}
 
 struct Pending {
   Component* component;
@@ -194,6 +201,10 @@ class Builder {
         problem = "expected true or false";
         return {};
       case FieldKind::Int:
+        if (j.is_number_unsigned() && j.get<std::uint64_t>() > INT64_MAX) {
+          problem = "whole number out of the 32-bit range";
+          return {};
+        }
         if (j.is_number_integer()) return FieldValue{j.get<std::int64_t>()};
         problem = "expected a whole number";
         return {};
@@ -281,7 +292,7 @@ class Builder {
     using K = HandlerArg::Kind;
     b.arg.kind = h->arg;
     const bool ok =
-        (h->arg == K::None && arg.is_null()) || (h->arg == K::Int && arg.is_number_integer()) ||
+        (h->arg == K::None && arg.is_null()) || (h->arg == K::Int && fitsInt32(arg)) ||
         (h->arg == K::Text && arg.is_string()) || (h->arg == K::Bool && arg.is_boolean());
     if (!ok) {
       static const char* kinds[] = {"no argument", "a whole number", "a text", "true or false"};

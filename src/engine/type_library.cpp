@@ -1,6 +1,13 @@
 #include "engine/type_library.h"
 
+#include "platform/camera.h"
+#include "platform/gaze.h"
+#include "platform/map_kit.h"
+#include "platform/physics.h"
+#include "platform/skybox.h"
+#include "platform/timeline.h"
 #include "platform/ui.h"
+#include "platform/ui_extra.h"
 
 namespace tg::detail {
 
@@ -21,6 +28,19 @@ void registerBuiltins(TypeRegistry& registry) {
   registry.registerType<Button>();
   registry.registerType<ScrollBar>();
   registry.registerType<AudioSource>();
+  registry.registerType<RawImage>();
+  registry.registerType<AspectRatioFitter>();
+  registry.registerType<SurfaceMaterial>();
+  registry.registerType<TextMesh>();
+  registry.registerType<Camera>();
+  registry.registerType<MeshRenderer>();
+  registry.registerType<GazeInputModule>();
+  registry.registerType<GazeReticle>();
+  registry.registerType<GazeEvents>();
+  registry.registerType<SkyboxSettings>();
+  registry.registerType<MapView>();
+  registry.registerType<TimelinePlayer>();
+  registry.registerType<BoxCollider>();
 }
 
 }  // namespace tg::detail

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui_extra.h"
+
 namespace tg::detail {
 
 namespace {
@@ -28,6 +30,8 @@ std::vector<const Node*> shownCanvases(const World& world) {
   auto visit = [&](auto&& self, const Node* n, bool inside) -> void {
     if (!n->activeInHierarchy) return;
     const bool isCanvas = canvasOf(n) != nullptr;
+    // World-space canvases take the gaze, not the screen pointer.
+    if (isCanvas && !inside && canvasOf(n)->worldSpace) return;
     if (isCanvas && !inside) out.push_back(n);
     for (const Node* c : n->children) self(self, c, inside || isCanvas);
   };
@@ -38,8 +42,29 @@ std::vector<const Node*> shownCanvases(const World& world) {
   return out;
 }
 
+// An aspect-ratio fitter derives one side from the other, keeping the pivot in place.
+ScreenRect fitted(ScreenRect r, const Node* n) {
+  for (Component* c : n->components) {
+    auto* f = dynamic_cast<const AspectRatioFitter*>(c);
+    if (!f || !(f->ratio > 0) || !std::isfinite(f->ratio)) continue;
+    const Vec2 size = r.size();
+    const Vec2 pivot = n->rect->pivot;
+    if (f->mode == FitMode::WidthControlsHeight) {
+      const float h = size.x / f->ratio;
+      r.min.y += (size.y - h) * pivot.y;
+      r.max.y = r.min.y + h;
+    } else if (f->mode == FitMode::HeightControlsWidth) {
+      const float w = size.y * f->ratio;
+      r.min.x += (size.x - w) * pivot.x;
+      r.max.x = r.min.x + w;
+    }
+    break;
+  }
+  return r;
+}
+
 ScreenRect rectIn(const ScreenRect& parent, const Node* n) {
-  return n->rect ? layoutChild(parent, *n->rect) : parent;
+  return n->rect ? fitted(layoutChild(parent, *n->rect), n) : parent;
 }
 
 }  // namespace

@@ -329,16 +329,16 @@ void World::destroy(GameObject object) {
   Node* n = resolve(object.slot_, object.generation_);
   if (!n || n->doomed) return;
   n->doomed = true;
-  doomed_.push_back(n);
+  doomed_.emplace_back(n->slot, n->generation);
 }
 
 void World::flushDestroyed() {
   while (!doomed_.empty()) {
-    std::vector<Node*> batch;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> batch;
     batch.swap(doomed_);
-    for (Node* n : batch) {
-      // A doomed child may already have gone with its doomed parent.
-      if (resolve(n->slot, n->generation) != n) continue;
+    for (const auto& [slot, generation] : batch) {
+      Node* n = resolve(slot, generation);
+      if (!n) continue;
       detach(n);
       destroyNode(n);
     }

@@ -95,7 +95,8 @@ class World {
   std::vector<std::uint32_t> freeSlots_;
   std::vector<Node*> roots_;
   std::vector<Component*> order_;
-  std::vector<Node*> doomed_;
+  // Slot and generation, not pointers: a doomed child may go with its doomed parent first.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> doomed_;
   bool live_ = false;
 };
 

@@ -2,6 +2,8 @@
 // Input as seen by controllers during a frame. Everything "this frame" refers to the events
 // delivered in the input phase of the current frame.
 
+#include <string_view>
+
 #include "platform/math.h"
 
 namespace tg {
@@ -23,6 +25,12 @@ class Input {
   virtual bool mouseButtonPressed() const = 0;
   virtual bool mouseButtonReleased() const = 0;
   virtual Vec2 pointerPosition() const = 0;
+  // "Mouse X" and "Mouse Y": mouse movement in this frame, a tenth of a pixel per unit (y up);
+  // 0 for other names.
+  virtual float axis(std::string_view name) const {
+    (void)name;
+    return 0;
+  }
 };
 
 }  // namespace tg

@@ -29,8 +29,21 @@ class Scenes {
   // the copied subtree point at the copies. The copy's components are created at once when it
   // is active. Without a parent the copy becomes a scene root.
   virtual GameObject instantiate(GameObject original, GameObject parent) = 0;
+  // A new, empty, active object; without a parent it becomes a scene root.
+  virtual GameObject create(std::string name, GameObject parent) = 0;
   // Destroyed after the current phase of the frame; handles read as empty from then on.
   virtual void destroy(GameObject object) = 0;
+  // Adds a component of a registered type at run time (created at once when the object is
+  // active); null for an unknown type or an empty handle.
+  virtual Component* addComponent(GameObject object, std::string_view typeName) {
+    (void)object;
+    (void)typeName;
+    return nullptr;
+  }
+  template <class T>
+  T* addComponent(GameObject object) {
+    return dynamic_cast<T*>(addComponent(object, T::kTypeName));
+  }
 
   virtual RoutineId startRoutine(Component& owner, Routine routine) = 0;
   // Stopping a finished or unknown routine does nothing.

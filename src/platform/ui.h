@@ -19,13 +19,19 @@ class Canvas : public Component {
     t.field("referenceWidth", &Canvas::referenceWidth)
         .field("referenceHeight", &Canvas::referenceHeight)
         .field("match", &Canvas::match)
-        .field("sortOrder", &Canvas::sortOrder);
+        .field("sortOrder", &Canvas::sortOrder)
+        .field("worldSpace", &Canvas::worldSpace)
+        .field("worldUnitsPerUnit", &Canvas::worldUnitsPerUnit);
   }
   float referenceWidth = 1080;
   float referenceHeight = 1920;
   // 0 scales by width, 1 by height, between them a blend.
   float match = 0.5f;
   std::int32_t sortOrder = 0;
+  // Placed in the 3D scene by its object's world transform instead of over the screen; its own
+  // rectangle (size and pivot) spans worldUnitsPerUnit world units per canvas unit.
+  bool worldSpace = false;
+  float worldUnitsPerUnit = 0.01f;
 };
 
 class Image : public Component {

@@ -1,6 +1,8 @@
 #include "shell/shell_types.h"
 
 #include "shell/canvas_manager.h"
+#include "shell/my_fps.h"
+#include "shell/permission_android_request.h"
 #include "shell/scene_exit.h"
 #include "shell/tutorial_manager.h"
 
@@ -10,6 +12,8 @@ void registerShellTypes(TypeRegistry& registry) {
   registry.registerType<TutorialManager>();
   registry.registerType<CanvasManager>();
   registry.registerType<SceneExit>();
+  registry.registerType<MyFPS>();
+  registry.registerType<PermissionAndroidRequest>();
 }
 
 }  // namespace tg

@@ -67,3 +67,17 @@ def write_sprites():
     with open(path, "w", encoding="utf-8") as f:
         json.dump(dict(sorted(SPRITES.items())), f, ensure_ascii=False, indent=1)
         f.write("\n")
+
+
+def shell_pictures():
+    """Declares the artwork of the start scene and the main menu's frame: light pictures that
+    the scenes' image colours tint."""
+    for i in range(3):
+        sprite(f"tutorial_{i+1}", 1080, 1920, kind="tutorial")
+    sprite("button", 360, 140, kind="button")
+    sprite("menu_background", 1080, 1920, kind="tutorial")
+    for name in ("popup_route", "popup_topic", "popup_info", "popup_passport"):
+        sprite(name, 1080, 1920, kind="panel")
+    sprite("popup_language", 900, 700, kind="panel")
+    for idx in range(9):
+        sprite(f"entry_{idx}", 900, 280, kind="artwork")

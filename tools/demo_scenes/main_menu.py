@@ -1,6 +1,207 @@
 """Scene 1: the main menu with its popups and Thai and English sets."""
 from common import *
 
+# [SECTION] Information popups: the content of every topic entry, the popup's templates and
+# 360 buttons, and the passport.
+
+# Sites of the entries (indexInfo 0..8): names, where they are, what the pages say, what the
+# slideshow shows and which panoramas the 360 buttons open.
+SITES = {
+ 0: dict(th="น้ำตกห้วยทรายงาม", en="Huai Sai Ngam Falls", geo=(14.0962, 99.2871),
+    th_pages=[["น้ำตกห้วยทรายงาม", "น้ำตกเจ็ดชั้นกลางป่าดิบเขา", "น้ำใสไหลตลอดปี"],
+              ["ชั้นที่สามมีแอ่งน้ำกว้าง", "เล่นน้ำได้ในฤดูแล้ง", "ทางเดินยาว 1.2 กิโลเมตร"],
+              ["เปิดทุกวัน 08:00-16:30 น.", "แตะหน้านี้เพื่อเปิดแผนที่"]],
+    en_pages=[["Huai Sai Ngam Falls", "Seven tiers in the hill forest", "Clear water all year"],
+              ["A wide pool on the third tier", "Safe to swim in the dry season", "A 1.2 km forest trail"],
+              ["Open daily 08:00-16:30", "Tap this page to open the map"]],
+    photos=[("waterfall", [0.35,0.62,0.75]), ("pool", [0.30,0.58,0.55]), ("trail", [0.40,0.55,0.30]),
+            ("forest", [0.25,0.45,0.28])],
+    panos=[("pano_huai_sai_ngam", "ชั้นบน", "Upper tier"), ("pano_huai_sai_ngam_pool", "แอ่งน้ำ", "The pool")]),
+ 1: dict(th="จุดชมวิวเขาเมฆล้อม", en="Khao Mek Lom Viewpoint", geo=(14.1118, 99.3204),
+    th_pages=[["จุดชมวิวเขาเมฆล้อม", "ทะเลหมอกยามเช้า", "สูง 1,120 เมตร"],
+              ["ชมพระอาทิตย์ขึ้น 05:50 น.", "แตะหน้านี้เพื่อเปิดแผนที่"]],
+    en_pages=[["Khao Mek Lom Viewpoint", "A sea of mist at dawn", "1,120 metres high"],
+              ["Sunrise around 05:50", "Tap this page to open the map"]],
+    photos=[("mist over hills", [0.78,0.82,0.90]), ("sunrise", [0.95,0.62,0.35]), ("summit", [0.45,0.55,0.40])],
+    panos=[("pano_khao_mek_lom", "ยอดเขา", "Summit"), ("pano_khao_mek_lom_sunrise", "รุ่งอรุณ", "Sunrise"),
+           ("pano_khao_mek_lom_trail", "ทางขึ้น", "Trail")]),
+ 2: dict(th="ถ้ำพระจันทร์", en="Moon Cave", geo=(14.0815, 99.3050),
+    th_pages=[["ถ้ำพระจันทร์", "ถ้ำหินปูนยาว 400 เมตร", "หินงอกรูปจันทร์เสี้ยว"],
+              ["มีไฟส่องทางถึงห้องโถงใหญ่", "ควรสวมรองเท้าหุ้มส้น"],
+              ["ค่าเข้าชม 20 บาท", "แตะหน้านี้เพื่อเปิดแผนที่"]],
+    en_pages=[["Moon Cave", "A 400 m limestone cave", "A crescent-shaped stalagmite"],
+              ["Lit path to the great hall", "Closed shoes recommended"],
+              ["Entry 20 baht", "Tap this page to open the map"]],
+    photos=[("cave mouth", [0.35,0.32,0.30]), ("crescent stalagmite", [0.80,0.78,0.65]),
+            ("great hall", [0.45,0.40,0.35]), ("lantern path", [0.85,0.65,0.30]), ("bats at dusk", [0.30,0.30,0.45])],
+    panos=[("pano_tham_phra_chan", "ห้องโถง", "Great hall")]),
+ 3: dict(th="ภูกระดูกยักษ์", en="Phu Kraduk Yak Fossil Hill", geo=(14.0731, 99.2893),
+    th_pages=[["ภูกระดูกยักษ์", "แหล่งขุดกระดูกไดโนเสาร์", "อายุราว 130 ล้านปี"],
+              ["หลุมขุดค้นเปิดให้ชม", "มีนักธรณีวิทยาบรรยาย"],
+              ["เปิด 09:00-16:00 น.", "แตะหน้านี้เพื่อเปิดแผนที่"]],
+    en_pages=[["Phu Kraduk Yak Fossil Hill", "A dinosaur bone dig", "About 130 million years old"],
+              ["The dig pits are open to visitors", "Talks by the site geologists"],
+              ["Open 09:00-16:00", "Tap this page to open the map"]],
+    photos=[("dig pit", [0.78,0.62,0.42]), ("fossil bones", [0.88,0.84,0.72]), ("hill track", [0.60,0.52,0.36]),
+            ("field station", [0.55,0.60,0.58]), ("sandstone layers", [0.82,0.55,0.38]), ("sunset ridge", [0.92,0.55,0.40])],
+    panos=[("pano_phu_kraduk_yak", "เนินเขา", "Hilltop"), ("pano_phu_kraduk_yak_dig", "หลุมขุด", "Dig pit")]),
+ 4: dict(th="ลานรอยเท้าโบราณ", en="Ancient Footprint Field", geo=(14.0684, 99.3121),
+    th_pages=[["ลานรอยเท้าโบราณ", "รอยเท้าไดโนเสาร์กว่า 60 รอย", "บนลานหินทราย"],
+              ["ชมได้ดีที่สุดยามเช้า", "แตะหน้านี้เพื่อเปิดแผนที่"]],
+    en_pages=[["Ancient Footprint Field", "Over 60 dinosaur footprints", "On a sandstone floor"],
+              ["Best seen in the morning light", "Tap this page to open the map"]],
+    photos=[("footprints", [0.80,0.70,0.55]), ("sandstone floor", [0.85,0.75,0.58]), ("boardwalk", [0.58,0.45,0.32])],
+    panos=[("pano_lan_roi_thao", "ลานหิน", "Rock floor")]),
+ 5: dict(th="พิพิธภัณฑ์ซากดึกดำบรรพ์บ้านหินลาด", en="Ban Hin Lat Fossil Museum", geo=(14.0899, 99.2978),
+    th_pages=[["พิพิธภัณฑ์บ้านหินลาด", "โครงกระดูกไดโนเสาร์จำลอง", "ขนาดเท่าตัวจริง"],
+              ["ห้องจัดแสดงสี่ห้อง", "มีคำบรรยายสองภาษา"],
+              ["ปิดทุกวันจันทร์", "แตะหน้านี้เพื่อเปิดแผนที่"]],
+    en_pages=[["Ban Hin Lat Fossil Museum", "A life-size dinosaur skeleton", "Cast from the local finds"],
+              ["Four exhibition halls", "Labels in Thai and English"],
+              ["Closed on Mondays", "Tap this page to open the map"]],
+    photos=[("skeleton hall", [0.70,0.70,0.75]), ("fossil cases", [0.60,0.62,0.68]), ("museum garden", [0.45,0.65,0.40]),
+            ("children's corner", [0.92,0.72,0.45])],
+    panos=[("pano_ban_hin_lat_hall", "ห้องโถง", "Main hall"), ("pano_ban_hin_lat_garden", "สวน", "Garden")]),
+ 6: dict(th="วัดพระธาตุดอยคำแสง", en="Wat Phra That Doi Kham Saeng", geo=(14.1034, 99.3088),
+    th_pages=[["วัดพระธาตุดอยคำแสง", "เจดีย์ทองบนยอดดอย", "สร้างราว 600 ปีก่อน"],
+              ["บันไดนาค 309 ขั้น", "แต่งกายสุภาพ"],
+              ["งานประจำปีเดือนพฤศจิกายน", "แตะหน้านี้เพื่อเปิดแผนที่"]],
+    en_pages=[["Wat Phra That Doi Kham Saeng", "A golden stupa on the hilltop", "About 600 years old"],
+              ["309 naga stairs", "Please dress modestly"],
+              ["Temple fair every November", "Tap this page to open the map"]],
+    photos=[("golden stupa", [0.92,0.78,0.35]), ("naga stairs", [0.75,0.55,0.35]), ("prayer hall", [0.72,0.35,0.28]),
+            ("temple bells", [0.80,0.65,0.30]), ("view over the valley", [0.55,0.70,0.80])],
+    panos=[("pano_doi_kham_saeng", "ลานเจดีย์", "Stupa court"), ("pano_doi_kham_saeng_stupa", "เจดีย์", "Stupa"),
+           ("pano_doi_kham_saeng_steps", "บันไดนาค", "Naga stairs")]),
+ 7: dict(th="ศาลเจ้าแม่ริมน้ำ", en="Riverside Mother Shrine", geo=(14.0857, 99.3176),
+    th_pages=[["ศาลเจ้าแม่ริมน้ำ", "ศาลไม้ริมแม่น้ำแควน้อย", "ผู้คนมาขอพรเรื่องการเดินทาง"],
+              ["ตลาดเช้าวันเสาร์", "แตะหน้านี้เพื่อเปิดแผนที่"]],
+    en_pages=[["Riverside Mother Shrine", "A wooden shrine by the river", "Travellers come to pray for safe roads"],
+              ["Saturday morning market", "Tap this page to open the map"]],
+    photos=[("wooden shrine", [0.62,0.42,0.30]), ("river bank", [0.40,0.60,0.62]), ("garlands", [0.95,0.70,0.35])],
+    panos=[("pano_san_chao_mae", "ศาลเจ้า", "Shrine")]),
+ 8: dict(th="วัดถ้ำประทีป", en="Wat Tham Prathip", geo=(14.0778, 99.2946),
+    th_pages=[["วัดถ้ำประทีป", "พระพุทธรูปในถ้ำ", "จุดประทีปทุกวันพระ"],
+              ["ทางเดินขึ้นถ้ำ 120 ขั้น", "แตะหน้านี้เพื่อเปิดแผนที่"]],
+    en_pages=[["Wat Tham Prathip", "A Buddha image inside a cave", "Lamps lit on every holy day"],
+              ["120 steps up to the cave", "Tap this page to open the map"]],
+    photos=[("cave shrine", [0.50,0.42,0.35]), ("oil lamps", [0.95,0.75,0.40]), ("cave steps", [0.55,0.50,0.45]),
+            ("monks' hall", [0.70,0.50,0.35])],
+    panos=[]),
+}
+
+PAGE_W = 1000
+PHOTO_W, PHOTO_H = 900, 500
+FACE_W, FACE_H = 300, 150
+BLACK_COVER_PATH = "MainCanvas/BlackCover"
+# Full-screen black cover the 360 buttons raise before leaving for the viewer.
+BLACK_COVER = obj("BlackCover", [img([0, 0, 0, 1])], rect=stretch(), active=False)
+
+
+def page_height(lines):
+    return 160 + 110 * len(lines)
+
+
+def entry_content(idx):
+    """The fields of entry idx's ButtonRouteInfo, declaring every picture it names."""
+    site = SITES[idx]
+    th, en = [], []
+    gaps = []
+    for k, (lth, len_) in enumerate(zip(site["th_pages"], site["en_pages"])):
+        h = page_height(max(lth, len_, key=len))
+        th.append(sprite(f"info_{idx}_{k}_th", PAGE_W, h, kind="page", lines={"th": lth}))
+        en.append(sprite(f"info_{idx}_{k}_en", PAGE_W, h, kind="page", lines={"en": len_}))
+        gaps.append(40 if k == 0 else 30)
+    photos = [sprite(f"photo_{idx}_{k}", PHOTO_W, PHOTO_H, kind="photo", subject=f"{site['en']}: {subject}",
+                     colours=[colour, [min(1, c + 0.25) for c in colour]])
+              for k, (subject, colour) in enumerate(site["photos"])]
+    faces = [sprite(f"face360_{name[5:]}", FACE_W, FACE_H, kind="button360", lines={"th": [cap_th], "en": [cap_en]})
+             for name, cap_th, cap_en in site["panos"]]
+    lat, lon = site["geo"]
+    return {"spriteInfoTH": th, "spriteInfoEN": en, "spriteSlideShow": photos, "spriteButton": faces,
+            "positionYInfoPopup": gaps, "positionXImageSlideShow": [0] + [20] * (len(photos) - 1),
+            "nameIamge360": [name for name, _, _ in site["panos"]],
+            "pathMap": f"geo:{lat:.4f},{lon:.4f}?z=16"}
+
+
+def info_popup_parts(popup):
+    """The builder on the information popup and the objects it works with."""
+    sprite("info_page_blank", PAGE_W, 400, kind="page", lines={"th": ["..."], "en": ["..."]})
+    sprite("photo_blank", PHOTO_W, PHOTO_H, kind="photo", subject="empty frame", colours=[[0.85, 0.85, 0.85], [0.95, 0.95, 0.95]])
+    sprite("face360_blank", FACE_W, FACE_H, kind="button360", lines={"th": ["360°"], "en": ["360°"]})
+    sprite("arrow_prev", 100, 160, kind="panel", arrow="left")
+    sprite("arrow_next", 100, 160, kind="panel", arrow="right")
+    top = {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "pos": [0, 0], "size": [PAGE_W, 400]}
+    left = {"anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5], "pos": [0, 0], "size": [PHOTO_W, PHOTO_H]}
+    pages = obj("InfoView", [img([1, 1, 1, 0])], [
+        obj("ContentInfo", None, [
+            obj("PageTemplate", [img([1, 1, 1, 1], "info_page_blank")], rect=top, active=False),
+        ], rect={"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "pos": [0, 0], "size": [0, 0]}),
+        obj("ScrollbarInfo", [img([0.8, 0.8, 0.8, 1]), {"type": "ScrollBar", "value": 1, "vertical": True}],
+            rect={"anchorMin": [1, 0], "anchorMax": [1, 1], "offsetMin": [-16, 0], "offsetMax": [0, 0]}),
+    ], rect=box(0, 320, 1040, 880))
+    slides = obj("ImageView", [img([1, 1, 1, 0])], [
+        obj("ContentImage", None, [
+            obj("ImageTemplate", [img([1, 1, 1, 1], "photo_blank")], rect=left, active=False),
+        ], rect={"anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5], "pos": [0, 0], "size": [0, PHOTO_H]}),
+        obj("ScrollbarImage", [img([0.8, 0.8, 0.8, 1]), {"type": "ScrollBar", "value": 0, "vertical": False}],
+            rect={"anchorMin": [0, 0], "anchorMax": [1, 0], "offsetMin": [0, -24], "offsetMax": [0, -8]}),
+    ], rect=box(0, -420, PHOTO_W, PHOTO_H))
+    nav = [button("ButtonPre", box(-495, -420, 80, 160), popup, "InfoPanelManager", "PrevImage", sprite="arrow_prev", color=(1, 1, 1, 1)),
+           button("ButtonNext", box(495, -420, 80, 160), popup, "InfoPanelManager", "NextImage", sprite="arrow_next", color=(1, 1, 1, 1))]
+    buttons = []
+    for k in range(3):
+        path = f"{popup}/Buttons360/Button360_{k}"
+        buttons.append(obj(f"Button360_{k}", [img([1, 1, 1, 1], "face360_blank"),
+            {"type": "Button", "onClick": {"target": path, "component": "ButtonImageControl", "handler": "OnButton360"}},
+            {"type": "ButtonImageControl", "nameImage": "", "indexInfo": 0, "blackImage": BLACK_COVER_PATH}],
+            rect=box(-330 + 330 * k, 0, FACE_W, FACE_H), active=False))
+    row = obj("Buttons360", None, buttons, rect=box(0, -800, 1040, FACE_H))
+    panel = {"type": "InfoPanelManager",
+             "infoIm": f"{popup}/InfoView/ContentInfo/PageTemplate",
+             "image2D": f"{popup}/ImageView/ContentImage/ImageTemplate",
+             "contentInfo": f"{popup}/InfoView/ContentInfo",
+             "contentImage": f"{popup}/ImageView/ContentImage",
+             "scrollbarImage": f"{popup}/ImageView/ScrollbarImage",
+             "scrollbarInfo": f"{popup}/InfoView/ScrollbarInfo",
+             "buttonPre": f"{popup}/ButtonPre", "buttonNext": f"{popup}/ButtonNext",
+             "button360": [f"{popup}/Buttons360/Button360_{k}" for k in range(3)]}
+    return panel, [pages, slides] + nav + [row]
+
+
+# Passport slots are pin numbers 0..16. Pins of a group share the stamp of its first slot:
+# 3 (pins 3, 7, 8, 9, 10), 4 (pins 4, 5) and 12 (pins 12, 13); 15 and 16 have none. Only the
+# slots that carry a stamp of their own are laid out; the others stay hidden.
+STAMPS = {0: ("น้ำตกห้วยทรายงาม", "Huai Sai Ngam Falls"), 1: ("เขาเมฆล้อม", "Khao Mek Lom"),
+          2: ("ถ้ำพระจันทร์", "Moon Cave"), 3: ("เส้นทางไดโนเสาร์", "Dinosaur trail"),
+          4: ("พิพิธภัณฑ์บ้านหินลาด", "Ban Hin Lat Museum"), 6: ("ลานรอยเท้าโบราณ", "Footprint Field"),
+          11: ("ศาลเจ้าแม่ริมน้ำ", "Riverside Shrine"), 12: ("ดอยคำแสง", "Doi Kham Saeng"),
+          14: ("วัดถ้ำประทีป", "Wat Tham Prathip")}
+NUM_PIN = 17
+
+
+def passport_stamps(holder):
+    stamps = []
+    shown = sorted(STAMPS)
+    for i in range(NUM_PIN):
+        if i in STAMPS:
+            n = shown.index(i)
+            x, y, active = -300 + (n % 3) * 300, 450 - (n // 3) * 340, True
+            th, en = STAMPS[i]
+            stamp = sprite(f"stamp_{i}", 260, 260, kind="stamp", lines={"th": [th], "en": [en]}, colours=[[0.75, 0.25, 0.20]])
+            sticker = sprite(f"sticker_{i}", 90, 90, kind="sticker", colours=[[1, 0.85, 0.2]])
+        else:
+            x, y, active = 0, 0, False
+            stamp = sprite("stamp_shared", 260, 260, kind="stamp", lines={"th": ["-"], "en": ["-"]}, colours=[[0.6, 0.6, 0.6]])
+            sticker = sprite("sticker_shared", 90, 90, kind="sticker", colours=[[0.8, 0.8, 0.8]])
+        stamps.append(obj(f"Stamp{i}", [img([1, 1, 1, 1], stamp, material="grayscale")], [
+            obj("Sticker", [img([1, 1, 1, 1], sticker, ray=False)], rect=box(80, -80, 90, 90), active=False)],
+            rect=box(x, y, 260, 260), active=active))
+    fields = {"grayScale": "grayscale", "numPin": NUM_PIN,
+              "stickerDino": [f"{holder}/Stamp{i}/Sticker" for i in range(NUM_PIN)],
+              "imageStamp": [f"{holder}/Stamp{i}" for i in range(NUM_PIN)]}
+    return stamps, fields
+
 
 def build():
     topics=[
@@ -65,7 +266,7 @@ def build():
         for k,(idx, nth, nen) in enumerate(entries):
             y=400-k*330
             ents.append(obj(f"Entry{k}", [img(list(col), f"entry_{idx}"),
-                {"type":"ButtonRouteInfo","indexInfo":idx,"indexRoute":ti,"popupInfo":"MainCanvas/PopupInfo","soundButton":"MainCanvas/ClickSound"},
+                dict({"type":"ButtonRouteInfo","indexInfo":idx,"indexRoute":ti,"popupInfo":"MainCanvas/PopupInfo","soundButton":"MainCanvas/ClickSound"}, **entry_content(idx)),
                 {"type":"Button","onClick":{"target":f"MainCanvas/{pname}/Content/Entry{k}","component":"ButtonRouteInfo","handler":"OnButtonInfo"}}],
                 rect=box(0,y,900,280)))
             ths.append(label(f"Entry{k}Label", nth, box(0,y,860,120), 46))
@@ -76,18 +277,14 @@ def build():
             cmbutton("ButtonHome", box(0,-780,320,120), "OnButtonHome", 1, color=(0.85,0.85,0.85,1)),
         ]+lang_pair(f"MainCanvas/{pname}", ths, ens), rect=stretch(), active=False))
 
-    info=obj("PopupInfo",[img([1,1,1,1],"popup_info"),{"type":"InfoPanelManager"}],[
+    panel, parts = info_popup_parts("MainCanvas/PopupInfo")
+    info=obj("PopupInfo",[img([1,1,1,1],"popup_info"),panel],[
         cmbutton("ButtonClose", box(420,850,140,140), "OnButtonHome", 2, color=(0.85,0.3,0.3,1)),
-      ]+lang_pair("MainCanvas/PopupInfo",[label("Title","ข้อมูลสถานที่",box(0,850,700,120),56)],[label("Title","About this site",box(0,850,700,120),52)]),
+      ]+parts+lang_pair("MainCanvas/PopupInfo",[label("Title","ข้อมูลสถานที่",box(0,850,700,120),56)],[label("Title","About this site",box(0,850,700,120),52)]),
       rect=stretch(), active=False)
 
-    stamps=[]
-    for i in range(9):
-        x=-300+(i%3)*300; y=450-(i//3)*340
-        stamps.append(obj(f"Stamp{i}",[img([0.8,0.8,0.8,1],f"stamp_{i}")],[
-            obj("Sticker",[img([1,0.85,0.2,1],f"sticker_{i}",ray=False)],rect=box(80,-80,90,90),active=False)],
-            rect=box(x,y,260,260)))
-    passport=obj("PopupPassport",[img([0.96,0.93,0.85,1],"popup_passport"),{"type":"PassportManager"}],[
+    stamps, passport_fields = passport_stamps("MainCanvas/PopupPassport/Stamps")
+    passport=obj("PopupPassport",[img([0.96,0.93,0.85,1],"popup_passport"),dict({"type":"PassportManager"}, **passport_fields)],[
         obj("Stamps",None,stamps,rect=stretch()),
         obj("Scrollbar",[img([0.8,0.8,0.8,1],ray=False),{"type":"ScrollBar","value":0,"vertical":True}],rect={"anchorMin":[1,0],"anchorMax":[1,1],"offsetMin":[-24,200],"offsetMax":[-8,-200]}),
         cmbutton("ButtonHome", box(0,-780,320,120), "OnButtonHome", 0, color=(0.85,0.85,0.85,1)),
@@ -115,6 +312,7 @@ def build():
         obj("ClickSound",[{"type":"AudioSource","clip":"click"}]),
         obj("BlockImage",[img([1,1,1,0])],rect=stretch(),active=False),
         obj("BlockObj",[img([0,0,0,1])],rect=stretch()),
+        BLACK_COVER,
        ], rect=stretch(), tag="MainCanvas")]}
     menu["objects"][0]["components"][1]["infoTH"]=infoTH
     menu["objects"][0]["components"][1]["infoEN"]=infoEN

@@ -3,6 +3,7 @@ from common import *
 
 
 def build():
+    shell_pictures()
     pages=[
      ("ยินดีต้อนรับสู่ภูพนาวัน", "Welcome to Phu Phanawan",
       "แอปนำเที่ยวสองภาษา พาชมธรรมชาติ แหล่งไดโนเสาร์ และสถานที่ศักดิ์สิทธิ์ของจังหวัด",

@@ -1,0 +1,198 @@
+// The map's point feed and proximity pass: parsing a 10 MB main point list beside a plain
+// split-and-convert baseline, and the location manager's frame step over 10,000 pins, with the
+// heap allocations of a steady frame.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "location/load_data_location.h"
+#include "location/location_manager.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kDt = 1.0 / 60.0;
+
+// Pins on a grid around the demo province's origin, about 40 bytes each.
+std::string mainList(int pins) {
+  std::string text = "14.090878;99.304575";
+  text.reserve(static_cast<std::size_t>(pins) * 42 + 32);
+  char buf[64];
+  for (int i = 0; i < pins; ++i) {
+    const double lat = 14.08 + (i % 500) * 0.00005;
+    const double lon = 99.29 + (i / 500) * 0.00005;
+    const int n = std::snprintf(buf, sizeof buf, ";Pin_%06d;%.7f;%.7f;0.025", i, lat, lon);
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+const std::string& bigList() {
+  static const std::string text = mainList(250'000);
+  return text;
+}
+
+void BM_ParseMainList(benchmark::State& state) {
+  const std::string& text = bigList();
+  for (auto _ : state) {
+    tg::LoadDataLocation feed;
+    feed.takeMainText(text);
+    feed.fillPins();
+    if (feed.pinCount() != 250'000) state.SkipWithError("wrong pin count");
+    benchmark::DoNotOptimize(feed.disPin.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseMainList)->Unit(benchmark::kMillisecond);
+
+// The least a parser must do: split at ";" with memchr, keep the names, convert the numbers.
+void BM_ParseBaseline(benchmark::State& state) {
+  const std::string& text = bigList();
+  for (auto _ : state) {
+    std::vector<std::string> names;
+    std::vector<float> lat, lon, dis;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    int k = 0;
+    float v = 0;
+    while (p <= end) {
+      const auto* hit = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p)));
+      const char* stop = hit ? hit : end;
+      if (k >= 2) {
+        const int f = (k - 2) % 4;
+        if (f == 0) {
+          names.emplace_back(p, stop);
+        } else {
+          std::from_chars(p, stop, v);
+          (f == 1 ? lat : f == 2 ? lon : dis).push_back(v);
+        }
+      } else {
+        std::from_chars(p, stop, v);
+      }
+      ++k;
+      p = stop + 1;
+      if (!hit) break;
+    }
+    if (dis.size() != 250'000) state.SkipWithError("wrong pin count");
+    benchmark::DoNotOptimize(dis.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseBaseline)->Unit(benchmark::kMillisecond);
+
+// A content dir whose scene 0 is a map with 10,000 pins, one template each, the avatar source.
+fs::path mapContent(int pins) {
+  const fs::path dir = fs::temp_directory_path() / ("tg-location-bench-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "scenes");
+  fs::create_directories(dir / "location");
+  fs::create_directories(dir / "timelines");
+  std::ofstream(dir / "location" / "mainpoint.txt") << mainList(pins);
+  std::ofstream(dir / "location" / "envipoint.txt") << "tree01;14.09;99.30";
+  std::ofstream(dir / "timelines" / "figure.json")
+      << R"({"duration": 390, "tracks": [{"kind": "sprite", "target": "Figure",
+            "frames": [{"time": 0, "sprite": "a"}, {"time": 6, "sprite": "b"}]}]})";
+  std::ofstream(dir / "scenes" / "scenes.json")
+      << R"({"build": [{"name": "Map", "file": "map.json"}]})";
+  std::string prefabs;
+  for (int i = 0; i < pins; ++i) prefabs += std::string(i ? "," : "") + "\"Templates/Pin\"";
+  std::ofstream(dir / "scenes" / "map.json") << R"({"objects": [
+    {"name": "Map", "components": [{"type": "MapView", "locationManager": "Map/LocationManager"}],
+     "children": [
+      {"name": "LocationManager", "components": [{"type": "LocationManager",
+        "motionMode": "Avatar", "demoLocation": "KlangMueangSquare", "avatar": "Map/Avatar",
+        "dropFeatures": "Features", "latlonText": "LatLon", "distanceText": "Distance"}]},
+      {"name": "Avatar"}]},
+    {"name": "Features", "components": [
+      {"type": "LoadDataLocation", "pathMainpoint": "content:location/mainpoint.txt",
+       "pathEnvipoint": "content:location/envipoint.txt"},
+      {"type": "GODropFeatures", "map": "Map", "tagPin": "Pin", "pinPrefab": [)" +
+                                                  prefabs + R"(]}]},
+    {"name": "Templates", "active": false, "children": [
+      {"name": "Pin", "components": [{"type": "TimelinePlayer", "asset": "figure"}],
+       "children": [{"name": "Figure", "components": [{"type": "Image"}]}]}]},
+    {"name": "LatLon", "components": [{"type": "Text"}]},
+    {"name": "Distance", "components": [{"type": "Text"}]}]})";
+  return dir;
+}
+
+struct MapLaunch {
+  tg::detail::TypeLibrary types;
+  tg::detail::MemoryLog log;
+  tg::detail::MemoryTrace trace;
+  std::unique_ptr<tg::app::Session> session;
+  tg::LocationManager* manager = nullptr;
+
+  explicit MapLaunch(int pins) {
+    tg::app::registerAllTypes(types);
+    tg::app::SessionConfig c;
+    c.contentDir = mapContent(pins);
+    c.dataDir = c.contentDir / "data";
+    std::vector<std::string> errors;
+    session = tg::app::Session::launch(c, types, log, trace, errors);
+    if (!session) std::abort();
+    // Past the placement at 2 s and the guide popup decision at 3 s.
+    for (int i = 0; i < 240; ++i) session->frame(kDt);
+    for (tg::Component* comp : session->engine().world().components())
+      if (auto* m = dynamic_cast<tg::LocationManager*>(comp)) manager = m;
+  }
+};
+
+constexpr int kPins = 10'000;
+
+void BM_LocationFrameStep(benchmark::State& state) {
+  MapLaunch app(kPins);
+  if (!app.manager || app.manager->disBetween.size() != kPins || app.manager->isNearPin.size() != kPins) {
+    state.SkipWithError("the map did not place its pins");
+    return;
+  }
+  app.manager->onFrame();
+  const long before = gAllocations.load();
+  for (auto _ : state) app.manager->onFrame();
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["allocs/step"] = static_cast<double>(gAllocations.load() - before) / n;
+  state.counters["ns/pin"] =
+      benchmark::Counter(n * kPins, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LocationFrameStep)->Unit(benchmark::kMicrosecond);
+
+// The whole frame of the map with 10,000 markers standing: what a steady frame allocates.
+void BM_MapFrame10k(benchmark::State& state) {
+  MapLaunch app(kPins);
+  app.session->frame(kDt);
+  const long before = gAllocations.load();
+  for (auto _ : state) app.session->frame(kDt);
+  state.counters["allocs/frame"] =
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MapFrame10k)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,430 @@
+#include "location/location_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "location/go_drop_features.h"
+#include "location/load_data_location.h"
+#include "platform/application.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/scenes.h"
+#include "platform/screen.h"
+#include "platform/services.h"
+#include "platform/timeline.h"
+
+namespace tg {
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+// Kilometres per degree of arc: 60 nautical miles, 1.1515 statute miles each, 1.609344 km each.
+double arcToKm(double arcRadians) {
+  return arcRadians * 180.0 / kPi * 60.0 * 1.1515 * 1.609344;
+}
+constexpr double kNearAreaKm = 1.0;
+constexpr double kLoopAt = 385.0;
+constexpr double kLoopTo = 6.0;
+
+// Assigns without a new allocation once the text's storage is large enough.
+void setText(const Ref<Text>& target, std::string_view value) {
+  if (Text* t = target.get(); t != nullptr && t->text != value) t->text.assign(value);
+}
+}  // namespace
+
+void LocationManager::describe(TypeBuilder<LocationManager>& t) {
+  BaseLocationManager::describeBase(t);
+  t.field("useLocationServices", &LocationManager::useLocationServices)
+      .field("demoLocation", &LocationManager::demoLocation)
+      .field("updateDistance", &LocationManager::updateDistance)
+      .field("simulateMotion", &LocationManager::simulateMotion)
+      .field("demo_WASDspeed", &LocationManager::demo_WASDspeed)
+      .field("useWsadInEditor", &LocationManager::useWsadInEditor)
+      .field("motionMode", &LocationManager::motionMode)
+      .field("avatar", &LocationManager::avatar)
+      .field("useBannerInsideEditor", &LocationManager::useBannerInsideEditor)
+      .field("banner", &LocationManager::banner)
+      .field("bannerText", &LocationManager::bannerText)
+      .field("UseLocationServices", &LocationManager::UseLocationServices)
+      .field("status", &LocationManager::status)
+      .field("updateEvery", &LocationManager::updateEvery)
+      .field("cam", &LocationManager::cam)
+      .field("popupVGuide", &LocationManager::popupVGuide)
+      .field("latlonText", &LocationManager::latlonText)
+      .field("distanceText", &LocationManager::distanceText)
+      .field("dropFeatures", &LocationManager::dropFeatures)
+      .field("distance", &LocationManager::distance)
+      .field("disBetween", &LocationManager::disBetween)
+      .field("isPin", &LocationManager::isPin)
+      .field("isReady", &LocationManager::isReady)
+      .field("isNearPin", &LocationManager::isNearPin)
+      .field("pathSaveLocation", &LocationManager::pathSaveLocation)
+      .field("fileID", &LocationManager::fileID)
+      .field("areaRadius", &LocationManager::areaRadius)
+      .field("namePrefab", &LocationManager::namePrefab)
+      .field("panelConfirm", &LocationManager::panelConfirm)
+      .field("saveButton", &LocationManager::saveButton)
+      .field("saveLocation", &LocationManager::saveLocation)
+      .field("isNearAreaPin", &LocationManager::isNearAreaPin)
+      .field("getLat", &LocationManager::getLat)
+      .field("getLon", &LocationManager::getLon)
+      .field("tempTime", &LocationManager::tempTime)
+      .handler("OnRefresh", &LocationManager::OnRefresh)
+      .handler("OnBackToMain", &LocationManager::OnBackToMain);
+}
+
+double LocationManager::DistanceTo(double lat1, double lon1, double lat2, double lon2) {
+  const double phi1 = lat1 * kPi / 180.0;
+  const double phi2 = lat2 * kPi / 180.0;
+  const double delta = (lon1 - lon2) * kPi / 180.0;
+  const double c = std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(delta);
+  // Rounding can push the cosine of a near-zero arc past 1; the arc is then 0, not NaN.
+  return arcToKm(std::acos(std::clamp(c, -1.0, 1.0)));
+}
+
+LoadDataLocation* LocationManager::feed() const {
+  const GODropFeatures* drop = dropFeatures.get();
+  return drop != nullptr ? drop->feed() : nullptr;
+}
+
+// [SECTION] Start-up and the frame step
+
+void LocationManager::onStart() {
+  if (auto* gps = context().services.find<LocationService>();
+      gps != nullptr && gps->status() == LocationStatus::Running)
+    gps->stop();
+  if (context().app.platformKind() != PlatformKind::Mobile && motionMode != MotionMode::Remote)
+    useLocationServices = false;
+  cam = context().scenes.findWithTag("MainCamera");
+  bannerShown_ = banner && banner.activeSelf();
+  if (const RectTransform* r = banner ? banner.rect() : nullptr) bannerShownY_ = r->anchoredPosition.y;
+  switch (motionMode) {
+    case MotionMode::Avatar:
+      LoadDemoLocation();
+      updateEvery = 1.0f;
+      start(LateStart(0.01f));
+      break;
+    case MotionMode::GPS:
+      start(StartGPS(0));
+      break;
+    case MotionMode::Remote:
+      start(StartGPS(4.0f));
+      break;
+  }
+  start(DelayCheckReady());
+}
+
+void LocationManager::onFrame() {
+  tempTime += static_cast<float>(context().clock.deltaTime());
+  if (tempTime > updateEvery) {
+    tempTime -= updateEvery;
+    if (motionMode == MotionMode::Avatar) {
+      AvatarPositionCheck();
+    } else {
+      GPSLocationCheck();
+    }
+  }
+  if (dropFeatures) {
+    CheckNearLocation();
+    CheckNearPin();
+  }
+}
+
+void LocationManager::CheckNearLocation() {
+  LoadDataLocation* data = feed();
+  if (data == nullptr) return;
+  const std::size_t pins = data->pinCount();
+  disBetween.assign(pins, 0.0);
+  if (data->latLo != 0)
+    distance = DistanceTo(currentLocation.latitude, currentLocation.longitude, data->latLo,
+                          data->lonLo);
+
+  char buf[128];
+  std::size_t n = writeNumber(buf, 40, currentLocation.latitude, 15);
+  buf[n++] = ',';
+  buf[n++] = ' ';
+  n += writeNumber(buf + n, 40, currentLocation.longitude, 15);
+  setText(latlonText, {buf, n});
+
+  n = writeNumber(buf, 30, static_cast<double>(data->latLo), 7);
+  buf[n++] = ',';
+  n += writeNumber(buf + n, 30, static_cast<double>(data->lonLo), 7);
+  for (char c : std::string_view(" = ")) buf[n++] = c;
+  n += writeNumber(buf + n, 40, distance, 15);
+  setText(distanceText, {buf, n});
+
+  if (isReady && !isPin) {
+    isPin = true;
+    start(dropFeatures->PlacePins());
+    isNearPin.assign(pins, false);
+  }
+}
+
+void LocationManager::CheckNearPin() {
+  LoadDataLocation* data = feed();
+  GODropFeatures* drop = dropFeatures.get();
+  if (data == nullptr || drop == nullptr || data->latPin.empty() || drop->redPin.empty()) return;
+  // The distance list was sized from the complete records this frame; nothing reads past it.
+  const std::size_t pins = std::min(data->pinCount(), disBetween.size());
+  if (isPin && isNearPin.size() < pins) isNearPin.resize(pins, false);
+  if (pinTerms_.size() < pins)
+    pinTerms_.resize(pins, {std::numeric_limits<float>::quiet_NaN(), 0, 0});
+
+  // The same arithmetic as DistanceTo, with the terms that do not change between pins or
+  // frames worked out once.
+  const double lat1 = currentLocation.latitude;
+  const double lon1 = currentLocation.longitude;
+  const double phi1 = lat1 * kPi / 180.0;
+  const double sin1 = std::sin(phi1);
+  const double cos1 = std::cos(phi1);
+
+  for (std::size_t n = 0; n < pins; ++n) {
+    PinTerms& terms = pinTerms_[n];
+    if (!(terms.latitude == data->latPin[n])) {
+      const double phi2 = static_cast<double>(data->latPin[n]) * kPi / 180.0;
+      terms = {data->latPin[n], std::sin(phi2), std::cos(phi2)};
+    }
+    const double delta = (lon1 - static_cast<double>(data->lonPin[n])) * kPi / 180.0;
+    const double c = sin1 * terms.sinLat + cos1 * terms.cosLat * std::cos(delta);
+    const double d = arcToKm(std::acos(std::clamp(c, -1.0, 1.0)));
+    disBetween[n] = d;
+    if (d < kNearAreaKm) isNearAreaPin = true;
+
+    const double radius = static_cast<double>(data->disPin[n]);
+    const bool hasMarker = n < drop->redPin.size() && drop->redPin[n].valid();
+    const bool near = n < isNearPin.size() && isNearPin[n];
+    if (d <= radius && isPin) {
+      if (Collider* collider = drop->markerCollider(n)) collider->enabled = true;
+      if (hasMarker && n < isNearPin.size() && !near) {
+        isNearPin[n] = true;
+        TimelinePlayer* figure = drop->markerTimeline(n);
+        if (context().prefs.hasKey("Pin" + std::to_string(n))) {
+          if (figure) figure->resume();
+        } else if (figure) {
+          figure->play();
+          context().log.write("Play: " + std::string(playStateName(figure->state())));
+        }
+      }
+    } else if (d > radius && isPin && near) {
+      if (Collider* collider = drop->markerCollider(n)) collider->enabled = false;
+      if (hasMarker) {
+        isNearPin[n] = false;
+        TimelinePlayer* figure = drop->markerTimeline(n);
+        if (context().prefs.hasKey("Pin" + std::to_string(n))) {
+          if (figure) figure->pause();
+        } else {
+          if (figure) {
+            figure->setTime(0);
+            figure->play();
+          }
+          start(DelayStopTavo(static_cast<std::int32_t>(n)));
+        }
+      }
+    }
+    if (n < isNearPin.size() && isNearPin[n]) {
+      TimelinePlayer* figure = drop->markerTimeline(n);
+      if (figure && figure->time() >= kLoopAt) {
+        figure->setTime(kLoopTo);
+        figure->play();
+      }
+    }
+  }
+}
+
+// [SECTION] Routines and buttons
+
+Routine LocationManager::DelayCheckReady() {
+  co_await seconds(2.0);
+  isReady = true;
+  co_await seconds(1.0);
+  Prefs& prefs = context().prefs;
+  if (prefs.hasKey("PopupVGuide")) {
+    if (prefs.getInt("PopupVGuide") == 1) {
+      if (popupVGuide) popupVGuide.setActive(false);
+      co_return;
+    }
+  } else {
+    prefs.setInt("PopupVGuide", 0);
+    prefs.save();
+  }
+  if (!isNearAreaPin && popupVGuide) popupVGuide.setActive(true);
+}
+
+Routine LocationManager::DelayStopTavo(std::int32_t indexPin) {
+  co_await seconds(0.2);
+  const GODropFeatures* drop = dropFeatures.get();
+  TimelinePlayer* figure =
+      drop != nullptr && indexPin >= 0 ? drop->markerTimeline(static_cast<std::size_t>(indexPin))
+                                       : nullptr;
+  if (figure == nullptr) co_return;
+  figure->pause();
+  context().log.write("Pause: " + std::string(playStateName(figure->state())));
+}
+
+Routine LocationManager::StartGPS(float waitTime) {
+  co_await seconds(waitTime);
+  if (useLocationServices) {
+    if (auto* gps = context().services.find<LocationService>())
+      gps->start(desiredAccuracy, updateDistance);
+  } else {
+    LoadDemoLocation();
+  }
+  UseLocationServices = useLocationServices;
+  updateEvery = 0.1f;
+  start(LateStart(0.01f));
+  co_await nextFrame();
+}
+
+Routine LocationManager::LateStart(float waitTime) {
+  co_await seconds(waitTime);
+  if (!useLocationServices && demoLocation != DemoLocation::SearchMode &&
+      demoLocation != DemoLocation::NoGPSTest)
+    adjust();
+}
+
+void LocationManager::OnRefresh() {
+  context().scenes.load(1);
+}
+
+void LocationManager::OnBackToMain() {
+  context().prefs.setInt("PopupVGuide", 0);
+  context().prefs.save();
+  context().screen.setOrientation(Orientation::Portrait);
+  context().scenes.load(0);
+}
+
+// [SECTION] Location sources
+
+void LocationManager::LoadDemoLocation() {
+  if (auto c = LocationEnums::GetCoordinates(demoLocation)) {
+    currentLocation = *c;
+    worldOrigin = *c;
+    setOrigin(*c);
+  } else if (demoLocation == DemoLocation::Custom) {
+    worldOrigin = {originLatitude, originLongitude, 0};
+    currentLocation = worldOrigin;
+    setOrigin(worldOrigin);
+  } else {
+    currentLocation = {};
+    worldOrigin = {};
+  }
+}
+
+void LocationManager::GPSLocationCheck() {
+  auto* gps = context().services.find<LocationService>();
+  status = gps != nullptr ? gps->status() : LocationStatus::Stopped;
+  const PlatformKind platform = context().app.platformKind();
+  if (!useLocationServices) {
+    if (platform == PlatformKind::Editor && useBannerInsideEditor)
+      showBannerWithText(true, "GPS is disabled");
+    changeLocationWASD();
+    return;
+  }
+  const std::optional<LocationFix> fix =
+      gps != nullptr && status == LocationStatus::Running ? gps->lastFix() : std::nullopt;
+  if (status == LocationStatus::Stopped || status == LocationStatus::Failed) {
+    showBannerWithText(true, "GPS signal not found");
+    return;
+  }
+  if (status == LocationStatus::Initializing || !fix) {
+    showBannerWithText(true, "Waiting for GPS signal");
+    return;
+  }
+  if (fix->horizontalAccuracy > desiredAccuracy) {
+    showBannerWithText(true, "GPS signal is weak");
+    return;
+  }
+  showBannerWithText(false, "GPS signal ok!");
+  const Coordinates at{fix->latitude, fix->longitude, fix->altitude};
+  if (!originSet) setOrigin(at);
+  if (at.latitude != currentLocation.latitude || at.longitude != currentLocation.longitude) {
+    if (DistanceTo(at.latitude, at.longitude, worldOrigin.latitude, worldOrigin.longitude) >
+        kTooFarKm) {
+      context().log.write("[LocationManager] too far from origin, reset.");
+      setOrigin(at);
+      currentLocation = at;
+      adjust();
+      return;
+    }
+    currentLocation = at;
+    onLocationChanged.raise(currentLocation);
+  }
+  updateMotion(*fix);
+}
+
+void LocationManager::AvatarPositionCheck() {
+  if (!avatar || worldOrigin == Coordinates{}) return;
+  currentLocation = toCoordinates(avatar.worldPosition());
+  onLocationChanged.raise(currentLocation);
+}
+
+void LocationManager::adjust() {
+  currentLocation = toCoordinates(toScenePosition(currentLocation));
+  if (motionMode == MotionMode::Avatar) {
+    onOriginSet.raise(currentLocation);
+  } else if (motionMode == MotionMode::GPS) {
+    onLocationChanged.raise(currentLocation);
+  }
+}
+
+void LocationManager::SetLocation(const Coordinates& newLocation) {
+  setOrigin(newLocation);
+  currentLocation = newLocation;
+  adjust();
+}
+
+void LocationManager::SetOriginAndLocation(const Coordinates& origin,
+                                           const Coordinates& newLocation) {
+  setOrigin(origin);
+  currentLocation = newLocation;
+  adjust();
+}
+
+void LocationManager::changeLocationWASD() {
+  const PlatformKind platform = context().app.platformKind();
+  if (platform == PlatformKind::Mobile || !originSet) return;
+  if (platform == PlatformKind::Editor && !useWsadInEditor) return;
+  if (demoLocation == DemoLocation::SearchMode || demoLocation == DemoLocation::NoGPSTest) return;
+  const float east = context().input.axis("Horizontal");
+  const float north = context().input.axis("Vertical");
+  if (east == 0 && north == 0) return;
+  // Metres covered since the previous location check.
+  const float step = demo_WASDspeed * updateEvery * worldScale;
+  Vec3 p = toScenePosition(currentLocation);
+  p.x += east * step;
+  p.z += north * step;
+  currentLocation = toCoordinates(p);
+  onLocationChanged.raise(currentLocation);
+}
+
+void LocationManager::showBannerWithText(bool show, const std::string& text) {
+  if (!banner || !bannerText) return;
+  setText(bannerText, text);
+  if (bannerShown_ == show) return;
+  bannerShown_ = show;
+  stop(bannerSlide_);
+  bannerSlide_ = start(SlideBanner(show));
+}
+
+Routine LocationManager::SlideBanner(bool show) {
+  constexpr double kSlideSeconds = 1.0;
+  if (show) banner.setActive(true);
+  RectTransform* r = banner.rect();
+  const float shownY = bannerShownY_;
+  const float hiddenY = shownY + (r != nullptr ? r->size.y : 0);
+  for (double t = 0; t < kSlideSeconds;) {
+    co_await nextFrame();
+    t += context().clock.deltaTime();
+    const float k = static_cast<float>(std::min(1.0, t / kSlideSeconds));
+    r = banner.rect();
+    if (r == nullptr) break;
+    r->anchoredPosition.y = show ? hiddenY + (shownY - hiddenY) * k : shownY + (hiddenY - shownY) * k;
+  }
+  if (RectTransform* end = banner.rect()) end->anchoredPosition.y = show ? shownY : hiddenY;
+  if (!show) banner.setActive(false);
+}
+
+}  // namespace tg

@@ -1,0 +1,163 @@
+#pragma once
+// The map scene's location manager: keeps the visitor's location (device GPS or a demo avatar),
+// measures the distance to every pin every frame, opens a pin's marker while the visitor is
+// inside its radius and plays or pauses the marker's figure as the visitor comes and goes. It
+// also declares when markers may be placed and offers the guide popup shortly after start.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "location/location_enums.h"
+#include "platform/location_service.h"
+#include "platform/map_kit.h"
+#include "platform/reflect.h"
+#include "platform/ui.h"
+
+namespace tg {
+
+class GODropFeatures;
+class LoadDataLocation;
+
+// Near flags are plain booleans in a list; the generic list traits cannot hand out references
+// into a packed boolean list.
+template <>
+struct FieldTraits<std::vector<bool>> {
+  static FieldShape shape() { return {FieldKind::Bool, true}; }
+  static std::string set(std::vector<bool>& m, const FieldValue& v) {
+    const auto* l = std::get_if<FieldList>(&v.v);
+    if (!l) return "expected a list";
+    std::vector<bool> out;
+    for (const auto& e : *l) {
+      const bool* b = std::get_if<bool>(&e.v);
+      if (!b) return "expected true or false";
+      out.push_back(*b);
+    }
+    m = std::move(out);
+    return {};
+  }
+  static FieldValue get(const std::vector<bool>& m) {
+    FieldList l;
+    for (bool b : m) l.push_back({b});
+    return {std::move(l)};
+  }
+};
+
+enum class MotionMode : std::int32_t { Avatar = 0, GPS = 1, Remote = 2 };
+template <>
+struct EnumNames<MotionMode> {
+  static constexpr std::string_view kName = "MotionMode";
+  static const std::vector<std::string>& names() {
+    static const std::vector<std::string> n{"Avatar", "GPS", "Remote"};
+    return n;
+  }
+};
+
+enum class MotionPreset : std::int32_t { Run = 0, Bike, Car };
+template <>
+struct EnumNames<MotionPreset> {
+  static constexpr std::string_view kName = "MotionPreset";
+  static const std::vector<std::string>& names() {
+    static const std::vector<std::string> n{"Run", "Bike", "Car"};
+    return n;
+  }
+};
+
+template <>
+struct EnumNames<LocationStatus> {
+  static constexpr std::string_view kName = "LocationStatus";
+  static const std::vector<std::string>& names() {
+    static const std::vector<std::string> n{"Stopped", "Initializing", "Running", "Failed"};
+    return n;
+  }
+};
+
+class LocationManager : public BaseLocationManager {
+ public:
+  static constexpr std::string_view kTypeName = "LocationManager";
+  static void describe(TypeBuilder<LocationManager>& t);
+
+  // Kilometres from the fix too far for the map: the origin moves to the fix.
+  static constexpr double kTooFarKm = 10.0;
+
+  // Location settings and state.
+  bool useLocationServices = true;
+  DemoLocation demoLocation = DemoLocation::HuaiSaiNgamFalls;
+  float updateDistance = 0.1f;
+  MotionPreset simulateMotion = MotionPreset::Run;
+  float demo_WASDspeed = 20;
+  bool useWsadInEditor = true;
+  MotionMode motionMode = MotionMode::GPS;
+  GameObject avatar;
+  bool useBannerInsideEditor = false;
+  GameObject banner;
+  Ref<Text> bannerText;
+  bool UseLocationServices = false;
+  LocationStatus status = LocationStatus::Stopped;
+  float updateEvery = 0.001f;
+  GameObject cam;
+
+  // Proximity tracking.
+  GameObject popupVGuide;
+  Ref<Text> latlonText;
+  Ref<Text> distanceText;
+  Ref<GODropFeatures> dropFeatures;
+  double distance = 0;
+  std::vector<double> disBetween;
+  bool isPin = false;
+  bool isReady = false;
+  std::vector<bool> isNearPin;
+  // Location survey.
+  std::string pathSaveLocation;
+  GameObject fileID;
+  GameObject areaRadius;
+  GameObject namePrefab;
+  GameObject panelConfirm;
+  Ref<Button> saveButton;
+  Ref<Text> saveLocation;
+  bool isNearAreaPin = false;
+  std::string getLat;
+  std::string getLon;
+  float tempTime = 0;
+
+  void onStart() override;
+  void onFrame() override;
+
+  // Great-circle distance in kilometres between two latitude/longitude pairs in degrees.
+  static double DistanceTo(double lat1, double lon1, double lat2, double lon2);
+
+  void CheckNearLocation();
+  void CheckNearPin();
+  Routine DelayCheckReady();
+  Routine DelayStopTavo(std::int32_t indexPin);
+  Routine StartGPS(float waitTime);
+  Routine LateStart(float waitTime);
+
+  void OnRefresh();
+  void OnBackToMain();
+
+  void LoadDemoLocation();
+  void GPSLocationCheck();
+  void AvatarPositionCheck();
+  void adjust();
+  void SetLocation(const Coordinates& newLocation);
+  void SetOriginAndLocation(const Coordinates& origin, const Coordinates& newLocation);
+  void showBannerWithText(bool show, const std::string& text);
+  void changeLocationWASD();
+
+ private:
+  LoadDataLocation* feed() const;
+  Routine SlideBanner(bool show);
+  // Sine and cosine of each pin's latitude, recomputed only when the latitude changes.
+  struct PinTerms {
+    float latitude = 0;
+    double sinLat = 0;
+    double cosLat = 0;
+  };
+  std::vector<PinTerms> pinTerms_;
+  bool bannerShown_ = false;
+  RoutineId bannerSlide_;
+  float bannerShownY_ = 0;
+};
+
+}  // namespace tg

@@ -1,0 +1,346 @@
+#include "render/renderer.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/camera.h"
+#include "platform/ui.h"
+
+namespace tg::render {
+
+namespace {
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+uniform vec4 uRect;
+uniform vec4 uUv;
+out vec2 vUv;
+void main() {
+  vUv = mix(uUv.xy, uUv.zw, aPos);
+  gl_Position = vec4(mix(uRect.xy, uRect.zw, aPos), 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec4 uColour;
+uniform int uGrey;
+out vec4 outColour;
+void main() {
+  vec4 c = texture(uTex, vUv) * uColour;
+  if (uGrey == 1) c.rgb = vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114)));
+  outColour = c;
+}
+)";
+
+GLuint compile(GLenum kind, const char* source) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    SDL_Log("shader: %s", log);
+  }
+  return s;
+}
+
+const Canvas* canvasOf(const detail::Node* n) {
+  for (Component* c : n->components)
+    if (auto* canvas = dynamic_cast<const Canvas*>(c)) return canvas;
+  return nullptr;
+}
+
+Color times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+}  // namespace
+
+Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFile)
+    : assetsDir_(std::move(assetsDir)), fonts_(std::move(fontFile)) {
+  program_ = glCreateProgram();
+  const GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment);
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  uRect_ = glGetUniformLocation(program_, "uRect");
+  uUv_ = glGetUniformLocation(program_, "uUv");
+  uColour_ = glGetUniformLocation(program_, "uColour");
+  uGrey_ = glGetUniformLocation(program_, "uGrey");
+
+  // One unit square for every quad: a steady frame sends uniforms, never vertex data.
+  const float unit[] = {0, 0, 1, 0, 0, 1, 1, 1};
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &vbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof unit, unit, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+  SDL_Surface* w = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_FillRect(w, nullptr, SDL_MapRGBA(w->format, 255, 255, 255, 255));
+  white_ = upload(w, false);
+  SDL_FreeSurface(w);
+  // Magenta and black squares: impossible to mistake for artwork.
+  SDL_Surface* p = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      SDL_Rect px{x, y, 1, 1};
+      const bool on = ((x / 2) + (y / 2)) % 2 == 0;
+      SDL_FillRect(p, &px, on ? SDL_MapRGBA(p->format, 255, 0, 255, 255)
+                              : SDL_MapRGBA(p->format, 20, 20, 20, 255));
+    }
+  placeholder_ = upload(p, false);
+  SDL_FreeSurface(p);
+}
+
+Renderer::~Renderer() {
+  for (auto& [name, t] : sprites_)
+    if (t.id != placeholder_.id) release(t);
+  for (auto& [key, e] : texts_) release(e.texture);
+  release(white_);
+  release(placeholder_);
+  glDeleteBuffers(1, &vbo_);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteProgram(program_);
+}
+
+void Renderer::removeRenderer3D(Renderer3D& r) {
+  hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), &r), hooks_.end());
+}
+
+GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth) {
+  GpuTexture t;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  if (!rgba) return t;
+  glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba->pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  ++counters().uploads;
+  const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  t.width = rgba->w;
+  t.height = rgba->h;
+  SDL_FreeSurface(rgba);
+  return t;
+}
+
+void Renderer::release(GpuTexture& t) {
+  if (t.id) glDeleteTextures(1, &t.id);
+  t = {};
+}
+
+const GpuTexture& Renderer::sprite(std::string_view name) {
+  auto it = sprites_.find(name);
+  if (it != sprites_.end()) return it->second;
+  std::filesystem::path file = assetsDir_ / (std::string(name) + ".png");
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    const auto jpeg = assetsDir_ / (std::string(name) + ".jpg");
+    if (std::filesystem::exists(jpeg, ec)) file = jpeg;
+  }
+  GpuTexture t = placeholder_;
+  if (SDL_Surface* s = IMG_Load(file.c_str())) {
+    t = upload(s, true);
+    SDL_FreeSurface(s);
+    if (!t.id) t = placeholder_;
+  }
+  if (t.id == placeholder_.id && reported_.insert(file.string()).second && log_)
+    log_->write("Missing picture: " + file.string());
+  return sprites_.emplace(std::string(name), t).first->second;
+}
+
+void Renderer::quad(const Quad& q, const GpuTexture& t, Color c, bool grey) {
+  if (c.a <= 0 || q.x1 <= q.x0 || q.y1 <= q.y0) return;
+  const float sx = 2.0f / static_cast<float>(width_);
+  const float sy = 2.0f / static_cast<float>(height_);
+  glUniform4f(uRect_, q.x0 * sx - 1, q.y0 * sy - 1, q.x1 * sx - 1, q.y1 * sy - 1);
+  glUniform4f(uUv_, q.u0, q.v0, q.u1, q.v1);
+  glUniform4f(uColour_, c.r, c.g, c.b, c.a);
+  glUniform1i(uGrey_, grey ? 1 : 0);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
+  ++frame_;
+  width_ = std::max(pixelWidth, 1);
+  height_ = std::max(pixelHeight, 1);
+  const Screen& screen = engine.context().screen;
+  viewScale_ = {static_cast<float>(width_) / static_cast<float>(std::max(screen.width(), 1)),
+                static_cast<float>(height_) / static_cast<float>(std::max(screen.height(), 1))};
+
+  glViewport(0, 0, width_, height_);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  draw3D(engine);
+
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_);
+  glBindVertexArray(vao_);
+  glActiveTexture(GL_TEXTURE0);
+
+  // Darken the button under a held pointer, as the phone's buttons do.
+  const Input& in = engine.input();
+  const Button* pressed = nullptr;
+  if (in.touchCount() > 0 || in.mouseButtonHeld())
+    pressed = engine.layout().buttonAt(in.pointerPosition());
+
+  // Outermost shown screen canvases, by sort order and then scene order, as the pointer sees.
+  const detail::Node* canvases[64];
+  std::size_t count = 0;
+  auto collect = [&](auto&& self, const detail::Node* n, bool inside) -> void {
+    if (!n->activeInHierarchy) return;
+    const Canvas* c = canvasOf(n);
+    if (c && !inside && c->worldSpace) return;
+    if (c && !inside && count < std::size(canvases)) canvases[count++] = n;
+    for (const detail::Node* k : n->children) self(self, k, inside || c);
+  };
+  for (const detail::Node* r : engine.world().roots()) collect(collect, r, false);
+  std::stable_sort(canvases, canvases + count, [](const detail::Node* a, const detail::Node* b) {
+    return canvasOf(a)->sortOrder < canvasOf(b)->sortOrder;
+  });
+  for (std::size_t i = 0; i < count; ++i) {
+    const float s = engine.layout().scale(*canvasOf(canvases[i]));
+    const detail::ScreenRect root{{0, 0},
+                                  {static_cast<float>(screen.width()) / s,
+                                   static_cast<float>(screen.height()) / s}};
+    drawNode(engine, canvases[i], root, s, pressed);
+  }
+  if (frame_ % 120 == 0) evictText();
+}
+
+void Renderer::drawNode(detail::Engine& engine, const detail::Node* n,
+                        const detail::ScreenRect& r, float scale, const Button* pressed) {
+  if (!n->activeInHierarchy) return;
+  const Vec2 k = viewScale_ * scale;
+  const detail::ScreenRect px{r.min * k, r.max * k};
+  bool isPressed = false;
+  for (Component* c : n->components)
+    if (c == pressed) isPressed = true;
+  for (Component* c : n->components) {
+    if (auto* img = dynamic_cast<const Image*>(c)) {
+      const GpuTexture& t = img->sprite.empty() ? white_ : sprite(img->sprite);
+      const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
+      Quad q{px.min.x, px.min.y, px.min.x + (px.max.x - px.min.x) * fill, px.max.y};
+      q.u1 = fill;
+      quad(q, t, isPressed ? times(img->color, 0.7f) : img->color, img->material == "grayscale");
+    }
+  }
+  for (Component* c : n->components) {
+    if (auto* text = dynamic_cast<const Text*>(c)) drawText(*text, px, std::min(k.x, k.y));
+    if (auto* bar = dynamic_cast<const ScrollBar*>(c)) {
+      // The handle: a quarter of the track, at the top (or left) when the value is 0.
+      const float v = bar->value();
+      Quad q{px.min.x, px.min.y, px.max.x, px.max.y};
+      if (bar->vertical) {
+        const float len = (px.max.y - px.min.y) * 0.25f;
+        q.y1 = px.max.y - (px.max.y - px.min.y - len) * v;
+        q.y0 = q.y1 - len;
+      } else {
+        const float len = (px.max.x - px.min.x) * 0.25f;
+        q.x0 = px.min.x + (px.max.x - px.min.x - len) * v;
+        q.x1 = q.x0 + len;
+      }
+      quad(q, white_, Color{0.35f, 0.35f, 0.35f, 0.85f});
+    }
+  }
+  for (const detail::Node* child : n->children)
+    drawNode(engine, child, child->rect ? detail::layoutChild(r, *child->rect) : r, scale,
+             pressed);
+}
+
+void Renderer::drawText(const Text& text, const detail::ScreenRect& px, float pixelsPerUnit) {
+  if (text.text.empty() || text.color.a <= 0) return;
+  const int size = std::max(1, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
+  const int width = std::max(1, static_cast<int>(px.max.x - px.min.x));
+  const Align align = alignFrom(text.align);
+  TextEntry& e = texts_[&text];
+  if (e.texture.id == 0 || e.text != text.text || e.pixelSize != size || e.width != width ||
+      !(e.colour == text.color) || e.align != align) {
+    release(e.texture);
+    e.text = text.text;
+    e.pixelSize = size;
+    e.width = width;
+    e.colour = text.color;
+    e.align = align;
+    auto byte = [](float f) { return static_cast<Uint8>(std::clamp(f, 0.0f, 1.0f) * 255 + 0.5f); };
+    SDL_Color colour{byte(text.color.r), byte(text.color.g), byte(text.color.b), 255};
+    if (SDL_Surface* s = fonts_.render(text.text, size, colour, width, align)) {
+      e.texture = upload(s, true);
+      SDL_FreeSurface(s);
+    }
+  }
+  e.lastFrame = frame_;
+  if (!e.texture.id) return;
+  const float w = static_cast<float>(e.texture.width);
+  const float h = static_cast<float>(e.texture.height);
+  float x = std::floor((px.min.x + px.max.x - w) / 2);
+  if (align == Align::Left) x = std::floor(px.min.x);
+  if (align == Align::Right) x = std::floor(px.max.x - w);
+  const std::string_view a = text.align;
+  float y = std::floor((px.min.y + px.max.y - h) / 2);
+  if (a.find("upper") != a.npos || a.find("Upper") != a.npos || a.find("top") != a.npos)
+    y = std::floor(px.max.y - h);
+  if (a.find("lower") != a.npos || a.find("Lower") != a.npos || a.find("bottom") != a.npos)
+    y = std::floor(px.min.y);
+  quad({x, y, x + w, y + h}, e.texture, Color{1, 1, 1, text.color.a});
+}
+
+void Renderer::evictText() {
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_ - it->second.lastFrame > 120) {
+      release(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Renderer::draw3D(detail::Engine& engine) {
+  if (hooks_.empty()) return;
+  for (Component* c : engine.world().components()) {
+    auto* cam = dynamic_cast<const Camera*>(c);
+    if (!cam || !cam->enabled || !cam->gameObject().activeInHierarchy()) continue;
+    const GameObject o = cam->gameObject();
+    const Vec3 p = o.worldPosition();
+    const Quat q = o.worldRotation();
+    const Vec3 f = q.rotate({0, 0, 1});
+    const Vec3 u = q.rotate({0, 1, 0});
+    View3D v;
+    v.camera = cam;
+    v.eye = {p.x, p.y, p.z};
+    // The scene is left-handed with +z forward.
+    v.view = glm::lookAtLH(v.eye, v.eye + glm::vec3(f.x, f.y, f.z), glm::vec3(u.x, u.y, u.z));
+    v.projection = glm::perspectiveLH_NO(glm::radians(cam->fieldOfView),
+                                         static_cast<float>(width_) / static_cast<float>(height_),
+                                         0.1f, 5000.0f);
+    v.viewportWidth = width_;
+    v.viewportHeight = height_;
+    glEnable(GL_DEPTH_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    for (Renderer3D* h : hooks_) h->draw(v);
+  }
+}
+
+}  // namespace tg::render

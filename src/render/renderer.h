@@ -1,0 +1,113 @@
+#pragma once
+// OpenGL 3.3 drawing of one launch's scene: 3D views through the enabled cameras (drawn by
+// the Renderer3D hooks), then every shown canvas with the runtime's rectangle layout. Drawing
+// only reads the scene; it never changes what the controllers see.
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/camera.h"
+#include "platform/ui.h"
+#include "render/text_layout.h"
+
+namespace tg::render {
+
+struct GpuTexture {
+  GLuint id = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// What a 3D pass sees of one camera.
+struct View3D {
+  glm::mat4 view{1};
+  glm::mat4 projection{1};
+  glm::vec3 eye{0};
+  const Camera* camera = nullptr;
+  int viewportWidth = 0;
+  int viewportHeight = 0;
+};
+
+// Draws part of the 3D scene (skybox, map ground, pins, guide figure) for each camera.
+class Renderer3D {
+ public:
+  virtual ~Renderer3D() = default;
+  virtual void draw(const View3D& view) = 0;
+};
+
+class Renderer {
+ public:
+  // Needs a current OpenGL 3.3 core context.
+  Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFile);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Where missing pictures are reported (once per file).
+  void setLog(Log* log) { log_ = log; }
+  void addRenderer3D(Renderer3D& r) { hooks_.push_back(&r); }
+  void removeRenderer3D(Renderer3D& r);
+
+  // Draws the engine's scene into the current framebuffer of pixelWidth x pixelHeight; the
+  // layout's screen pixels are scaled to it.
+  void draw(detail::Engine& engine, int pixelWidth, int pixelHeight);
+
+  // A picture by sprite name; a missing or broken file gives the placeholder.
+  const GpuTexture& sprite(std::string_view name);
+  bool isPlaceholder(const GpuTexture& t) const { return t.id == placeholder_.id; }
+  FontSet& fonts() { return fonts_; }
+
+ private:
+  struct TextEntry {
+    std::string text;
+    int pixelSize = 0;
+    Color colour;
+    int width = 0;
+    Align align = Align::Center;
+    GpuTexture texture;
+    std::uint64_t lastFrame = 0;
+  };
+  struct Quad {
+    float x0, y0, x1, y1;          // pixels, origin lower-left
+    float u0 = 0, v0 = 1, u1 = 1, v1 = 0;  // v0 at the bottom edge
+  };
+
+  GpuTexture upload(SDL_Surface* surface, bool smooth);
+  void release(GpuTexture& t);
+  void quad(const Quad& q, const GpuTexture& t, Color c, bool grey = false);
+  void drawNode(detail::Engine& engine, const detail::Node* n, const detail::ScreenRect& r,
+                float scale, const Button* pressed);
+  void drawText(const Text& text, const detail::ScreenRect& px, float pixelsPerUnit);
+  void draw3D(detail::Engine& engine);
+  void evictText();
+
+  std::filesystem::path assetsDir_;
+  FontSet fonts_;
+  Log* log_ = nullptr;
+  std::vector<Renderer3D*> hooks_;
+  GLuint program_ = 0;
+  GLuint vao_ = 0;
+  GLuint vbo_ = 0;
+  GLint uRect_ = -1, uUv_ = -1, uColour_ = -1, uGrey_ = -1;
+  GpuTexture white_;
+  GpuTexture placeholder_;
+  std::map<std::string, GpuTexture, std::less<>> sprites_;
+  std::unordered_map<const Text*, TextEntry> texts_;
+  std::set<std::string, std::less<>> reported_;
+  std::uint64_t frame_ = 0;
+  int width_ = 1;
+  int height_ = 1;
+  Vec2 viewScale_{1, 1};
+};
+
+}  // namespace tg::render

@@ -1,0 +1,38 @@
+#include "viewer/button_image_control.h"
+
+#include "platform/prefs.h"
+#include "platform/scenes.h"
+#include "platform/screen.h"
+
+namespace tg {
+
+namespace {
+constexpr int kViewerScene = 4;
+}
+
+void ButtonImageControl::describe(TypeBuilder<ButtonImageControl>& t) {
+  t.field("nameImage", &ButtonImageControl::nameImage)
+      .field("indexInfo", &ButtonImageControl::indexInfo)
+      .field("blackImage", &ButtonImageControl::blackImage)
+      .handler("OnButton360", &ButtonImageControl::OnButton360);
+}
+
+void ButtonImageControl::OnButton360() {
+  Prefs& prefs = context().prefs;
+  prefs.setString("NameImage", nameImage);
+  prefs.setInt("IndexInfo", indexInfo);
+  // Durable before the scene change begins, so the way back finds the entry even after a crash.
+  prefs.save();
+  start(DelayLoadScene());
+}
+
+Routine ButtonImageControl::DelayLoadScene() {
+  blackImage.setActive(true);
+  // The turn and the load each come one frame later, so both happen behind the cover.
+  co_await endOfFrame();
+  context().screen.setOrientation(Orientation::LandscapeLeft);
+  co_await endOfFrame();
+  context().scenes.load(kViewerScene);
+}
+
+}  // namespace tg

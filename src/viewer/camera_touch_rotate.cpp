@@ -1,0 +1,85 @@
+#include "viewer/camera_touch_rotate.h"
+
+#include "platform/input.h"
+#include "platform/rotation.h"
+#include "platform/screen.h"
+#include "platform/ui_raycast.h"
+
+namespace tg {
+
+void CameraTouchRotate::describe(TypeBuilder<CameraTouchRotate>& t) {
+  t.field("speedH", &CameraTouchRotate::speedH)
+      .field("speedV", &CameraTouchRotate::speedV)
+      .field("yaw", &CameraTouchRotate::yaw)
+      .field("pitch", &CameraTouchRotate::pitch)
+      .field("firstpoint", &CameraTouchRotate::firstpoint)
+      .field("secondpoint", &CameraTouchRotate::secondpoint)
+      .field("xAngle", &CameraTouchRotate::xAngle)
+      .field("yAngle", &CameraTouchRotate::yAngle)
+      .field("xAngTemp", &CameraTouchRotate::xAngTemp)
+      .field("yAngTemp", &CameraTouchRotate::yAngTemp)
+      .field("isBeginTouch", &CameraTouchRotate::isBeginTouch)
+      .field("isDisableRotate", &CameraTouchRotate::isDisableRotate)
+      .handler("ResetPostion", &CameraTouchRotate::ResetPostion);
+}
+
+bool CameraTouchRotate::IsPointerOverUIObject() const {
+  const Input& input = context().input;
+  const Vec2 at = input.touchCount() > 0 ? input.touch(0).position : input.pointerPosition();
+  const auto* raycast = context().services.find<UiRaycast>();
+  return raycast != nullptr && raycast->overUi(at);
+}
+
+void CameraTouchRotate::beginTouch(Vec2 at) {
+  firstpoint = {at.x, at.y, 0};
+  xAngTemp = xAngle;
+  yAngTemp = yAngle;
+  isBeginTouch = true;
+}
+
+void CameraTouchRotate::onFrame() {
+  const Input& input = context().input;
+  const bool touching = input.touchCount() > 0;
+  const TouchPhase phase = touching ? input.touch(0).phase : TouchPhase::Canceled;
+  const bool pressed = input.mouseButtonPressed() || (touching && phase == TouchPhase::Began);
+  const bool released = input.mouseButtonReleased() ||
+                        (touching && (phase == TouchPhase::Ended || phase == TouchPhase::Canceled));
+
+  if (pressed && IsPointerOverUIObject()) {
+    isDisableRotate = true;
+    return;
+  }
+  if (released) {
+    isDisableRotate = false;
+  } else if (isDisableRotate) {
+    return;
+  }
+
+  if (touching && !IsPointerOverUIObject()) {
+    const Touch touch = input.touch(0);
+    if (touch.phase == TouchPhase::Began) beginTouch(touch.position);
+    if (touch.phase != TouchPhase::Moved) return;
+    if (!isBeginTouch) beginTouch(touch.position);
+    secondpoint = {touch.position.x, touch.position.y, 0};
+    const auto& screen = context().screen;
+    xAngle =
+        xAngTemp + (secondpoint.x - firstpoint.x) * 180.0f / static_cast<float>(screen.width());
+    yAngle =
+        yAngTemp + (secondpoint.y - firstpoint.y) * -90.0f / static_cast<float>(screen.height());
+    gameObject().setWorldRotation(Quat::euler(yAngle, xAngle, 0));
+    return;
+  }
+
+  if (!input.mouseButtonHeld() || IsPointerOverUIObject()) return;
+  yaw += speedH * input.axis("Mouse X");
+  pitch -= speedV * input.axis("Mouse Y");
+  gameObject().setWorldRotation(Quat::euler(pitch, yaw, 0));
+}
+
+void CameraTouchRotate::ResetPostion() {
+  yaw = pitch = xAngle = yAngle = xAngTemp = yAngTemp = 0;
+  firstpoint = secondpoint = {};
+  gameObject().setWorldRotation(Quat::identity());
+}
+
+}  // namespace tg

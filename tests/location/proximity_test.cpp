@@ -1,0 +1,449 @@
+// The map scene's controllers together: feed, location sources, marker placement, the
+// enter/leave transitions of the proximity pass and the guide popup decision.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/map_kit.h"
+#include "location_rig.h"
+
+namespace tg::loctest {
+namespace {
+
+// The built-in list's origin and its pin 0 (radius 50 m) as 32-bit coordinates.
+constexpr double kOriginLat = 14.090878, kOriginLon = 99.304575;
+const double kPin0Lat = double(14.0911884307861f), kPin0Lon = double(99.3058776855469f);
+// 16 km from every pin.
+constexpr double kFarLat = 14.2, kFarLon = 99.4;
+
+std::string pins(int n) {
+  std::string text = "14.090878;99.304575";
+  for (int i = 0; i < n; ++i)
+    text += ";P" + std::to_string(i) + ";" + std::to_string(14.09 + i * 0.001) + ";99.305;0.02";
+  return text;
+}
+
+// Markers stand once the origin is set and 2 s have passed.
+void untilPlaced(MapRig& rig) {
+  rig.seconds(2.2);
+}
+
+TEST(Placement, OneMarkerPerPinInItsUnvisitedState) {
+  MapRig rig;
+  rig.gps.at(kOriginLat, kOriginLon);
+  untilPlaced(rig);
+  GODropFeatures& drop = rig.drop();
+  ASSERT_EQ(drop.redPin.size(), 3u);
+  EXPECT_EQ(rig.logged("dropTestPin"), 1);
+  const LocationManager& manager = rig.manager();
+  for (std::size_t n = 0; n < 3; ++n) {
+    const GameObject m = drop.redPin[n];
+    SCOPED_TRACE(n);
+    EXPECT_EQ(m.path(), "Features/" + std::to_string(n));
+    EXPECT_TRUE(m.activeInHierarchy());
+    EXPECT_EQ(m.tag(), "PinMarker");
+    EXPECT_EQ(m.layer(), 8);
+    EXPECT_EQ(m.transform().localScale, (Vec3{30, 30, 30}));
+    // A turn about the vertical axis only, by whole degrees.
+    const Quat q = m.transform().localRotation;
+    EXPECT_NEAR(q.x, 0, 1e-6);
+    EXPECT_NEAR(q.z, 0, 1e-6);
+    const double deg = 2 * std::atan2(q.y, q.w) * 180 / 3.14159265358979;
+    EXPECT_NEAR(deg, std::round(deg), 1e-3);
+    ASSERT_TRUE(rig.figure(n));
+    EXPECT_FALSE(rig.figure(n)->playOnAwake);
+    EXPECT_EQ(rig.figure(n)->state(), PlayState::Paused);
+    EXPECT_EQ(rig.figure(n)->time(), 0);
+    ASSERT_TRUE(rig.collider(n));
+    EXPECT_TRUE(rig.collider(n)->enabled);
+    // At the pin's coordinates, at the template's height.
+    const Vec3 p = m.worldPosition();
+    EXPECT_EQ(p.y, 2);
+    const Coordinates c = manager.toCoordinates(p);
+    EXPECT_NEAR(c.latitude, double(rig.feed().latPin[n]), 1e-6);
+    EXPECT_NEAR(c.longitude, double(rig.feed().lonPin[n]), 1e-6);
+  }
+  EXPECT_EQ(rig.figure(0)->currentSprite(), "figure_open");
+  EXPECT_EQ(rig.at("Features/0/Figure").get<Image>()->sprite, "figure_open");
+}
+
+TEST(Placement, StoredPinStartsPlayingFromSixSeconds) {
+  MapRig rig;
+  rig.prefs.setString("Pin1", "null");
+  rig.gps.at(kOriginLat, kOriginLon);
+  untilPlaced(rig);
+  ASSERT_EQ(rig.drop().redPin.size(), 3u);
+  EXPECT_EQ(rig.figure(1)->state(), PlayState::Playing);
+  EXPECT_GE(rig.figure(1)->time(), 6.0);
+  EXPECT_LT(rig.figure(1)->time(), 6.2);
+  EXPECT_EQ(rig.at("Features/1/Figure").get<Image>()->sprite, "figure_loop");
+  for (std::size_t n : {0u, 2u}) {
+    EXPECT_EQ(rig.figure(n)->state(), PlayState::Paused);
+    EXPECT_EQ(rig.figure(n)->time(), 0);
+  }
+}
+
+TEST(Placement, MarkerThirteenIsMadeButHidden) {
+  MapSetup setup;
+  setup.mainText = pins(15);
+  MapRig rig(setup);
+  rig.gps.at(kFarLat, kFarLon);
+  untilPlaced(rig);
+  ASSERT_EQ(rig.drop().redPin.size(), 15u);
+  for (std::size_t n = 0; n < 15; ++n)
+    EXPECT_EQ(rig.drop().redPin[n].activeSelf(), n != 13) << n;
+  EXPECT_EQ(rig.drop().redPin[13].layer(), 8);
+  EXPECT_TRUE(rig.collider(13));
+}
+
+TEST(Placement, LateOriginPlacesOnlyOnce) {
+  MapRig rig;
+  rig.seconds(3);
+  EXPECT_TRUE(rig.drop().redPin.empty());
+  EXPECT_TRUE(rig.manager().isPin);
+  rig.gps.at(kOriginLat, kOriginLon);
+  rig.seconds(0.5);
+  EXPECT_EQ(rig.drop().redPin.size(), 3u);
+  EXPECT_EQ(rig.logged("dropTestPin"), 1);
+  EXPECT_EQ(rig.at("Features").childCount(), 3u);
+}
+
+TEST(Placement, UnequalListsAgreeOnOnePinCount) {
+  MapSetup setup;
+  setup.mainText = std::string(LoadDataLocation::kBuiltinMain) + ";OC_Extra;14.0911884";
+  MapRig rig(setup);
+  rig.gps.at(14.0911884, 99.3058776);
+  untilPlaced(rig);
+  EXPECT_EQ(rig.feed().latPin.size(), 4u);
+  EXPECT_EQ(rig.drop().redPin.size(), 3u);
+  EXPECT_EQ(rig.manager().disBetween.size(), 3u);
+  EXPECT_EQ(rig.manager().isNearPin.size(), 3u);
+}
+
+TEST(Placement, PinsBeyondTheTemplatesGetNoMarker) {
+  MapSetup setup;
+  setup.templates = 2;
+  MapRig rig(setup);
+  const double pin2Lat = double(14.0903873443604f), pin2Lon = double(99.3056869506836f);
+  rig.gps.at(pin2Lat, pin2Lon);
+  untilPlaced(rig);
+  EXPECT_EQ(rig.drop().redPin.size(), 2u);
+  rig.frames(2);
+  EXPECT_NEAR(rig.manager().disBetween.at(2), 0, 1e-9);
+  EXPECT_FALSE(rig.manager().isNearPin.at(2));
+}
+
+// [SECTION] Enter and leave
+
+TEST(Proximity, StandingOnAPinIsInside) {
+  MapRig rig;
+  rig.gps.at(kPin0Lat, kPin0Lon);
+  untilPlaced(rig);
+  rig.frames(1);
+  EXPECT_EQ(rig.manager().disBetween.at(0), 0);
+  EXPECT_TRUE(rig.manager().isNearPin.at(0));
+}
+
+TEST(Proximity, UnvisitedPinPlaysOnEntryAndRewindsOnLeaving) {
+  MapRig rig;
+  rig.gps.at(kOriginLat, kOriginLon);
+  untilPlaced(rig);
+  EXPECT_NEAR(rig.manager().disBetween.at(0), 0.1447, 5e-4);
+  EXPECT_FALSE(rig.manager().isNearPin.at(0));
+
+  rig.gps.at(kPin0Lat, kPin0Lon);
+  rig.seconds(0.2);
+  EXPECT_TRUE(rig.manager().isNearPin.at(0));
+  EXPECT_EQ(rig.figure(0)->state(), PlayState::Playing);
+  EXPECT_EQ(rig.logged("Play: Playing"), 1);
+  rig.collider(0)->enabled = false;
+  rig.frames(1);
+  EXPECT_TRUE(rig.collider(0)->enabled) << "inside, the collider is switched on every frame";
+  rig.seconds(1);
+  EXPECT_EQ(rig.logged("Play: Playing"), 1) << "entering is a one-time event";
+
+  rig.gps.at(kOriginLat, kOriginLon);
+  rig.seconds(0.12);
+  EXPECT_FALSE(rig.manager().isNearPin.at(0));
+  EXPECT_FALSE(rig.collider(0)->enabled);
+  EXPECT_EQ(rig.figure(0)->state(), PlayState::Playing);
+  EXPECT_LT(rig.figure(0)->time(), 0.2);
+  rig.seconds(0.3);
+  EXPECT_EQ(rig.figure(0)->state(), PlayState::Paused);
+  EXPECT_EQ(rig.logged("Pause: Paused"), 1);
+  const double pausedAt = rig.figure(0)->time();
+  EXPECT_NEAR(pausedAt, 0.2, 0.05);
+
+  rig.gps.at(kPin0Lat, kPin0Lon);
+  rig.seconds(0.2);
+  EXPECT_EQ(rig.logged("Play: Playing"), 2);
+  EXPECT_GT(rig.figure(0)->time(), pausedAt);
+}
+
+TEST(Proximity, VisitedPinResumesAndPausesWhereItStands) {
+  MapRig rig;
+  rig.prefs.setInt("Pin0", 0);
+  rig.gps.at(kOriginLat, kOriginLon);
+  untilPlaced(rig);
+  rig.figure(0)->pause();
+  rig.gps.at(kPin0Lat, kPin0Lon);
+  rig.seconds(0.2);
+  EXPECT_EQ(rig.figure(0)->state(), PlayState::Playing);
+  rig.gps.at(kOriginLat, kOriginLon);
+  rig.seconds(0.2);
+  const double at = rig.figure(0)->time();
+  EXPECT_EQ(rig.figure(0)->state(), PlayState::Paused);
+  EXPECT_GT(at, 6.0);
+  rig.seconds(0.5);
+  EXPECT_EQ(rig.figure(0)->time(), at);
+  EXPECT_EQ(rig.logged("Play: Playing"), 0);
+  EXPECT_EQ(rig.logged("Pause: Paused"), 0);
+}
+
+TEST(Proximity, StayingInsideLoopsFrom385BackToSix) {
+  MapRig rig;
+  rig.gps.at(kPin0Lat, kPin0Lon);
+  untilPlaced(rig);
+  rig.frames(1);
+  rig.figure(0)->setTime(384.99);
+  rig.frames(2);
+  EXPECT_EQ(rig.figure(0)->state(), PlayState::Playing);
+  EXPECT_GE(rig.figure(0)->time(), 6.0);
+  EXPECT_LT(rig.figure(0)->time(), 6.1);
+}
+
+TEST(Proximity, NoMarkersLeavesThePassIdle) {
+  MapSetup setup;
+  setup.mainText = "14.090878;99.304575";
+  MapRig rig(setup);
+  rig.gps.at(kOriginLat, kOriginLon);
+  rig.seconds(3.2);
+  EXPECT_TRUE(rig.drop().redPin.empty());
+  EXPECT_FALSE(rig.manager().isNearAreaPin);
+  EXPECT_TRUE(rig.at("Canvas/PopupVGuide").activeSelf());
+}
+
+// [SECTION] Guide popup at 3 s
+
+TEST(GuidePopup, OfferedUnlessStoredOrNearAPin) {
+  struct Case {
+    const char* what;
+    std::optional<int> stored;
+    bool sceneShows;
+    double lat, lon;
+    bool shown;
+  } cases[] = {
+      {"no key, far from every pin", std::nullopt, false, kFarLat, kFarLon, true},
+      {"no key, a pin under 1 km away", std::nullopt, false, kOriginLat, kOriginLon, false},
+      {"no key, near, scene shows it", std::nullopt, true, kOriginLat, kOriginLon, true},
+      {"dismissed before", 1, true, kFarLat, kFarLon, false},
+      {"reset to 0", 0, false, kFarLat, kFarLon, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapSetup setup;
+    setup.popupShown = c.sceneShows;
+    MapRig rig(setup);
+    if (c.stored) rig.prefs.setInt("PopupVGuide", *c.stored);
+    rig.gps.at(c.lat, c.lon);
+    rig.seconds(2.9);
+    EXPECT_EQ(rig.at("Canvas/PopupVGuide").activeSelf(), c.sceneShows);
+    rig.seconds(0.2);
+    EXPECT_EQ(rig.at("Canvas/PopupVGuide").activeSelf(), c.shown);
+    EXPECT_TRUE(rig.prefs.hasKey("PopupVGuide"));
+    if (!c.stored) {
+      EXPECT_EQ(std::get<std::int32_t>(rig.prefs.saved.at("PopupVGuide")), 0);
+    }
+  }
+}
+
+TEST(Buttons, BackToMainAndRefresh) {
+  {
+    MapRig rig;
+    rig.prefs.setInt("PopupVGuide", 1);
+    rig.frames(2);
+    rig.screen.setOrientation(Orientation::LandscapeLeft);
+    rig.manager().OnBackToMain();
+    rig.frames(1);
+    EXPECT_EQ(rig.engine->currentIndex(), 0);
+    EXPECT_EQ(std::get<std::int32_t>(rig.prefs.saved.at("PopupVGuide")), 0);
+    EXPECT_EQ(rig.screen.orientation(), Orientation::Portrait);
+  }
+  {
+    MapRig rig;
+    rig.prefs.setInt("PopupVGuide", 1);
+    rig.frames(2);
+    rig.manager().OnRefresh();
+    rig.frames(1);
+    EXPECT_EQ(rig.engine->currentIndex(), 1);
+    EXPECT_EQ(rig.prefs.getInt("PopupVGuide"), 1);
+  }
+}
+
+// [SECTION] Feed and location sources
+
+TEST(Feed, DownloadsFailuresAndReachability) {
+  {
+    MapRig rig;
+    rig.seconds(1);
+    EXPECT_EQ(rig.web.requested, (std::vector<std::string>{kMainUrl, kEnviUrl}));
+    EXPECT_EQ(rig.logged("Internet Connected"), 1);
+    EXPECT_TRUE(rig.loggedStart("Received: 14.090878;99.304575;OC_Pumpkin_Hat"));
+    EXPECT_EQ(rig.feed().pinCount(), 3u);
+    EXPECT_EQ(rig.feed().namePrefab.size(), 13u);
+  }
+  {
+    MapSetup setup;
+    setup.mainText.reset();
+    MapRig rig(setup);
+    rig.web.answers[kMainUrl + "?nothing"] = {};
+    rig.seconds(1);
+    EXPECT_EQ(rig.logged("Error: Could not resolve host: " + kMainUrl), 1);
+    EXPECT_EQ(rig.feed().nameMainpiont,
+              (std::vector<std::string>{"OC_Pumpkin_Hat", "OC_Corn_Hat", "OC_Flower_Hat"}));
+  }
+  {
+    MapSetup setup;
+    setup.mainText = "<html>Not found</html>";
+    MapRig rig(setup);
+    rig.seconds(1);
+    EXPECT_EQ(rig.feed().pinCount(), 0u) << "an error page is taken as it is, and parses to nothing";
+  }
+  {
+    MapRig rig;
+    rig.web.reachable = false;
+    rig.seconds(1);
+    EXPECT_TRUE(rig.web.requested.empty());
+    EXPECT_EQ(rig.logged("Error!. Please Check Internet Connection"), 1);
+    EXPECT_TRUE(rig.feed().latPin.empty());
+    EXPECT_TRUE(rig.feed().namePrefab.empty());
+  }
+  {
+    MapSetup setup;
+    setup.installWeb = false;
+    MapRig rig(setup);
+    rig.seconds(1);
+    EXPECT_EQ(rig.logged("Error!. Please Check Internet Connection"), 1);
+  }
+}
+
+TEST(Feed, TestAddressesReplaceTheAddresses) {
+  MapSetup setup;
+  setup.testUrl = true;
+  MapRig rig(setup);
+  rig.seconds(1);
+  EXPECT_EQ(rig.web.requested, (std::vector<std::string>{kMainUrl + "?test", kEnviUrl + "?test"}));
+  // Nothing answers there: both lists fall back to the built-in ones.
+  EXPECT_EQ(rig.feed().pinCount(), 3u);
+  EXPECT_EQ(rig.feed().namePrefab.size(), 13u);
+}
+
+TEST(LocationSources, DemoPlacesAndModes) {
+  {
+    MapSetup setup;
+    setup.motionMode = "Avatar";
+    MapRig rig(setup);
+    rig.seconds(0.1);
+    EXPECT_EQ(rig.logged("[Location Manager] set origin 14.0911884307861, 99.3058776855469"), 1);
+    EXPECT_TRUE(rig.manager().originSet);
+    EXPECT_NEAR(rig.manager().worldOrigin.latitude, 14.091293258684978, 1e-9);
+    // The avatar carried onto pin 0 puts the visitor inside it.
+    rig.at("Map/Avatar").setWorldPosition(
+        rig.manager().toScenePosition({kPin0Lat, kPin0Lon, 0}));
+    rig.seconds(3.2);
+    EXPECT_NEAR(rig.manager().currentLocation.latitude, kPin0Lat, 1e-6);
+    EXPECT_TRUE(rig.manager().isNearPin.at(0));
+  }
+  {
+    MapSetup setup;
+    setup.motionMode = "Avatar";
+    setup.demoLocation = "SearchMode";
+    MapRig rig(setup);
+    rig.seconds(3.2);
+    EXPECT_FALSE(rig.manager().originSet);
+    EXPECT_TRUE(rig.drop().redPin.empty());
+    EXPECT_FALSE(rig.loggedStart("[Location Manager] set origin"));
+  }
+  {
+    MapSetup setup;
+    setup.motionMode = "Avatar";
+    setup.demoLocation = "Custom";
+    setup.manager = {{"originLatitude", 14.1}, {"originLongitude", 99.3}};
+    MapRig rig(setup);
+    rig.seconds(0.1);
+    EXPECT_EQ(rig.manager().currentLocation.latitude, 14.1);
+    EXPECT_EQ(rig.manager().currentLocation.longitude, 99.3);
+    const Coordinates centre = detail::tileCentre(detail::tileOf({14.1, 99.3, 0}, 16), 16);
+    EXPECT_EQ(rig.manager().worldOrigin, centre);
+  }
+  {
+    MapSetup setup;
+    setup.platform = PlatformKind::Desktop;
+    setup.demoLocation = "Quorvant";
+    MapRig rig(setup);
+    rig.seconds(0.5);
+    EXPECT_FALSE(rig.manager().useLocationServices);
+    EXPECT_EQ(rig.gps.starts, 0);
+    EXPECT_TRUE(rig.manager().originSet);
+    EXPECT_NEAR(rig.manager().currentLocation.latitude, 14.0953016281128, 1e-6);
+  }
+}
+
+TEST(LocationSources, GpsBannerTexts) {
+  MapRig rig;
+  rig.seconds(0.3);
+  auto bannerText = [&] { return rig.at("Canvas/Banner").get<Text>()->text; };
+  EXPECT_EQ(bannerText(), "Waiting for GPS signal");
+  EXPECT_TRUE(rig.at("Canvas/Banner").activeSelf());
+  rig.gps.at(kOriginLat, kOriginLon, 100);
+  rig.seconds(0.2);
+  EXPECT_EQ(bannerText(), "GPS signal is weak");
+  EXPECT_FALSE(rig.manager().originSet);
+  rig.gps.at(kOriginLat, kOriginLon, 10);
+  rig.seconds(0.2);
+  EXPECT_EQ(bannerText(), "GPS signal ok!");
+  EXPECT_TRUE(rig.manager().originSet);
+  rig.seconds(1.1);
+  EXPECT_FALSE(rig.at("Canvas/Banner").activeSelf()) << "slid out over 1 s";
+  rig.gps.state = LocationStatus::Failed;
+  rig.seconds(0.2);
+  EXPECT_EQ(bannerText(), "GPS signal not found");
+}
+
+TEST(LocationSources, ReadOuts) {
+  MapRig rig;
+  rig.gps.at(kOriginLat, kOriginLon);
+  rig.seconds(1);
+  EXPECT_EQ(rig.at("Canvas/LatLon").get<Text>()->text, "14.090878, 99.304575");
+  const std::string d = rig.at("Canvas/Distance").get<Text>()->text;
+  EXPECT_EQ(d.rfind("14.09088,99.30457 = ", 0), 0u) << d;
+}
+
+TEST(LocationSources, FarFixMovesTheOrigin) {
+  MapRig rig;
+  rig.gps.at(kOriginLat, kOriginLon);
+  rig.seconds(0.5);
+  rig.gps.at(15.0, 100.0);
+  rig.seconds(0.2);
+  EXPECT_EQ(rig.logged("[LocationManager] too far from origin, reset."), 1);
+  EXPECT_NEAR(rig.manager().worldOrigin.latitude, 15.0, 0.01);
+  EXPECT_NEAR(rig.manager().currentLocation.latitude, 15.0, 1e-6);
+}
+
+TEST(Timelines, MissingAssetIsReportedWithObjectAndField) {
+  MapRig rig;
+  rig.gps.at(kOriginLat, kOriginLon);
+  untilPlaced(rig);
+  TimelinePlayer* figure = rig.figure(0);
+  EXPECT_FALSE(figure->setAsset("no_such_figure"));
+  EXPECT_EQ(rig.log.lines().back(),
+            "Error: Features/0: TimelinePlayer.asset: timelines/no_such_figure.json: cannot read "
+            "the timeline");
+  figure->play();
+  rig.frames(2);
+  EXPECT_EQ(figure->time(), 0) << "nothing to play";
+}
+
+}  // namespace
+}  // namespace tg::loctest

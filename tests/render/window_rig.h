@@ -1,0 +1,78 @@
+#pragma once
+// A hidden window with a launch of the demo province attached, for tests that draw.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/session.h"
+#include "app/window_display.h"
+
+namespace tg::rendertest {
+
+class WindowRig : public ::testing::Test {
+ protected:
+  void openWindow(const std::filesystem::path& assets = TG_ASSETS_DIR) {
+    render::WindowConfig wc;
+    wc.hidden = true;
+    wc.screenWidth = 1080;
+    wc.screenHeight = 1920;
+    wc.assetsDir = assets;
+    std::string error;
+    window_ = render::Window::open(wc, error);
+    if (!window_) GTEST_SKIP() << "no display opens here: " << error;
+    display_ = std::make_unique<app::WindowDisplay>(*window_, true);
+    app::registerAllTypes(types_);
+    dataDir_ = std::filesystem::temp_directory_path() /
+               ("tg-render-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dataDir_);
+  }
+  void TearDown() override {
+    session_.reset();
+    display_.reset();
+    window_.reset();
+    std::filesystem::remove_all(dataDir_);
+  }
+  app::Session& launch() {
+    session_.reset();
+    app::SessionConfig c;
+    c.display = display_.get();
+    c.contentDir = TG_CONTENT_DIR;
+    c.dataDir = dataDir_;
+    std::vector<std::string> errors;
+    session_ = app::Session::launch(c, types_, log_, trace_, errors);
+    EXPECT_TRUE(session_) << (errors.empty() ? "" : errors.front());
+    return *session_;
+  }
+  // A launch that opens straight on the main menu in the given language.
+  app::Session& launchMenu(const char* language) {
+    launch();
+    session_->store().setInt("Tutorial", 1);
+    session_->store().setString("language", language);
+    session_->exitNormally();
+    launch();
+    frames(10);
+    return *session_;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) session_->frame(1.0 / 60);
+  }
+  int count(const std::vector<std::string>& lines, const std::string& part) const {
+    int n = 0;
+    for (const auto& l : lines) n += l.find(part) != std::string::npos;
+    return n;
+  }
+
+  std::unique_ptr<render::Window> window_;
+  std::unique_ptr<app::WindowDisplay> display_;
+  detail::TypeLibrary types_;
+  detail::MemoryLog log_;
+  detail::MemoryTrace trace_;
+  std::filesystem::path dataDir_;
+  std::unique_ptr<app::Session> session_;
+};
+
+}  // namespace tg::rendertest

@@ -1,0 +1,125 @@
+// The window as a launch sees it: steady frames do no work twice, missing pictures are
+// reported once, the mouse and keys reach the pointer path, the screen turns.
+
+#include <SDL2/SDL.h>
+
+#include "platform/ui.h"
+#include "window_rig.h"
+
+namespace tg::rendertest {
+namespace {
+
+Text* textShowing(app::Session& s, const std::string& content) {
+  for (Component* c : s.engine().world().components())
+    if (auto* t = dynamic_cast<Text*>(c); t && t->text == content) return t;
+  return nullptr;
+}
+
+TEST_F(WindowRig, SteadyMenuFrameUploadsAndShapesNothing) {
+  openWindow();
+  launchMenu("EN");
+  ASSERT_EQ(session_->engine().currentIndex(), 1);
+  const render::RenderCounters before = render::counters();
+  frames(30);
+  EXPECT_EQ(render::counters().uploads, before.uploads);
+  EXPECT_EQ(render::counters().shaping, before.shaping);
+
+  // One changed label is shaped and uploaded again; the rest stay as they were.
+  Text* routes = textShowing(*session_, "Routes");
+  ASSERT_TRUE(routes);
+  routes->text = "Routes and trails";
+  frames(1);
+  EXPECT_EQ(render::counters().uploads, before.uploads + 1);
+  EXPECT_GT(render::counters().shaping, before.shaping);
+  const render::RenderCounters after = render::counters();
+  frames(5);
+  EXPECT_EQ(render::counters().uploads, after.uploads);
+  EXPECT_EQ(render::counters().shaping, after.shaping);
+}
+
+TEST_F(WindowRig, MissingPicturesAreNamedOnceAndTheSceneStillWorks) {
+  const auto empty = std::filesystem::temp_directory_path() / "tg-render-no-assets";
+  std::filesystem::create_directories(empty);
+  openWindow(empty);
+  launch();
+  frames(20);
+  EXPECT_EQ(count(log_.lines(), "Missing picture: " + (empty / "tutorial_1.png").string()), 1);
+  // The visitor can still go on.
+  for (Component* c : session_->engine().world().components())
+    if (auto* b = dynamic_cast<Button*>(c);
+        b && b->onClick.handler && b->onClick.handler->name == "OnButtonSkip")
+      b->click();
+  frames(2);
+  EXPECT_EQ(session_->engine().currentIndex(), 1);
+  std::filesystem::remove_all(empty);
+}
+
+TEST_F(WindowRig, MouseIsOneTouchThroughThePointerPath) {
+  openWindow();
+  launch();
+  frames(2);
+  // The Skip button sits low on the left: find it on the window, which is y-down.
+  GameObject skip;
+  for (Component* c : session_->engine().world().components())
+    if (auto* b = dynamic_cast<Button*>(c);
+        b && b->onClick.handler && b->onClick.handler->name == "OnButtonSkip")
+      skip = b->gameObject();
+  const auto rect = session_->engine().layout().screenRect(skip);
+  ASSERT_TRUE(rect);
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_->sdl(), &ww, &wh);
+  const float k = static_cast<float>(ww) / 1080.0f;
+  const int x = static_cast<int>(rect->centre().x * k);
+  const int y = wh - static_cast<int>(rect->centre().y * k);
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+  ASSERT_TRUE(window_->pumpEvents(true));
+  EXPECT_TRUE(session_->engine().input().hasQueued());
+  frames(2);
+  EXPECT_EQ(session_->engine().currentIndex(), 1);
+  EXPECT_EQ(session_->store().getInt("Tutorial"), 1);
+}
+
+TEST_F(WindowRig, EscapeAndBackspaceAreTheBackKeyAndClosingEndsTheLoop) {
+  openWindow();
+  launch();
+  for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_BACKSPACE}) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(window_->pumpEvents(true));
+    session_->engine().input().deliver([](const detail::InputEvent&) {});
+    EXPECT_TRUE(session_->engine().input().backKeyReleased()) << SDL_GetKeyName(key);
+  }
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(window_->pumpEvents(true));
+}
+
+TEST_F(WindowRig, TurningTheScreenSwapsTheWindowAndBack) {
+  openWindow();
+  launch();
+  Screen& screen = session_->engine().context().screen;
+  screen.setOrientation(Orientation::LandscapeLeft);
+  EXPECT_EQ(screen.width(), 1920);
+  EXPECT_EQ(screen.height(), 1080);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_->sdl(), &w, &h);
+  EXPECT_GT(w, h);
+  EXPECT_EQ(count(trace_.events(), "orientation landscape-left"), 1);
+  screen.setOrientation(Orientation::Portrait);
+  SDL_GetWindowSize(window_->sdl(), &w, &h);
+  EXPECT_LT(w, h);
+  EXPECT_EQ(screen.width(), 1080);
+}
+
+}  // namespace
+}  // namespace tg::rendertest

@@ -1,0 +1,325 @@
+#include "services/web_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct RecordingTrace final : tg::Trace {
+  void record(std::string_view event) override { events.emplace_back(event); }
+  std::vector<std::string> events;
+};
+
+// A loopback server on an ephemeral port, for the life of the test.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    server_.set_keep_alive_timeout(1);
+    server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("14.09;99.30;Gate", "text/plain");
+    });
+    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("no such list", "text/plain");
+    });
+    server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("", "text/plain");
+    });
+    server_.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.get_param_value("n"), "text/plain");
+    });
+    server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(5000, 'x'), "text/plain");
+    });
+    // No length announced: the cap must be enforced while the body arrives.
+    server_.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+        const std::string part(1000, 'y');
+        for (int i = 0; i < 5; ++i) sink.write(part.data(), part.size());
+        sink.done();
+        return true;
+      });
+    });
+    // Answers only after a long pause.
+    server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      waitForStop(3s);
+      res.set_content("late", "text/plain");
+    });
+    // Sends a little, then nothing more.
+    server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain",
+                                       [this](std::size_t offset, httplib::DataSink& sink) {
+                                         if (offset == 0) {
+                                           sink.write("abc", 3);
+                                           return true;
+                                         }
+                                         waitForStop(4s);
+                                         sink.done();
+                                         return true;
+                                       });
+    });
+    server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///etc/hostname");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() before the loop runs would be lost, and the loop would never end.
+    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  ~LoopbackServer() {
+    stopping_ = true;
+    server_.stop();
+    thread_.join();
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int port() const { return port_; }
+
+ private:
+  void waitForStop(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!stopping_ && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+  }
+  httplib::Server server_;
+  std::atomic<bool> stopping_{false};
+  int port_ = -1;
+  std::thread thread_;
+};
+
+// Polls as a frame loop would, until the condition holds or the time is up.
+bool pollUntil(tg::WebClient& web, const std::function<bool()>& done,
+               std::chrono::milliseconds limit = 8s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    web.poll();
+    if (done()) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return false;
+}
+
+tg::WebResponse fetch(tg::WebClient& web, const std::string& url) {
+  auto req = web.get(url);
+  EXPECT_TRUE(pollUntil(web, [&] { return req->done; })) << url;
+  return *req;
+}
+
+// A port that was free a moment ago and has no listener now.
+int closedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+class WebClientTest : public ::testing::Test {
+ protected:
+  tg::WebClient& client(tg::WebSettings settings = {}) {
+    web_.emplace(trace, settings);
+    return *web_;
+  }
+  LoopbackServer server;  // declared first, so it outlives the client's connections
+  RecordingTrace trace;
+
+ private:
+  std::optional<tg::WebClient> web_;
+};
+
+TEST_F(WebClientTest, AnswersKeepTheirBodyWhateverTheStatus) {
+  struct Case {
+    const char* path;
+    long status;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"/ok", 200, "14.09;99.30;Gate"},
+      {"/missing", 404, "no such list"},
+      {"/empty", 200, ""},
+  };
+  auto& web = client();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto r = fetch(web, server.url(c.path));
+    EXPECT_FALSE(r.networkError) << r.error;
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.text, c.body);
+    EXPECT_EQ(r.error, "");
+  }
+  EXPECT_EQ(trace.events.front(), "web-get " + server.url("/ok"));
+  EXPECT_EQ(web.inFlight(), 0u);
+}
+
+TEST_F(WebClientTest, ResultArrivesOnlyThroughPoll) {
+  auto& web = client();
+  auto req = web.get(server.url("/ok"));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(req->done);
+  EXPECT_TRUE(pollUntil(web, [&] { return req->done; }));
+}
+
+TEST_F(WebClientTest, FailuresWithoutAnAnswerAreNetworkErrors) {
+  struct Case {
+    std::string name;
+    std::string url;
+    std::string errorPart;  // what the error text must say
+  };
+  const std::vector<Case> cases = {
+      {"refused", "http://127.0.0.1:" + std::to_string(closedPort()) + "/list", "onnect"},
+      {"malformed", "http://[::1/list", ""},
+      {"unsupported scheme", "ftp://127.0.0.1/list", "ftp"},
+      {"unknown scheme", "gopherx://127.0.0.1/", ""},
+      {"empty address", "", ""},
+      {"zero byte", std::string("http://127.0.0.1/a\0b", 20), "zero byte"},
+      {"missing file", "file:///nonexistent/tourguide/list.txt", ""},
+      {"redirect to a file", server.url("/to-file"), ""},
+  };
+  tg::WebSettings settings;
+  settings.connectTimeoutMs = 2000;
+  auto& web = client(settings);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = fetch(web, c.url);
+    EXPECT_TRUE(r.networkError);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << r.error;
+    EXPECT_EQ(r.text, "");
+  }
+}
+
+TEST_F(WebClientTest, TimeLimitsEndSlowAndStalledTransfers) {
+  struct Case {
+    const char* path;
+    long totalMs;
+    long stallSeconds;
+    const char* errorPart;
+  };
+  const Case cases[] = {
+      {"/slow", 300, 30, "timed out"},
+      {"/stall", 60'000, 1, "too slow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    tg::WebSettings settings;
+    settings.totalTimeoutMs = c.totalMs;
+    settings.lowSpeedSeconds = c.stallSeconds;
+    auto& web = client(settings);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = fetch(web, server.url(c.path));
+    EXPECT_TRUE(r.networkError);
+    EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << r.error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+  }
+}
+
+TEST_F(WebClientTest, BodyOverTheCapFailsAndNamesTheCap) {
+  tg::WebSettings settings;
+  settings.maxBodyBytes = 1000;
+  auto& web = client(settings);
+  for (const char* path : {"/big", "/big-chunked"}) {
+    SCOPED_TRACE(path);
+    const auto r = fetch(web, server.url(path));
+    EXPECT_TRUE(r.networkError);
+    EXPECT_NE(r.error.find("cap of 1000 bytes"), std::string::npos) << r.error;
+    EXPECT_EQ(r.text, "");
+  }
+  settings.maxBodyBytes = 5000;
+  const auto exact = fetch(client(settings), server.url("/big"));
+  EXPECT_FALSE(exact.networkError) << exact.error;
+  EXPECT_EQ(exact.text.size(), 5000u);
+}
+
+TEST_F(WebClientTest, ReadsFileAddresses) {
+  const fs::path file = fs::temp_directory_path() / ("tg_web_" + std::to_string(getpid()) + ".txt");
+  std::ofstream(file) << "tree03;14.090878;99.304575";
+  auto& web = client();
+  const auto r = fetch(web, "file://" + file.string());
+  fs::remove(file);
+  EXPECT_FALSE(r.networkError) << r.error;
+  EXPECT_EQ(r.text, "tree03;14.090878;99.304575");
+}
+
+TEST_F(WebClientTest, OfflineFailsWebAddressesButReadsFiles) {
+  const fs::path file = fs::temp_directory_path() / ("tg_off_" + std::to_string(getpid()) + ".txt");
+  std::ofstream(file) << "local";
+  tg::WebSettings settings;
+  settings.internetReachable = false;
+  auto& web = client(settings);
+  EXPECT_FALSE(web.internetReachable());
+  const auto remote = fetch(web, server.url("/ok"));
+  const auto local = fetch(web, "FILE://" + file.string());
+  fs::remove(file);
+  EXPECT_TRUE(remote.networkError);
+  EXPECT_FALSE(remote.error.empty());
+  EXPECT_FALSE(local.networkError) << local.error;
+  EXPECT_EQ(local.text, "local");
+}
+
+TEST_F(WebClientTest, SceneUnloadCancelsAndNeverCompletes) {
+  auto& web = client();
+  auto slow = web.get(server.url("/slow"));
+  web.poll();
+  auto failed = web.get("ftp://127.0.0.1/x");  // failed, but not yet delivered
+  web.sceneUnloading();
+  EXPECT_EQ(web.inFlight(), 0u);
+  pollUntil(
+      web, [] { return false; }, 200ms);
+  EXPECT_FALSE(slow->done);
+  EXPECT_FALSE(failed->done);
+  // A request made after the unload runs normally.
+  EXPECT_EQ(fetch(web, server.url("/ok")).text, "14.09;99.30;Gate");
+}
+
+TEST_F(WebClientTest, ManyRequestsAtOnceEachGetTheirOwnAnswer) {
+  tg::WebSettings settings;
+  settings.maxConnections = 4;
+  auto& web = client(settings);
+  std::vector<tg::WebRequest> requests;
+  for (int i = 0; i < 150; ++i)
+    requests.push_back(web.get(server.url("/echo?n=" + std::to_string(i))));
+  ASSERT_TRUE(pollUntil(web, [&] {
+    for (const auto& r : requests)
+      if (!r->done) return false;
+    return true;
+  }));
+  for (int i = 0; i < 150; ++i) {
+    EXPECT_FALSE(requests[i]->networkError) << requests[i]->error;
+    EXPECT_EQ(requests[i]->text, std::to_string(i));
+  }
+  EXPECT_EQ(web.inFlight(), 0u);
+}
+
+TEST_F(WebClientTest, RequestOutlivesItsClient) {
+  tg::WebRequest req;
+  {
+    RecordingTrace localTrace;
+    tg::WebClient web(localTrace);
+    req = web.get(server.url("/slow"));
+    web.poll();
+  }
+  EXPECT_FALSE(req->done);
+}
+
+}  // namespace

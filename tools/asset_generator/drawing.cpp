@@ -1,0 +1,352 @@
+#include "drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tg::assets {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+std::uint32_t hashOf(const std::string& s) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+Rgb colourAt(const nlohmann::json& e, std::size_t i, Rgb fallback) {
+  const auto cs = e.value("colours", nlohmann::json::array());
+  if (i < cs.size() && cs[i].is_array() && cs[i].size() >= 3)
+    return {cs[i][0].get<float>(), cs[i][1].get<float>(), cs[i][2].get<float>()};
+  return fallback;
+}
+
+Rgb rgbOf(const nlohmann::json& v, Rgb fallback) {
+  if (v.is_array() && v.size() >= 3 && v[0].is_number())
+    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  return fallback;
+}
+
+// Lines of one language, else of the other.
+std::vector<std::string> linesOf(const nlohmann::json& e) {
+  std::vector<std::string> out;
+  const auto lines = e.value("lines", nlohmann::json::object());
+  for (const char* lang : {"th", "en"}) {
+    if (!lines.contains(lang) || !lines[lang].is_array()) continue;
+    for (const auto& l : lines[lang])
+      if (l.is_string()) out.push_back(l.get<std::string>());
+    if (!out.empty()) break;
+  }
+  return out;
+}
+
+// A small deterministic noise in [0, 1).
+float noise(int x, int y, std::uint32_t seed) {
+  std::uint32_t h = seed ^ (static_cast<std::uint32_t>(x) * 374761393u) ^
+                    (static_cast<std::uint32_t>(y) * 668265263u);
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65536.0f;
+}
+
+const Rgb kInk{0.15f, 0.14f, 0.13f};
+const Rgb kPaper{0.99f, 0.98f, 0.96f};
+
+}  // namespace
+
+Rgb mix(Rgb a, Rgb b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+Picture::Picture(int w, int h)
+    : w_(w), h_(h), s_(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
+  SDL_FillRect(s_, nullptr, 0);
+}
+
+Picture::~Picture() { SDL_FreeSurface(s_); }
+
+void Picture::set(int x, int y, Rgb c, float alpha) {
+  if (x < 0 || y < 0 || x >= w_ || y >= h_ || alpha <= 0) return;
+  auto* p = static_cast<std::uint8_t*>(s_->pixels) + y * s_->pitch + x * 4;
+  const float a = clamp01(alpha);
+  const float da = p[3] / 255.0f;
+  const float oa = a + da * (1 - a);
+  auto blend = [&](std::uint8_t d, float s) {
+    const float v = oa > 0 ? (s * a + (d / 255.0f) * da * (1 - a)) / oa : 0;
+    return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255));
+  };
+  p[0] = blend(p[0], c.r);
+  p[1] = blend(p[1], c.g);
+  p[2] = blend(p[2], c.b);
+  p[3] = static_cast<std::uint8_t>(std::lround(oa * 255));
+}
+
+void Picture::fill(Rgb c) { rect(0, 0, static_cast<float>(w_), static_cast<float>(h_), c); }
+
+void Picture::rect(float x0, float y0, float x1, float y1, Rgb c, float alpha) {
+  for (int y = std::max(0, static_cast<int>(y0)); y < std::min(h_, static_cast<int>(y1)); ++y)
+    for (int x = std::max(0, static_cast<int>(x0)); x < std::min(w_, static_cast<int>(x1)); ++x)
+      set(x, y, c, alpha);
+}
+
+void Picture::roundRect(float x0, float y0, float x1, float y1, float r, Rgb c, float alpha) {
+  const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  const float hx = (x1 - x0) / 2 - r, hy = (y1 - y0) / 2 - r;
+  for (int y = std::max(0, static_cast<int>(y0)); y < std::min(h_, static_cast<int>(y1) + 1); ++y)
+    for (int x = std::max(0, static_cast<int>(x0)); x < std::min(w_, static_cast<int>(x1) + 1);
+         ++x) {
+      // Signed distance to the rounded outline, negative inside.
+      const float qx = std::fabs(x + 0.5f - cx) - hx, qy = std::fabs(y + 0.5f - cy) - hy;
+      const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+      const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+      set(x, y, c, alpha * clamp01(0.5f - d));
+    }
+}
+
+void Picture::circle(float cx, float cy, float r, Rgb c, float alpha) {
+  for (int y = std::max(0, static_cast<int>(cy - r - 1)); y < std::min(h_, static_cast<int>(cy + r + 2));
+       ++y)
+    for (int x = std::max(0, static_cast<int>(cx - r - 1));
+         x < std::min(w_, static_cast<int>(cx + r + 2)); ++x) {
+      const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) - r;
+      set(x, y, c, alpha * clamp01(0.5f - d));
+    }
+}
+
+void Picture::ring(float cx, float cy, float r, float t, Rgb c, float alpha) {
+  for (int y = std::max(0, static_cast<int>(cy - r - 1)); y < std::min(h_, static_cast<int>(cy + r + 2));
+       ++y)
+    for (int x = std::max(0, static_cast<int>(cx - r - 1));
+         x < std::min(w_, static_cast<int>(cx + r + 2)); ++x) {
+      const float d = std::fabs(std::hypot(x + 0.5f - cx, y + 0.5f - cy) - (r - t / 2)) - t / 2;
+      set(x, y, c, alpha * clamp01(0.5f - d));
+    }
+}
+
+void Picture::triangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c) {
+  const int x0 = std::max(0, static_cast<int>(std::min({ax, bx, cx})));
+  const int x1 = std::min(w_ - 1, static_cast<int>(std::max({ax, bx, cx})));
+  const int y0 = std::max(0, static_cast<int>(std::min({ay, by, cy})));
+  const int y1 = std::min(h_ - 1, static_cast<int>(std::max({ay, by, cy})));
+  auto edge = [](float px, float py, float qx, float qy, float x, float y) {
+    return (qx - px) * (y - py) - (qy - py) * (x - px);
+  };
+  const float area = edge(ax, ay, bx, by, cx, cy);
+  if (area == 0) return;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float w0 = edge(bx, by, cx, cy, px, py) / area;
+      const float w1 = edge(cx, cy, ax, ay, px, py) / area;
+      const float w2 = edge(ax, ay, bx, by, px, py) / area;
+      if (w0 >= 0 && w1 >= 0 && w2 >= 0) set(x, y, c);
+    }
+}
+
+void Picture::verticalGradient(float y0, float y1, Rgb top, Rgb bottom) {
+  for (int y = std::max(0, static_cast<int>(y0)); y < std::min(h_, static_cast<int>(y1)); ++y) {
+    const Rgb c = mix(top, bottom, (y - y0) / std::max(1.0f, y1 - y0));
+    for (int x = 0; x < w_; ++x) set(x, y, c);
+  }
+}
+
+int Picture::text(render::FontSet& fonts, const std::string& t, int px, Rgb c, int cx, int top,
+                  int width, render::Align align) {
+  auto byte = [](float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255)); };
+  SDL_Surface* s = fonts.render(t, px, SDL_Color{byte(c.r), byte(c.g), byte(c.b), 255},
+                                width, align);
+  if (!s) return 0;
+  SDL_Rect at{cx - s->w / 2, top, s->w, s->h};
+  if (align == render::Align::Left) at.x = cx - width / 2;
+  // Blend by hand: SDL's blit would replace the alpha of what lies beneath.
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) {
+      const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+      if (p[3]) set(at.x + x, at.y + y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f}, p[3] / 255.0f);
+    }
+  const int h = s->h;
+  SDL_FreeSurface(s);
+  return h;
+}
+
+void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::FontSet& fonts) {
+  const std::string kind = e.value("kind", "panel");
+  const float w = static_cast<float>(p.width()), h = static_cast<float>(p.height());
+  const float m = std::min(w, h);
+  const std::uint32_t seed = hashOf(name);
+  const auto lines = linesOf(e);
+
+  if (kind == "page") {
+    p.roundRect(0, 0, w, h, m * 0.04f, kPaper);
+    int y = static_cast<int>(m * 0.06f);
+    const int px = std::clamp(static_cast<int>(w / 22), 16, 56);
+    for (const auto& l : lines) {
+      const int used = p.text(fonts, l, px, kInk, p.width() / 2, y,
+                              static_cast<int>(w * 0.88f), render::Align::Left);
+      y += used + px / 2;
+    }
+  } else if (kind == "photo") {
+    const Rgb sky = colourAt(e, 0, {0.55f, 0.75f, 0.95f});
+    const Rgb ground = colourAt(e, 1, {0.35f, 0.6f, 0.3f});
+    const float horizon = h * (0.45f + 0.15f * noise(1, 2, seed));
+    p.verticalGradient(0, horizon, mix(sky, {1, 1, 1}, 0.3f), sky);
+    p.circle(w * (0.2f + 0.6f * noise(3, 4, seed)), horizon * 0.35f, m * 0.08f, {1, 0.95f, 0.7f});
+    for (int x = 0; x < p.width(); ++x) {
+      const float t = x / w;
+      const float hill = horizon - h * 0.12f *
+                                       (1 + std::sin(t * 6.0f + seed % 7) * 0.6f +
+                                        std::sin(t * 13.0f + seed % 5) * 0.3f);
+      for (int y = static_cast<int>(hill); y < p.height(); ++y)
+        p.set(x, y, mix(ground, {0, 0, 0}, 0.25f * (y - hill) / h));
+    }
+    const std::string subject = e.value("subject", name);
+    p.rect(0, h * 0.84f, w, h, {0, 0, 0}, 0.45f);
+    p.text(fonts, subject, std::clamp(static_cast<int>(h / 16), 12, 40), {1, 1, 1}, p.width() / 2,
+           static_cast<int>(h * 0.86f), static_cast<int>(w * 0.92f));
+  } else if (kind == "stamp") {
+    const Rgb c = colourAt(e, 0, {0.75f, 0.25f, 0.2f});
+    p.circle(w / 2, h / 2, m * 0.47f, mix(c, {1, 1, 1}, 0.85f));
+    p.ring(w / 2, h / 2, m * 0.47f, m * 0.05f, c);
+    p.ring(w / 2, h / 2, m * 0.38f, m * 0.015f, c);
+    int y = static_cast<int>(h * 0.36f);
+    for (const auto& l : lines)
+      y += p.text(fonts, l, static_cast<int>(m / 9), c, p.width() / 2, y,
+                  static_cast<int>(m * 0.66f));
+  } else if (kind == "sticker") {
+    const Rgb c = colourAt(e, 0, {1, 0.85f, 0.2f});
+    p.circle(w / 2, h / 2, m * 0.46f, c);
+    // A five-pointed star, so the sticker reads at any size.
+    for (int k = 0; k < 5; ++k) {
+      const float a0 = -kPi / 2 + k * 2 * kPi / 5;
+      const float a1 = a0 + 2 * kPi / 5 * 2;
+      p.triangle(w / 2, h / 2, w / 2 + std::cos(a0) * m * 0.36f, h / 2 + std::sin(a0) * m * 0.36f,
+                 w / 2 + std::cos(a1) * m * 0.15f, h / 2 + std::sin(a1) * m * 0.15f, {1, 1, 1});
+      p.triangle(w / 2, h / 2, w / 2 + std::cos(a0) * m * 0.36f, h / 2 + std::sin(a0) * m * 0.36f,
+                 w / 2 + std::cos(a0 - 2 * kPi / 5 * 2) * m * 0.15f,
+                 h / 2 + std::sin(a0 - 2 * kPi / 5 * 2) * m * 0.15f, {1, 1, 1});
+    }
+  } else if (kind == "button360") {
+    p.roundRect(0, 0, w, h, m * 0.12f, {0.16f, 0.2f, 0.28f});
+    p.ring(w / 2, h * 0.4f, m * 0.24f, m * 0.05f, {1, 1, 1});
+    p.text(fonts, "360°", static_cast<int>(m / 7), {1, 1, 1}, p.width() / 2,
+           static_cast<int>(h * 0.4f - m / 9), p.width());
+    if (!lines.empty())
+      p.text(fonts, lines.front(), std::max(12, static_cast<int>(m / 10)), {1, 1, 1},
+             p.width() / 2, static_cast<int>(h * 0.72f), static_cast<int>(w * 0.9f));
+  } else if (kind == "tutorial" || kind == "artwork") {
+    // Light artwork: the scene's image colour tints it.
+    p.roundRect(0, 0, w, h, 0, {1, 1, 1});
+    p.verticalGradient(h * 0.62f, h, {0.92f, 0.92f, 0.9f}, {0.8f, 0.8f, 0.78f});
+    for (int k = 0; k < 3; ++k)
+      p.circle(w * (0.2f + 0.3f * k + 0.1f * noise(k, 1, seed)), h * 0.62f, m * (0.08f + 0.05f * k),
+               {0.86f, 0.86f, 0.84f});
+    p.circle(w * 0.8f, h * 0.12f, m * 0.07f, {0.97f, 0.97f, 0.95f});
+  } else {
+    // Panels, buttons and unknown kinds: a light rounded panel that the scene's colour tints,
+    // labelled when the declaration gives text.
+    const Rgb base = colourAt(e, 0, {1, 1, 1});
+    const float r = std::min(m * 0.12f, 48.0f);
+    p.roundRect(0, 0, w, h, r, mix(base, {0, 0, 0}, 0.18f));
+    p.roundRect(m * 0.02f, m * 0.02f, w - m * 0.02f, h - m * 0.04f, r * 0.9f, base);
+    const std::string arrow = e.value("arrow", "");
+    if (arrow == "left")
+      p.triangle(w * 0.7f, h * 0.25f, w * 0.7f, h * 0.75f, w * 0.3f, h * 0.5f, kInk);
+    if (arrow == "right")
+      p.triangle(w * 0.3f, h * 0.25f, w * 0.3f, h * 0.75f, w * 0.7f, h * 0.5f, kInk);
+    std::string label = e.value("label", "");
+    if (label.empty() && kind != "panel" && kind != "button") label = name;
+    if (label.empty() && !lines.empty()) label = lines.front();
+    if (!label.empty())
+      p.text(fonts, label, std::clamp(static_cast<int>(m / 5), 12, 64), kInk, p.width() / 2,
+             static_cast<int>(h / 2 - m / 8), static_cast<int>(w * 0.9f));
+  }
+}
+
+void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
+                  render::FontSet& fonts) {
+  const int W = p.width(), H = p.height();
+  const std::uint32_t seed = hashOf(name);
+  const Rgb sky = rgbOf(e.value("sky", nlohmann::json()), {0.55f, 0.75f, 0.95f});
+  const Rgb ground = rgbOf(e.value("ground", nlohmann::json()), {0.3f, 0.5f, 0.3f});
+  const Rgb mark = rgbOf(e.value("landmarkColor", nlohmann::json()), {0.9f, 0.9f, 0.9f});
+  const float horizonFraction = std::clamp(e.value("horizon", 0.5f), 0.2f, 0.8f);
+  const float horizon = H * horizonFraction;
+  const float markHeading = e.value("landmarkHeading", 0.0f);
+  const std::string landmark = e.value("landmark", "tower");
+  const float sunHeading = 120;
+
+  // Sky, hills and ground, column by column: heading 0 is the middle of the picture.
+  std::vector<float> ridge(W);
+  for (int x = 0; x < W; ++x) {
+    const float a = (static_cast<float>(x) / W) * 2 * kPi;
+    ridge[x] = horizon - H * (0.03f + 0.025f * std::sin(3 * a + seed % 11) +
+                              0.015f * std::sin(7 * a + seed % 5) + 0.008f * std::sin(17 * a));
+  }
+  auto* pixels = static_cast<std::uint8_t*>(p.surface()->pixels);
+  const int pitch = p.surface()->pitch;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      Rgb c;
+      if (y < ridge[x]) {
+        const float t = static_cast<float>(y) / horizon;
+        c = mix(mix(sky, {0.1f, 0.15f, 0.35f}, 0.35f), mix(sky, {1, 1, 1}, 0.35f), t);
+      } else if (y < horizon) {
+        c = mix(ground, {0.3f, 0.35f, 0.45f}, 0.45f);
+      } else {
+        const float t = (y - horizon) / (H - horizon);
+        c = mix(ground, {0, 0, 0}, 0.35f * t);
+        const float n = noise(x / 6, y / 6, seed) * 0.08f;
+        c = {c.r + n, c.g + n, c.b + n};
+      }
+      auto* px = pixels + y * pitch + x * 4;
+      px[0] = static_cast<std::uint8_t>(std::lround(clamp01(c.r) * 255));
+      px[1] = static_cast<std::uint8_t>(std::lround(clamp01(c.g) * 255));
+      px[2] = static_cast<std::uint8_t>(std::lround(clamp01(c.b) * 255));
+      px[3] = 255;
+    }
+  }
+  auto column = [&](float heading) { return (std::fmod(heading + 540.0f, 360.0f) / 360.0f) * W; };
+  p.circle(column(sunHeading), H * 0.2f, H * 0.04f, {1, 0.96f, 0.75f});
+
+  // The landmark, so that where the viewer looks can be told at a glance.
+  const float lx = column(markHeading);
+  const float s = H * 0.22f;
+  if (landmark == "peak") {
+    p.triangle(lx - s * 1.6f, horizon, lx + s * 1.6f, horizon, lx, horizon - s * 1.4f, mark);
+    p.triangle(lx - s * 0.35f, horizon - s * 1.1f, lx + s * 0.35f, horizon - s * 1.1f, lx,
+               horizon - s * 1.4f, {1, 1, 1});
+  } else if (landmark == "waterfall") {
+    p.rect(lx - s * 1.2f, horizon - s * 1.1f, lx + s * 1.2f, horizon, {0.35f, 0.33f, 0.3f});
+    p.rect(lx - s * 0.3f, horizon - s * 1.1f, lx + s * 0.3f, horizon + s * 0.2f, mark);
+    p.circle(lx, horizon + s * 0.25f, s * 0.5f, mix(mark, {0.3f, 0.5f, 0.8f}, 0.4f));
+  } else if (landmark == "cave") {
+    p.circle(lx, horizon, s * 1.3f, {0.45f, 0.4f, 0.35f});
+    p.circle(lx, horizon, s * 0.7f, mark);
+  } else if (landmark == "bones") {
+    for (int k = -3; k <= 3; ++k)
+      p.roundRect(lx + k * s * 0.35f - s * 0.06f, horizon - s * (0.9f - 0.1f * std::abs(k)),
+                  lx + k * s * 0.35f + s * 0.06f, horizon, s * 0.05f, mark);
+    p.roundRect(lx - s * 1.3f, horizon - s * 0.95f, lx + s * 1.3f, horizon - s * 0.8f, s * 0.07f,
+                mark);
+  } else {
+    // Temples, shrines and anything else: a stepped spire.
+    for (int k = 0; k < 4; ++k)
+      p.rect(lx - s * (0.8f - 0.18f * k), horizon - s * 0.3f * (k + 1),
+             lx + s * (0.8f - 0.18f * k), horizon - s * 0.3f * k, mix(mark, {0, 0, 0}, 0.1f * k));
+    p.triangle(lx - s * 0.2f, horizon - s * 1.2f, lx + s * 0.2f, horizon - s * 1.2f, lx,
+               horizon - s * 2.0f, mark);
+  }
+
+  // Compass letters on the horizon.
+  const char* names[] = {"N", "E", "S", "W"};
+  for (int k = 0; k < 4; ++k) {
+    const int cx = static_cast<int>(column(k * 90.0f));
+    p.rect(cx - 2.0f, horizon - H * 0.02f, cx + 2.0f, horizon + H * 0.02f, {1, 1, 1}, 0.8f);
+    p.text(fonts, names[k], H / 24, {1, 1, 1}, cx, static_cast<int>(horizon + H * 0.03f), H / 8);
+  }
+}
+
+}  // namespace tg::assets

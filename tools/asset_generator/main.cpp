@@ -1,0 +1,120 @@
+// tg_asset_generator CATALOGUE OUTDIR [--font FILE]: draws every picture the catalogue
+// declares (PNG; panoramas as JPEG) and the click sound into OUTDIR. The same input gives the
+// same files, byte for byte.
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "drawing.h"
+
+namespace {
+
+void writeClick(const std::filesystem::path& file) {
+  // 70 ms: a 1.8 kHz tone with a short noise attack, decaying fast.
+  constexpr int kRate = 44100;
+  constexpr int kSamples = kRate * 70 / 1000;
+  std::vector<std::int16_t> samples(kSamples);
+  std::uint32_t lcg = 12345;
+  for (int i = 0; i < kSamples; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    lcg = lcg * 1664525u + 1013904223u;
+    const double n = (static_cast<double>(lcg >> 8) / 16777216.0) * 2 - 1;
+    const double v = std::exp(-t * 70) * (0.6 * std::sin(2 * 3.14159265358979 * 1800 * t) +
+                                          0.4 * n * std::exp(-t * 400));
+    samples[i] = static_cast<std::int16_t>(std::lround(v * 24000));
+  }
+  std::ofstream out(file, std::ios::binary);
+  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const std::uint32_t bytes = kSamples * 2;
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(kRate);
+  u32(kRate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(bytes);
+  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 && argc != 5) {
+    std::cerr << "usage: tg_asset_generator CATALOGUE OUTDIR [--font FILE]\n";
+    return 2;
+  }
+  const std::filesystem::path catalogue = argv[1];
+  const std::filesystem::path outDir = argv[2];
+  const std::filesystem::path fontSetting = argc == 5 ? argv[4] : "";
+  std::ifstream in(catalogue);
+  const nlohmann::json doc =
+      in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json::object();
+  if (doc.is_discarded() || !doc.is_object()) {
+    std::cerr << catalogue.string() << ": not a JSON object\n";
+    return 1;
+  }
+  const auto fontFile = tg::render::findThaiFont(fontSetting);
+  if (fontFile.empty()) {
+    std::cerr << "tg_asset_generator: no Thai-capable font (install fonts-thai-tlwg)\n";
+    return 1;
+  }
+  if (SDL_Init(0) != 0 || TTF_Init() != 0) {
+    std::cerr << "tg_asset_generator: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  int failures = 0;
+  {
+    tg::render::FontSet fonts(fontFile);
+    for (const auto& [name, entry] : doc.items()) {
+      const auto size = entry.is_object() ? entry.value("size", nlohmann::json()) : nlohmann::json();
+      if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number()) {
+        std::cerr << catalogue.string() << ": " << name << ": size: expected two numbers\n";
+        ++failures;
+        continue;
+      }
+      const int w = std::clamp(size[0].get<int>(), 1, 8192);
+      const int h = std::clamp(size[1].get<int>(), 1, 8192);
+      // Names become file names: nothing but a plain name is accepted.
+      if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.') {
+        std::cerr << catalogue.string() << ": " << name << ": not a plain picture name\n";
+        ++failures;
+        continue;
+      }
+      tg::assets::Picture picture(w, h);
+      const bool panorama = entry.value("kind", "") == "panorama";
+      if (panorama)
+        tg::assets::drawPanorama(picture, name, entry, fonts);
+      else
+        tg::assets::draw(picture, name, entry, fonts);
+      const auto file = outDir / (name + (panorama ? ".jpg" : ".png"));
+      const int rc = panorama ? IMG_SaveJPG(picture.surface(), file.c_str(), 90)
+                              : IMG_SavePNG(picture.surface(), file.c_str());
+      if (rc != 0) {
+        std::cerr << file.string() << ": " << IMG_GetError() << "\n";
+        ++failures;
+      }
+    }
+  }
+  writeClick(outDir / "click.wav");
+  std::ofstream(outDir / ".generated") << doc.size() << " pictures\n";
+  TTF_Quit();
+  IMG_Quit();
+  SDL_Quit();
+  return failures ? 1 : 0;
+}
