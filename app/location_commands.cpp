@@ -49,7 +49,8 @@ void expectFigure(RunnerApi& api, const std::vector<std::string>& w) {
   if (figure == nullptr) RunnerApi::expected(w[2] + " with a timeline player", "none");
   const std::string state(playStateName(figure->state()));
   char at[32];
-  const std::string found = state + " at " + std::string(at, writeNumber(at, sizeof at, figure->time(), 6)) + " s";
+  const std::string found =
+      state + " at " + std::string(at, writeNumber(at, sizeof at, figure->time(), 6)) + " s";
   if (state != w[3]) RunnerApi::expected(w[2] + " " + w[3], found);
   if (w.size() == 5 && std::fabs(figure->time() - number(w[4], "expect figure")) > api.dt() + 1e-6)
     RunnerApi::expected(w[2] + " " + w[3] + " at " + w[4] + " s", found);
@@ -69,7 +70,8 @@ void expectText(RunnerApi& api, const std::vector<std::string>& w) {
   if (w.size() != 4) RunnerApi::malformed("usage: expect text REF TEXT");
   const auto* text = api.object(w[2]).get<Text>();
   if (text == nullptr) RunnerApi::expected(w[2] + " with a text element", "none");
-  if (text->text != w[3]) RunnerApi::expected(w[2] + " reading \"" + w[3] + "\"", "\"" + text->text + "\"");
+  if (text->text != w[3])
+    RunnerApi::expected(w[2] + " reading \"" + w[3] + "\"", "\"" + text->text + "\"");
 }
 
 }  // namespace

@@ -55,11 +55,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       const auto x = v->find('x');
       int w = 0, h = 0;
       const char* end = v->data() + v->size();
-      const bool ok =
-          x != std::string::npos &&
-          std::from_chars(v->data(), v->data() + x, w).ptr == v->data() + x &&
-          std::from_chars(v->data() + x + 1, end, h).ptr == end && w >= 64 && h >= 64 &&
-          w <= 8192 && h <= 8192;
+      const bool ok = x != std::string::npos &&
+                      std::from_chars(v->data(), v->data() + x, w).ptr == v->data() + x &&
+                      std::from_chars(v->data() + x + 1, end, h).ptr == end && w >= 64 && h >= 64 &&
+                      w <= 8192 && h <= 8192;
       if (!ok) {
         error = "--window needs WIDTHxHEIGHT in pixels (64 to 8192), not " + *v;
         return std::nullopt;

@@ -46,8 +46,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->display_ = config.display;
   Screen& screen = s->display_ ? s->display_->screen(trace, log) : *s->screen_;
   Audio& audio = s->display_ ? s->display_->audio() : *s->audio_;
-  detail::BackendServices services{*s->store_, log,          trace, screen,
-                                   *s->app_,   *s->headset_, audio};
+  detail::BackendServices services{*s->store_, log, trace, screen, *s->app_, *s->headset_, audio};
   s->engine_ = std::make_unique<detail::Engine>(services, types, std::move(*catalogue));
   s->headset_->useClock(s->engine_->context().clock);
   s->sprites_ = detail::SpriteCatalogue::read(config.contentDir, errors);

@@ -6,9 +6,9 @@
 #include <iostream>
 #include <set>
 
+#include "app/window_display.h"
 #include "engine/scene_loader.h"
 #include "platform/ui.h"
-#include "app/window_display.h"
 
 #ifndef TG_ASSETS_DIR
 #define TG_ASSETS_DIR "assets"
@@ -119,9 +119,24 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
   }
   config.dataDir = tmpl;
   config.settings.clear();
-  std::vector<std::string> errors;
-  auto s = Session::launch(config, types, log, trace, errors);
-  for (const auto& e : errors) problems.push_back(e);
+  // A runtime that is never launched: scenes are built only to be inspected, so a broken
+  // start scene does not hide the problems of the others.
+  std::string listProblem;
+  auto scenes = detail::SceneCatalogue::read(config.contentDir, listProblem);
+  if (!scenes) problems.push_back(listProblem);
+  auto store = PreferenceStore::open(config.dataDir, [&log](std::string_view l) { log.write(l); });
+  detail::HeadlessScreen screen(trace);
+  detail::HeadlessApplication app(trace, config.platform);
+  detail::HeadlessHeadset headset(trace);
+  detail::HeadlessAudio audio(trace);
+  std::vector<std::string> catalogueErrors;
+  const auto catalogue = detail::SpriteCatalogue::read(config.contentDir, catalogueErrors);
+  for (const auto& e : catalogueErrors) problems.push_back(e);
+  std::unique_ptr<detail::Engine> engine;
+  if (scenes)
+    engine = std::make_unique<detail::Engine>(
+        detail::BackendServices{*store, log, trace, screen, app, headset, audio}, types,
+        std::move(*scenes));
 
   if (TTF_Init() != 0) problems.push_back(std::string("fonts: ") + TTF_GetError());
   const auto fontFile = render::findThaiFont(options.font);
@@ -141,9 +156,9 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
       problems.push_back(where + ": the font has no glyph for " + code + " in \"" + t + "\"");
     }
   };
-  if (s) {
-    auto& world = s->engine().world();
-    for (const auto& entry : s->engine().catalogue().entries()) {
+  if (engine) {
+    auto& world = engine->world();
+    for (const auto& entry : engine->catalogue().entries()) {
       const std::size_t before = world.roots().size();
       world.setLive(false);
       std::vector<std::string> sceneErrors;
@@ -152,8 +167,8 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
       auto nodes = world.takeRoots(before);
       auto visit = [&](auto&& self, const detail::Node* n, const std::string& path) -> void {
         for (Component* c : n->components) {
-          const std::string where = entry.file.filename().string() + ": " + path + ": " +
-                                    std::string(c->type().name);
+          const std::string where =
+              entry.file.filename().string() + ": " + path + ": " + std::string(c->type().name);
           for (const auto& f : c->type().fields) {
             const bool picture = namesPicture(f.name);
             const bool text = namesText(f.name);
@@ -168,7 +183,7 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
                 if (!found)
                   problems.push_back(where + "." + f.name + ": missing picture " + v + " in " +
                                      assets.string());
-                if (!s->engine().context().services.find<Assets>()->spriteSize(v))
+                if (!catalogue.spriteSize(v))
                   problems.push_back(where + "." + f.name + ": picture " + v +
                                      " is not declared in sprites/catalogue.json");
               }
@@ -183,9 +198,6 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
     }
   }
   // Every declared picture must have been generated and must decode.
-  std::vector<std::string> catalogueErrors;
-  const auto catalogue = detail::SpriteCatalogue::read(config.contentDir, catalogueErrors);
-  for (const auto& e : catalogueErrors) problems.push_back(e);
   for (const auto& [name, size] : catalogue.sizes()) {
     auto file = assets / (name + ".png");
     if (!std::filesystem::exists(file, ec)) file = assets / (name + ".jpg");
@@ -198,6 +210,8 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
     if (!pic) problems.push_back(file.string() + ": broken picture: " + IMG_GetError());
     SDL_FreeSurface(pic);
   }
+  engine.reset();
+  store.reset();
   std::filesystem::remove_all(tmpl, ec);
   for (const auto& p : problems) out << p << "\n";
   out << (problems.empty() ? "content: no problems\n"

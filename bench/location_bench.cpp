@@ -82,7 +82,8 @@ void BM_ParseBaseline(benchmark::State& state) {
     int k = 0;
     float v = 0;
     while (p <= end) {
-      const auto* hit = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p)));
+      const auto* hit =
+          static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p)));
       const char* stop = hit ? hit : end;
       if (k >= 2) {
         const int f = (k - 2) % 4;
@@ -108,7 +109,8 @@ BENCHMARK(BM_ParseBaseline)->Unit(benchmark::kMillisecond);
 
 // A content dir whose scene 0 is a map with 10,000 pins, one template each, the avatar source.
 fs::path mapContent(int pins) {
-  const fs::path dir = fs::temp_directory_path() / ("tg-location-bench-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("tg-location-bench-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "scenes");
   fs::create_directories(dir / "location");
@@ -133,7 +135,7 @@ fs::path mapContent(int pins) {
       {"type": "LoadDataLocation", "pathMainpoint": "content:location/mainpoint.txt",
        "pathEnvipoint": "content:location/envipoint.txt"},
       {"type": "GODropFeatures", "map": "Map", "tagPin": "Pin", "pinPrefab": [)" +
-                                                  prefabs + R"(]}]},
+                                                    prefabs + R"(]}]},
     {"name": "Templates", "active": false, "children": [
       {"name": "Pin", "components": [{"type": "TimelinePlayer", "asset": "figure"}],
        "children": [{"name": "Figure", "components": [{"type": "Image"}]}]}]},
@@ -168,7 +170,8 @@ constexpr int kPins = 10'000;
 
 void BM_LocationFrameStep(benchmark::State& state) {
   MapLaunch app(kPins);
-  if (!app.manager || app.manager->disBetween.size() != kPins || app.manager->isNearPin.size() != kPins) {
+  if (!app.manager || app.manager->disBetween.size() != kPins ||
+      app.manager->isNearPin.size() != kPins) {
     state.SkipWithError("the map did not place its pins");
     return;
   }

@@ -170,7 +170,12 @@ void Engine::runInput() {
     using T = InputEvent::Type;
     if (e.type == T::PointerDown) {
       pressed_ = Ref<Button>(layout_.buttonAt(e.position));
+      scrollViews_.press(e.position);
+    } else if (e.type == T::PointerMove) {
+      // A press that turns into a drag scrolls and no longer clicks.
+      if (scrollViews_.move(e.position)) pressed_ = {};
     } else if (e.type == T::PointerUp) {
+      scrollViews_.release();
       Button* b = layout_.buttonAt(e.position);
       const bool same = b != nullptr && b == pressed_.get();
       pressed_ = {};
@@ -214,6 +219,7 @@ void Engine::frame(double dt) {
   each([](Component& c) { c.onAfterFrame(); });
   world_.flushDestroyed();
 
+  scrollViews_.layout();
   if (onRender) onRender();
 
   phase_ = Phase::EndOfFrame;

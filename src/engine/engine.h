@@ -20,6 +20,7 @@
 #include "engine/scene_catalogue.h"
 #include "engine/scene_loader.h"
 #include "engine/scheduler.h"
+#include "engine/scroll_views.h"
 #include "engine/type_library.h"
 #include "engine/ui_layout.h"
 #include "engine/world.h"
@@ -115,6 +116,7 @@ class Engine final : public Scenes {
   World world_;
   Scheduler scheduler_;
   UiLayout layout_;
+  ScrollViews scrollViews_{world_, layout_};
   LayoutRaycast raycast_{layout_};
   GazeInput gaze_;
   const SceneEntry* current_ = nullptr;

@@ -27,7 +27,8 @@ std::string textOf(const json& j, const std::string& where) {
   return j.get<std::string>();
 }
 const json& member(const json& o, const char* key, const std::string& where) {
-  if (!o.is_object() || !o.contains(key)) throw Problem{where, std::string("missing \"") + key + "\""};
+  if (!o.is_object() || !o.contains(key))
+    throw Problem{where, std::string("missing \"") + key + "\""};
   return o[key];
 }
 const json& list(const json& o, const char* key, const std::string& where) {

@@ -27,6 +27,7 @@ void registerBuiltins(TypeRegistry& registry) {
   registry.registerType<Text>();
   registry.registerType<Button>();
   registry.registerType<ScrollBar>();
+  registry.registerType<ScrollView>();
   registry.registerType<AudioSource>();
   registry.registerType<RawImage>();
   registry.registerType<AspectRatioFitter>();

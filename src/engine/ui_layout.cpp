@@ -83,6 +83,13 @@ float UiLayout::scale(const Canvas& canvas) const {
   return std::pow(w, 1 - m) * std::pow(h, m);
 }
 
+float UiLayout::pixelsPerUnit(GameObject object) const {
+  const Canvas* outermost = nullptr;
+  for (const Node* n = world_.nodeOf(object); n; n = n->parent)
+    if (const Canvas* c = canvasOf(n)) outermost = c;
+  return outermost ? scale(*outermost) : 1.0f;
+}
+
 std::optional<ScreenRect> UiLayout::screenRect(GameObject object) const {
   std::vector<const Node*> chain;
   for (const Node* n = world_.nodeOf(object); n; n = n->parent) chain.push_back(n);

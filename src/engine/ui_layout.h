@@ -26,6 +26,8 @@ class UiLayout {
 
   // Canvas units to pixels for a canvas at the current screen size.
   float scale(const Canvas& canvas) const;
+  // Pixels per canvas unit for an object on a canvas (1 outside any canvas).
+  float pixelsPerUnit(GameObject object) const;
   // The object's rectangle in pixels (origin lower-left, y up); none outside a canvas.
   std::optional<ScreenRect> screenRect(GameObject object) const;
   // The topmost shown element that takes the pointer at p.

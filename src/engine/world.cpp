@@ -211,6 +211,7 @@ Component& World::addComponent(GameObject object, const ComponentType& type) {
   n->components.push_back(c.get());
   n->owned.push_back(std::move(c));
   order_.push_back(&ref);
+  ++componentsVersion_;
   if (live_ && n->activeInHierarchy) create(ref);
   return ref;
 }
@@ -354,6 +355,7 @@ void World::destroyNode(Node* node) {
   for (Component* c : node->components) {
     if (onComponentDestroyed) onComponentDestroyed(*c);
     order_.erase(std::remove(order_.begin(), order_.end(), c), order_.end());
+    ++componentsVersion_;
   }
   node->components.clear();
   node->owned.clear();

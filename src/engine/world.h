@@ -68,6 +68,8 @@ class World {
 
   // All components in creation order; entries of destroyed objects are removed on flush.
   const std::vector<Component*>& components() const { return order_; }
+  // Changes whenever a component is added or destroyed, so systems can cache their lists.
+  std::uint64_t componentsVersion() const { return componentsVersion_; }
   Context& context() const { return context_; }
 
   // Creation callback for a component whose object is active; runs at most once.
@@ -95,6 +97,7 @@ class World {
   std::vector<std::uint32_t> freeSlots_;
   std::vector<Node*> roots_;
   std::vector<Component*> order_;
+  std::uint64_t componentsVersion_ = 0;
   // Slot and generation, not pointers: a doomed child may go with its doomed parent first.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> doomed_;
   bool live_ = false;

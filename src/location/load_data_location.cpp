@@ -61,6 +61,14 @@ bool digit(char c) {
 }  // namespace
 
 std::optional<float> LoadDataLocation::parseNumber(std::string_view f) {
+  // Most fields are bare numbers: no space to trim, no plus sign.
+  if (!f.empty() && (digit(f.front()) || (f.front() == '-' && f.size() > 1 && digit(f[1]))) &&
+      digit(f.back())) {
+    float v = 0;
+    const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
+    if (ec == std::errc{} && end == f.data() + f.size()) return v;
+    return std::nullopt;
+  }
   while (!f.empty() && space(f.front())) f.remove_prefix(1);
   while (!f.empty() && space(f.back())) f.remove_suffix(1);
   bool negative = false;
@@ -165,16 +173,17 @@ Routine LoadDataLocation::LoadStringMain() {
   if (web == nullptr) co_return;
   WebRequest request = web->get(resolve(pathMainpoint));
   co_await completion(request);
-  std::string text;
+  std::string_view text = kBuiltinMain;
   if (request->networkError) {
     context().log.write("Error: " + request->error);
-    text = kBuiltinMain;
   } else {
     context().log.write("Received: " + request->text);
     text = request->text;
   }
+  // The lists keep their own copy of the text, so the request can go.
+  const bool origin = takeMainText(text);
   request.reset();
-  if (takeMainText(text)) start(GetString());
+  if (origin) start(GetString());
 }
 
 Routine LoadDataLocation::LoadStringEnvi() {
@@ -182,16 +191,16 @@ Routine LoadDataLocation::LoadStringEnvi() {
   if (web == nullptr) co_return;
   WebRequest request = web->get(resolve(pathEnvipoint));
   co_await completion(request);
-  std::string text;
+  std::string_view text = kBuiltinEnvi;
   if (request->networkError) {
     context().log.write("Error: " + request->error);
-    text = kBuiltinEnvi;
   } else {
     context().log.write("Received: " + request->text);
     text = request->text;
   }
-  request.reset();
+  // The lists keep their own copy of the text, so the request can go.
   takeEnviText(text);
+  request.reset();
 }
 
 Routine LoadDataLocation::GetString() {

@@ -59,9 +59,7 @@ class LoadDataLocation : public Component {
   void fillPins();
   void takeEnviText(std::string_view text);
   // Pins with every field present: what consumers may read of the four pin lists by one index.
-  std::size_t pinCount() const {
-    return std::min({latPin.size(), lonPin.size(), disPin.size()});
-  }
+  std::size_t pinCount() const { return std::min({latPin.size(), lonPin.size(), disPin.size()}); }
 
   // A number field: optional white space, sign, digits, fraction and exponent, "." as the
   // decimal point; converted to the nearest 32-bit float.

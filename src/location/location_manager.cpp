@@ -80,7 +80,8 @@ double LocationManager::DistanceTo(double lat1, double lon1, double lat2, double
   const double phi1 = lat1 * kPi / 180.0;
   const double phi2 = lat2 * kPi / 180.0;
   const double delta = (lon1 - lon2) * kPi / 180.0;
-  const double c = std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(delta);
+  const double c =
+      std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(delta);
   // Rounding can push the cosine of a near-zero arc past 1; the arc is then 0, not NaN.
   return arcToKm(std::acos(std::clamp(c, -1.0, 1.0)));
 }
@@ -100,7 +101,8 @@ void LocationManager::onStart() {
     useLocationServices = false;
   cam = context().scenes.findWithTag("MainCamera");
   bannerShown_ = banner && banner.activeSelf();
-  if (const RectTransform* r = banner ? banner.rect() : nullptr) bannerShownY_ = r->anchoredPosition.y;
+  if (const RectTransform* r = banner ? banner.rect() : nullptr)
+    bannerShownY_ = r->anchoredPosition.y;
   switch (motionMode) {
     case MotionMode::Avatar:
       LoadDemoLocation();
@@ -139,8 +141,8 @@ void LocationManager::CheckNearLocation() {
   const std::size_t pins = data->pinCount();
   disBetween.assign(pins, 0.0);
   if (data->latLo != 0)
-    distance = DistanceTo(currentLocation.latitude, currentLocation.longitude, data->latLo,
-                          data->lonLo);
+    distance =
+        DistanceTo(currentLocation.latitude, currentLocation.longitude, data->latLo, data->lonLo);
 
   char buf[128];
   std::size_t n = writeNumber(buf, 40, currentLocation.latitude, 15);
@@ -256,9 +258,9 @@ Routine LocationManager::DelayCheckReady() {
 Routine LocationManager::DelayStopTavo(std::int32_t indexPin) {
   co_await seconds(0.2);
   const GODropFeatures* drop = dropFeatures.get();
-  TimelinePlayer* figure =
-      drop != nullptr && indexPin >= 0 ? drop->markerTimeline(static_cast<std::size_t>(indexPin))
-                                       : nullptr;
+  TimelinePlayer* figure = drop != nullptr && indexPin >= 0
+                               ? drop->markerTimeline(static_cast<std::size_t>(indexPin))
+                               : nullptr;
   if (figure == nullptr) co_return;
   figure->pause();
   context().log.write("Pause: " + std::string(playStateName(figure->state())));
@@ -421,7 +423,8 @@ Routine LocationManager::SlideBanner(bool show) {
     const float k = static_cast<float>(std::min(1.0, t / kSlideSeconds));
     r = banner.rect();
     if (r == nullptr) break;
-    r->anchoredPosition.y = show ? hiddenY + (shownY - hiddenY) * k : shownY + (hiddenY - shownY) * k;
+    r->anchoredPosition.y =
+        show ? hiddenY + (shownY - hiddenY) * k : shownY + (hiddenY - shownY) * k;
   }
   if (RectTransform* end = banner.rect()) end->anchoredPosition.y = show ? shownY : hiddenY;
   if (!show) banner.setActive(false);

@@ -94,6 +94,29 @@ class ScrollBar : public Component {
   float value_ = 0;
 };
 
+// A viewport (this object's rectangle) over a larger content rectangle that follows the scroll
+// bars and a drag. Vertical: 1 shows the top of the content (content anchored and pivoted at
+// its top); horizontal: 0 shows its left end (anchored and pivoted at its left).
+class ScrollView : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "ScrollView";
+  static void describe(TypeBuilder<ScrollView>& t) {
+    t.field("content", &ScrollView::content)
+        .field("horizontal", &ScrollView::horizontal)
+        .field("vertical", &ScrollView::vertical)
+        .field("horizontalScrollbar", &ScrollView::horizontalScrollbar)
+        .field("verticalScrollbar", &ScrollView::verticalScrollbar);
+  }
+  GameObject content;
+  bool horizontal = false;
+  bool vertical = true;
+  Ref<ScrollBar> horizontalScrollbar;
+  Ref<ScrollBar> verticalScrollbar;
+  // Positions when no scroll bar is attached, same meaning as the bars' values.
+  float horizontalPosition = 0;
+  float verticalPosition = 1;
+};
+
 class AudioSource : public Component {
  public:
   static constexpr std::string_view kTypeName = "AudioSource";

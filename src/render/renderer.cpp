@@ -58,7 +58,9 @@ const Canvas* canvasOf(const detail::Node* n) {
   return nullptr;
 }
 
-Color times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color times(Color c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
 }  // namespace
 
@@ -97,8 +99,9 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
     for (int x = 0; x < 8; ++x) {
       SDL_Rect px{x, y, 1, 1};
       const bool on = ((x / 2) + (y / 2)) % 2 == 0;
-      SDL_FillRect(p, &px, on ? SDL_MapRGBA(p->format, 255, 0, 255, 255)
-                              : SDL_MapRGBA(p->format, 20, 20, 20, 255));
+      SDL_FillRect(
+          p, &px,
+          on ? SDL_MapRGBA(p->format, 255, 0, 255, 255) : SDL_MapRGBA(p->format, 20, 20, 20, 255));
     }
   placeholder_ = upload(p, false);
   SDL_FreeSurface(p);
@@ -108,6 +111,7 @@ Renderer::~Renderer() {
   for (auto& [name, t] : sprites_)
     if (t.id != placeholder_.id) release(t);
   for (auto& [key, e] : texts_) release(e.texture);
+  for (auto& [key, e] : dynamic_) release(e.texture);
   release(white_);
   release(placeholder_);
   glDeleteBuffers(1, &vbo_);
@@ -221,16 +225,15 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   });
   for (std::size_t i = 0; i < count; ++i) {
     const float s = engine.layout().scale(*canvasOf(canvases[i]));
-    const detail::ScreenRect root{{0, 0},
-                                  {static_cast<float>(screen.width()) / s,
-                                   static_cast<float>(screen.height()) / s}};
+    const detail::ScreenRect root{
+        {0, 0}, {static_cast<float>(screen.width()) / s, static_cast<float>(screen.height()) / s}};
     drawNode(engine, canvases[i], root, s, pressed);
   }
   if (frame_ % 120 == 0) evictText();
 }
 
-void Renderer::drawNode(detail::Engine& engine, const detail::Node* n,
-                        const detail::ScreenRect& r, float scale, const Button* pressed) {
+void Renderer::drawNode(detail::Engine& engine, const detail::Node* n, const detail::ScreenRect& r,
+                        float scale, const Button* pressed) {
   if (!n->activeInHierarchy) return;
   const Vec2 k = viewScale_ * scale;
   const detail::ScreenRect px{r.min * k, r.max * k};
@@ -244,6 +247,15 @@ void Renderer::drawNode(detail::Engine& engine, const detail::Node* n,
       Quad q{px.min.x, px.min.y, px.min.x + (px.max.x - px.min.x) * fill, px.max.y};
       q.u1 = fill;
       quad(q, t, isPressed ? times(img->color, 0.7f) : img->color, img->material == "grayscale");
+    }
+    if (auto* raw = dynamic_cast<const RawImage*>(c); raw && raw->texture) {
+      // Texture rectangles count from the picture's bottom edge; ours are stored top first.
+      if (const GpuTexture* t = dynamicTexture(raw->texture)) {
+        const TexRect& u = raw->texRect;
+        quad({px.min.x, px.min.y, px.max.x, px.max.y, u.x, 1 - u.y, u.x + u.width,
+              1 - (u.y + u.height)},
+             *t, raw->color);
+      }
     }
   }
   for (Component* c : n->components) {
@@ -265,8 +277,7 @@ void Renderer::drawNode(detail::Engine& engine, const detail::Node* n,
     }
   }
   for (const detail::Node* child : n->children)
-    drawNode(engine, child, child->rect ? detail::layoutChild(r, *child->rect) : r, scale,
-             pressed);
+    drawNode(engine, child, child->rect ? detail::layoutChild(r, *child->rect) : r, scale, pressed);
 }
 
 void Renderer::drawText(const Text& text, const detail::ScreenRect& px, float pixelsPerUnit) {
@@ -306,7 +317,48 @@ void Renderer::drawText(const Text& text, const detail::ScreenRect& px, float pi
   quad({x, y, x + w, y + h}, e.texture, Color{1, 1, 1, text.color.a});
 }
 
+const GpuTexture* Renderer::dynamicTexture(const TextureRef& ref) {
+  DynamicTexture& source = *ref;
+  DynamicEntry& e = dynamic_[ref.get()];
+  // Another texture at the address of a dead one starts afresh.
+  if (e.source.lock() != ref) {
+    e.source = ref;
+    e.frameNumber = ~0ull;
+  }
+  if (e.texture.id && e.frameNumber == source.frameNumber()) return &e.texture;
+  const auto pixels = source.pixels();
+  const int w = source.width(), h = source.height();
+  if (w <= 0 || h <= 0 || pixels.size() < static_cast<std::size_t>(w) * h * 4)
+    return e.texture.id ? &e.texture : nullptr;
+  if (!e.texture.id || e.texture.width != w || e.texture.height != h) {
+    release(e.texture);
+    glGenTextures(1, &e.texture.id);
+    glBindTexture(GL_TEXTURE_2D, e.texture.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    e.texture.width = w;
+    e.texture.height = h;
+  }
+  glBindTexture(GL_TEXTURE_2D, e.texture.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  ++counters().uploads;
+  e.frameNumber = source.frameNumber();
+  return &e.texture;
+}
+
 void Renderer::evictText() {
+  for (auto it = dynamic_.begin(); it != dynamic_.end();) {
+    if (it->second.source.expired()) {
+      release(it->second.texture);
+      it = dynamic_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second.lastFrame > 120) {
       release(it->second.texture);

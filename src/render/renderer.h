@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
+#include "platform/ui_extra.h"
 #include "render/text_layout.h"
 
 namespace tg::render {
@@ -78,7 +79,7 @@ class Renderer {
     std::uint64_t lastFrame = 0;
   };
   struct Quad {
-    float x0, y0, x1, y1;          // pixels, origin lower-left
+    float x0, y0, x1, y1;                  // pixels, origin lower-left
     float u0 = 0, v0 = 1, u1 = 1, v1 = 0;  // v0 at the bottom edge
   };
 
@@ -90,6 +91,7 @@ class Renderer {
   void drawText(const Text& text, const detail::ScreenRect& px, float pixelsPerUnit);
   void draw3D(detail::Engine& engine);
   void evictText();
+  const GpuTexture* dynamicTexture(const TextureRef& t);
 
   std::filesystem::path assetsDir_;
   FontSet fonts_;
@@ -103,6 +105,12 @@ class Renderer {
   GpuTexture placeholder_;
   std::map<std::string, GpuTexture, std::less<>> sprites_;
   std::unordered_map<const Text*, TextEntry> texts_;
+  struct DynamicEntry {
+    std::weak_ptr<DynamicTexture> source;
+    GpuTexture texture;
+    std::uint64_t frameNumber = ~0ull;
+  };
+  std::unordered_map<const DynamicTexture*, DynamicEntry> dynamic_;
   std::set<std::string, std::less<>> reported_;
   std::uint64_t frame_ = 0;
   int width_ = 1;

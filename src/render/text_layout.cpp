@@ -29,10 +29,9 @@ std::filesystem::path findThaiFont(const std::filesystem::path& setting) {
     if ((ext == ".ttf" || ext == ".otf") && std::filesystem::is_regular_file(found, ec))
       return found;
   }
-  for (const char* known : {"/usr/share/fonts/truetype/tlwg/Loma.ttf",
-                            "/usr/share/fonts/truetype/tlwg/Laksaman.ttf",
-                            "/usr/share/fonts/opentype/tlwg/Loma.otf",
-                            "/usr/share/fonts/opentype/tlwg/Laksaman.otf"})
+  for (const char* known :
+       {"/usr/share/fonts/truetype/tlwg/Loma.ttf", "/usr/share/fonts/truetype/tlwg/Laksaman.ttf",
+        "/usr/share/fonts/opentype/tlwg/Loma.otf", "/usr/share/fonts/opentype/tlwg/Laksaman.otf"})
     if (std::filesystem::is_regular_file(known, ec)) return known;
   return {};
 }
@@ -62,9 +61,13 @@ std::u32string decode(std::string_view s, std::vector<std::size_t>* starts) {
 
 }  // namespace
 
-std::u32string decodeUtf8(std::string_view s) { return decode(s, nullptr); }
+std::u32string decodeUtf8(std::string_view s) {
+  return decode(s, nullptr);
+}
 
-bool isThai(char32_t c) { return c >= 0x0E00 && c <= 0x0E7F; }
+bool isThai(char32_t c) {
+  return c >= 0x0E00 && c <= 0x0E7F;
+}
 
 namespace {
 
@@ -138,8 +141,7 @@ std::vector<std::string> wrapLines(std::string_view text, float maxWidth,
 Align alignFrom(std::string_view name) {
   if (name.find("left") != std::string_view::npos || name.find("Left") != std::string_view::npos)
     return Align::Left;
-  if (name.find("right") != std::string_view::npos ||
-      name.find("Right") != std::string_view::npos)
+  if (name.find("right") != std::string_view::npos || name.find("Right") != std::string_view::npos)
     return Align::Right;
   return Align::Center;
 }
@@ -179,8 +181,8 @@ int FontSet::measure(int pixelSize, std::string_view line) {
   return w;
 }
 
-SDL_Surface* FontSet::render(std::string_view text, int pixelSize, SDL_Color colour,
-                             int maxWidth, Align align) {
+SDL_Surface* FontSet::render(std::string_view text, int pixelSize, SDL_Color colour, int maxWidth,
+                             Align align) {
   TTF_Font* f = at(pixelSize);
   if (!f || text.empty()) return nullptr;
   const auto lines = wrapLines(text, static_cast<float>(maxWidth), [&](std::string_view l) {
@@ -222,8 +224,7 @@ std::vector<char32_t> FontSet::missingGlyphs(std::string_view text) {
   TTF_Font* f = at(24);
   for (char32_t c : decodeUtf8(text)) {
     if (c == '\n' || c == '\t' || c == ' ') continue;
-    if ((!f || !TTF_GlyphIsProvided32(f, c)) &&
-        std::find(out.begin(), out.end(), c) == out.end())
+    if ((!f || !TTF_GlyphIsProvided32(f, c)) && std::find(out.begin(), out.end(), c) == out.end())
       out.push_back(c);
   }
   return out;

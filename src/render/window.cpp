@@ -68,7 +68,10 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   if (driver && std::string_view(driver) == "offscreen" &&
       !(asked && std::string_view(asked) == "offscreen")) {
     SDL_Quit();
-    error = "no display: no X server or Wayland answers (SDL_VIDEODRIVER=offscreen draws without one)";
+    const char* display = std::getenv("DISPLAY");
+    error = display && *display ? std::string("the display ") + display + " does not open"
+                                : std::string("no display: no X server or Wayland answers");
+    error += " (SDL_VIDEODRIVER=offscreen draws without one)";
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window());

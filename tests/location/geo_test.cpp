@@ -64,8 +64,8 @@ TEST(MapKit, ScenePositionsAreGroundMetresFromTheOrigin) {
   const Coordinates origin{14.091293258684978, 99.30267333984375, 0};
   const Coordinates pin{14.0911884307861, 99.3058776855469, 0};
   const Vec3 p = detail::scenePosition(origin, 1.0, pin);
-  const double km = LocationManager::DistanceTo(origin.latitude, origin.longitude, pin.latitude,
-                                                pin.longitude);
+  const double km =
+      LocationManager::DistanceTo(origin.latitude, origin.longitude, pin.latitude, pin.longitude);
   EXPECT_NEAR(std::hypot(p.x, p.z) / 1000.0, km, km * 0.005);
   EXPECT_GT(p.x, 0);  // east
   EXPECT_LT(p.z, 0);  // south

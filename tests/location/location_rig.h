@@ -146,8 +146,7 @@ class MapRig {
  public:
   static constexpr double kDt = 1.0 / 60.0;
 
-  explicit MapRig(const MapSetup& setup = {})
-      : application{trace, setup.platform} {
+  explicit MapRig(const MapSetup& setup = {}) : application{trace, setup.platform} {
     dir_ = std::filesystem::temp_directory_path() /
            ("tg-location-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial()++));
     std::filesystem::remove_all(dir_);
@@ -185,16 +184,11 @@ class MapRig {
   MapRig& operator=(const MapRig&) = delete;
 
   static json scene(const MapSetup& s) {
-    json manager = {{"type", "LocationManager"},
-                    {"motionMode", s.motionMode},
-                    {"demoLocation", s.demoLocation},
-                    {"avatar", "Map/Avatar"},
-                    {"dropFeatures", "Features"},
-                    {"popupVGuide", "Canvas/PopupVGuide"},
-                    {"latlonText", "Canvas/LatLon"},
-                    {"distanceText", "Canvas/Distance"},
-                    {"banner", "Canvas/Banner"},
-                    {"bannerText", "Canvas/Banner"}};
+    json manager = {{"type", "LocationManager"},      {"motionMode", s.motionMode},
+                    {"demoLocation", s.demoLocation}, {"avatar", "Map/Avatar"},
+                    {"dropFeatures", "Features"},     {"popupVGuide", "Canvas/PopupVGuide"},
+                    {"latlonText", "Canvas/LatLon"},  {"distanceText", "Canvas/Distance"},
+                    {"banner", "Canvas/Banner"},      {"bannerText", "Canvas/Banner"}};
     manager.update(s.manager);
     json prefabs = json::array();
     for (int i = 0; i < s.templates; ++i) prefabs.push_back("Templates/Pin");
@@ -281,9 +275,7 @@ class MapRig {
     static int n = 0;
     return n;
   }
-  void write(const std::string& rel, const std::string& text) {
-    std::ofstream(dir_ / rel) << text;
-  }
+  void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
   std::filesystem::path dir_;
 };
 

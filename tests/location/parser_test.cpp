@@ -58,8 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         MainCase{"not a number in a record", "14;99;A;1;x;0.1;B;2;3;0.1", true, {"A"}, {1}, {}, {}},
         MainCase{"not a number in the origin", "<html>;99;A;1;2;0.1", false, {}, {}, {}, {}},
         MainCase{"empty body", "", false, {}, {}, {}, {}},
-        MainCase{"white space and signs", "14;99; A ; +14.5 ;\n-99.25\t; 5e-2 ", true, {" A "},
-                 {14.5f}, {-99.25f}, {0.05f}}),
+        MainCase{"white space and signs",
+                 "14;99; A ; +14.5 ;\n-99.25\t; 5e-2 ",
+                 true,
+                 {" A "},
+                 {14.5f},
+                 {-99.25f},
+                 {0.05f}}),
     [](const testing::TestParamInfo<MainCase>& info) {
       std::string n = info.param.what;
       for (char& ch : n)
@@ -87,11 +92,22 @@ TEST(Numbers, AcceptOnlyPlainDecimals) {
   struct Case {
     const char* text;
     std::optional<float> value;
-  } cases[] = {{"14.090878", 14.090878f}, {" 7 ", 7.0f}, {"+0.5", 0.5f}, {"-.5", -0.5f},
-               {"5.", 5.0f},              {"1E2", 100.0f}, {"", std::nullopt},
-               {" ", std::nullopt},       {"inf", std::nullopt}, {"nan", std::nullopt},
-               {"0x10", std::nullopt},    {"--1", std::nullopt}, {"+-1", std::nullopt},
-               {"1.2.3", std::nullopt},   {"1,5", std::nullopt}, {"1e999", std::nullopt},
+  } cases[] = {{"14.090878", 14.090878f},
+               {" 7 ", 7.0f},
+               {"+0.5", 0.5f},
+               {"-.5", -0.5f},
+               {"5.", 5.0f},
+               {"1E2", 100.0f},
+               {"", std::nullopt},
+               {" ", std::nullopt},
+               {"inf", std::nullopt},
+               {"nan", std::nullopt},
+               {"0x10", std::nullopt},
+               {"--1", std::nullopt},
+               {"+-1", std::nullopt},
+               {"1.2.3", std::nullopt},
+               {"1,5", std::nullopt},
+               {"1e999", std::nullopt},
                {"12abc", std::nullopt}};
   for (const auto& c : cases)
     EXPECT_EQ(LoadDataLocation::parseNumber(c.text), c.value) << '"' << c.text << '"';
@@ -117,6 +133,45 @@ TEST(EnvironmentList, StopsAtTheFirstFieldThatIsNotANumber) {
   EXPECT_EQ(feed.namePrefab, (std::vector<std::string>{"tree01", "tree02"}));
   EXPECT_EQ(feed.latPrefab, std::vector<float>{14.1f});
   EXPECT_EQ(feed.lonPrefab, std::vector<float>{99.3f});
+}
+
+}  // namespace
+}  // namespace tg
+
+namespace tg {
+namespace {
+
+std::vector<std::string> fields(const TextList& l) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < l.size(); ++i) out.emplace_back(l[i]);
+  return out;
+}
+
+TEST(TextList, SplitKeepsEveryFieldAcrossBlockBoundaries) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"", {""}},
+      {";", {"", ""}},
+      {"a;;b;", {"a", "", "b", ""}},
+      {"0123456789abcde;0123456789abcdef;x", {"0123456789abcde", "0123456789abcdef", "x"}},
+      {std::string(31, 'q') + ";" + std::string(40, ';'), {}},
+  };
+  cases[4].fields.assign(42, "");
+  cases[4].fields[0] = std::string(31, 'q');
+  for (const auto& c : cases) EXPECT_EQ(fields(TextList::split(c.text, ';')), c.fields) << c.text;
+}
+
+TEST(TextList, TailSharesAndPushCopiesOnlyWhatItHolds) {
+  const TextList all = TextList::split("lat;lon;A;1;2", ';');
+  TextList tail = all.tail(2);
+  tail.pop_back();
+  EXPECT_EQ(fields(tail), (std::vector<std::string>{"A", "1"}));
+  tail.push_back("9");
+  EXPECT_EQ(fields(tail), (std::vector<std::string>{"A", "1", "9"}));
+  EXPECT_EQ(fields(all), (std::vector<std::string>{"lat", "lon", "A", "1", "2"}));
+  EXPECT_TRUE(all.tail(9).empty());
 }
 
 }  // namespace

@@ -91,8 +91,7 @@ TEST(Placement, MarkerThirteenIsMadeButHidden) {
   rig.gps.at(kFarLat, kFarLon);
   untilPlaced(rig);
   ASSERT_EQ(rig.drop().redPin.size(), 15u);
-  for (std::size_t n = 0; n < 15; ++n)
-    EXPECT_EQ(rig.drop().redPin[n].activeSelf(), n != 13) << n;
+  for (std::size_t n = 0; n < 15; ++n) EXPECT_EQ(rig.drop().redPin[n].activeSelf(), n != 13) << n;
   EXPECT_EQ(rig.drop().redPin[13].layer(), 8);
   EXPECT_TRUE(rig.collider(13));
 }
@@ -308,7 +307,8 @@ TEST(Feed, DownloadsFailuresAndReachability) {
     setup.mainText = "<html>Not found</html>";
     MapRig rig(setup);
     rig.seconds(1);
-    EXPECT_EQ(rig.feed().pinCount(), 0u) << "an error page is taken as it is, and parses to nothing";
+    EXPECT_EQ(rig.feed().pinCount(), 0u)
+        << "an error page is taken as it is, and parses to nothing";
   }
   {
     MapRig rig;
@@ -349,8 +349,7 @@ TEST(LocationSources, DemoPlacesAndModes) {
     EXPECT_TRUE(rig.manager().originSet);
     EXPECT_NEAR(rig.manager().worldOrigin.latitude, 14.091293258684978, 1e-9);
     // The avatar carried onto pin 0 puts the visitor inside it.
-    rig.at("Map/Avatar").setWorldPosition(
-        rig.manager().toScenePosition({kPin0Lat, kPin0Lon, 0}));
+    rig.at("Map/Avatar").setWorldPosition(rig.manager().toScenePosition({kPin0Lat, kPin0Lon, 0}));
     rig.seconds(3.2);
     EXPECT_NEAR(rig.manager().currentLocation.latitude, kPin0Lat, 1e-6);
     EXPECT_TRUE(rig.manager().isNearPin.at(0));

@@ -15,7 +15,7 @@ TEST(Timeline, AdvanceByWrapMode) {
     double time;
     bool stopped;
   } cases[] = {
-      {0, 0.5, 10, WrapMode::Hold, 0.5, false}, {9.8, 0.5, 10, WrapMode::Hold, 10, false},
+      {0, 0.5, 10, WrapMode::Hold, 0.5, false},   {9.8, 0.5, 10, WrapMode::Hold, 10, false},
       {9.8, 0.5, 10, WrapMode::Loop, 0.3, false}, {9.8, 0.5, 10, WrapMode::None, 0, true},
       {3, -1, 10, WrapMode::Loop, 3, false},
   };
@@ -28,13 +28,12 @@ TEST(Timeline, AdvanceByWrapMode) {
 
 TEST(Timeline, AssetFormatAndItsProblems) {
   std::string error;
-  auto ok = detail::parseTimelineAsset(
-      "a",
-      R"({"duration": 390, "wrapMode": "Loop", "tracks": [
+  auto ok = detail::parseTimelineAsset("a",
+                                       R"({"duration": 390, "wrapMode": "Loop", "tracks": [
         {"kind": "sprite", "target": "Figure", "frames": [{"time": 0, "sprite": "s0"}]},
         {"kind": "subtitle", "cues": [{"start": 1, "end": 2, "text": "hi"}]},
         {"kind": "audio", "clips": [{"time": 0.5, "clip": "c"}]}]})",
-      "timelines/a.json", error);
+                                       "timelines/a.json", error);
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(ok->duration, 390);
   EXPECT_EQ(ok->wrapMode, WrapMode::Loop);

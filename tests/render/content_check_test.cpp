@@ -12,12 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct CheckRun {
   int status;
   std::string out;
 };
 
-Run check(const fs::path& content, const fs::path& work) {
+CheckRun check(const fs::path& content, const fs::path& work) {
   const std::string command = "'" TG_TOURGUIDE "' --check-content --content '" + content.string() +
                               "' --assets '" TG_ASSETS_DIR "' >'" + (work / "out.txt").string() +
                               "' 2>&1";
@@ -31,7 +31,7 @@ Run check(const fs::path& content, const fs::path& work) {
 TEST(ContentCheck, TheDemoProvinceHasNoProblems) {
   const auto work = fs::temp_directory_path() / ("tg-check-" + std::to_string(::getpid()));
   fs::create_directories(work);
-  const Run r = check(TG_CONTENT_DIR, work);
+  const CheckRun r = check(TG_CONTENT_DIR, work);
   EXPECT_EQ(r.status, 0) << r.out;
   fs::remove_all(work);
 }
@@ -39,6 +39,7 @@ TEST(ContentCheck, TheDemoProvinceHasNoProblems) {
 TEST(ContentCheck, ReportsEveryProblemOnItsOwnLine) {
   const auto work = fs::temp_directory_path() / ("tg-check-bad-" + std::to_string(::getpid()));
   fs::remove_all(work);
+  fs::create_directories(work);
   fs::copy(TG_CONTENT_DIR, work / "content", fs::copy_options::recursive);
   const auto startFile = work / "content" / "scenes" / "start.json";
   nlohmann::json start;
@@ -53,10 +54,9 @@ TEST(ContentCheck, ReportsEveryProblemOnItsOwnLine) {
   page["children"][0]["components"][0]["text"] = "ภูพนาวัน \U0001F600";
   std::ofstream(startFile) << start.dump(1);
 
-  const Run r = check(work / "content", work);
+  const CheckRun r = check(work / "content", work);
   EXPECT_EQ(r.status, 1);
-  for (const char* part : {"NoSuchPage", "noSuchField", "indexPage", "no_such_picture",
-                           "U+1F600"})
+  for (const char* part : {"NoSuchPage", "noSuchField", "indexPage", "no_such_picture", "U+1F600"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << " not reported in:\n" << r.out;
   fs::remove_all(work);
 }

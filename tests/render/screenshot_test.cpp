@@ -62,7 +62,8 @@ class Screenshots : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const std::string command = "cd '" + dir_.string() + "' && '" TG_TOURGUIDE "' --script '" +
-                                TG_E2E_DIR "/window_screens.script' --data-dir data >out.txt "
+                                TG_E2E_DIR
+                                "/window_screens.script' --data-dir data >out.txt "
                                 "2>err.txt";
     status_ = std::system(command.c_str());
     std::ifstream err(dir_ / "err.txt");

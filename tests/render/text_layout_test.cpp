@@ -11,7 +11,9 @@ namespace tg::render {
 namespace {
 
 // Ten pixels per code point: wrapping is tested without a font.
-float tenPerChar(std::string_view s) { return static_cast<float>(decodeUtf8(s).size() * 10); }
+float tenPerChar(std::string_view s) {
+  return static_cast<float>(decodeUtf8(s).size() * 10);
+}
 
 bool isCombining(char32_t c) {
   return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E);
@@ -34,7 +36,9 @@ struct WrapCase {
 
 TEST(TextWrap, BreaksWhereTheLanguageAllows) {
   const WrapCase cases[] = {
-      {"english at spaces", "Follow the pins on the map", 120,
+      {"english at spaces",
+       "Follow the pins on the map",
+       120,
        {"Follow the", "pins on the", "map"}},
       {"thai between words", "สะสมตราประทับ", 60, {"สะสม", "ตรา", "ประทับ"}},
       {"newline always breaks", "Map\nแผนที่", 500, {"Map", "แผนที่"}},
@@ -42,13 +46,11 @@ TEST(TextWrap, BreaksWhereTheLanguageAllows) {
       {"fits on one line", "ถัดไป · Next", 500, {"ถัดไป · Next"}},
       {"empty", "", 100, {""}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(wrapLines(c.text, c.width, tenPerChar), c.lines) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(wrapLines(c.text, c.width, tenPerChar), c.lines) << c.name;
 }
 
 TEST(TextWrap, ThaiLinesNeverStartWithAMarkOfThePreviousLetter) {
-  const std::string text =
-      "แอปนำเที่ยวสองภาษา พาชมธรรมชาติ แหล่งไดโนเสาร์ และสถานที่ศักดิ์สิทธิ์ของจังหวัด";
+  const std::string text = "แอปนำเที่ยวสองภาษา พาชมธรรมชาติ แหล่งไดโนเสาร์ และสถานที่ศักดิ์สิทธิ์ของจังหวัด";
   for (float width : {50.0f, 80.0f, 130.0f, 200.0f}) {
     const auto lines = wrapLines(text, width, tenPerChar);
     ASSERT_GT(lines.size(), 1u) << width;
@@ -61,7 +63,9 @@ TEST(TextWrap, ThaiLinesNeverStartWithAMarkOfThePreviousLetter) {
 }
 
 TEST(TextWrap, BadBytesNeitherCrashNorVanish) {
-  const std::string bad = "ab\xff\xfe" "cd \xe0\xb8";
+  const std::string bad =
+      "ab\xff\xfe"
+      "cd \xe0\xb8";
   const auto breaks = breakOpportunities(bad);
   ASSERT_FALSE(breaks.empty());
   EXPECT_EQ(breaks.back(), bad.size());

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/ui.h"
+#include "platform/ui_extra.h"
 #include "window_rig.h"
 
 namespace tg::rendertest {
@@ -35,6 +36,36 @@ TEST_F(WindowRig, SteadyMenuFrameUploadsAndShapesNothing) {
   frames(5);
   EXPECT_EQ(render::counters().uploads, after.uploads);
   EXPECT_EQ(render::counters().shaping, after.shaping);
+}
+
+// A camera's picture: 4x4 grey pixels, a new frame when told.
+class FakeFeed final : public DynamicTexture {
+ public:
+  int width() const override { return 4; }
+  int height() const override { return 4; }
+  std::uint64_t frameNumber() const override { return frame; }
+  std::span<const std::uint8_t> pixels() override { return pixels_; }
+  std::uint64_t frame = 1;
+
+ private:
+  std::vector<std::uint8_t> pixels_ = std::vector<std::uint8_t>(64, 200);
+};
+
+TEST_F(WindowRig, CameraPicturesAreUploadedOncePerNewFrame) {
+  openWindow();
+  launchMenu("EN");
+  detail::Engine& engine = session_->engine();
+  const GameObject holder = engine.create("Feed", engine.findWithTag("MainCanvas"));
+  auto* raw = dynamic_cast<RawImage*>(engine.addComponent(holder, "RawImage"));
+  ASSERT_TRUE(raw);
+  auto feed = std::make_shared<FakeFeed>();
+  raw->texture = feed;
+  const auto start = render::counters().uploads;
+  frames(3);
+  EXPECT_EQ(render::counters().uploads, start + 1);
+  feed->frame = 2;
+  frames(3);
+  EXPECT_EQ(render::counters().uploads, start + 2);
 }
 
 TEST_F(WindowRig, MissingPicturesAreNamedOnceAndTheSceneStillWorks) {

@@ -39,7 +39,10 @@ class Rig {
     config.settings = settings;
     std::vector<std::string> errors;
     session_ = app::Session::launch(config, types_, log, trace, errors);
-    if (!session_) throw std::runtime_error(errors.empty() ? "launch failed" : errors.front());
+    if (!session_) {
+      std::filesystem::remove_all(dataDir_);
+      throw std::runtime_error(errors.empty() ? "launch failed" : errors.front());
+    }
   }
   ~Rig() {
     session_.reset();

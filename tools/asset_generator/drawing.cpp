@@ -10,7 +10,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
 
 std::uint32_t hashOf(const std::string& s) {
   std::uint32_t h = 2166136261u;
@@ -66,7 +68,9 @@ Picture::Picture(int w, int h)
   SDL_FillRect(s_, nullptr, 0);
 }
 
-Picture::~Picture() { SDL_FreeSurface(s_); }
+Picture::~Picture() {
+  SDL_FreeSurface(s_);
+}
 
 void Picture::set(int x, int y, Rgb c, float alpha) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_ || alpha <= 0) return;
@@ -84,7 +88,9 @@ void Picture::set(int x, int y, Rgb c, float alpha) {
   p[3] = static_cast<std::uint8_t>(std::lround(oa * 255));
 }
 
-void Picture::fill(Rgb c) { rect(0, 0, static_cast<float>(w_), static_cast<float>(h_), c); }
+void Picture::fill(Rgb c) {
+  rect(0, 0, static_cast<float>(w_), static_cast<float>(h_), c);
+}
 
 void Picture::rect(float x0, float y0, float x1, float y1, Rgb c, float alpha) {
   for (int y = std::max(0, static_cast<int>(y0)); y < std::min(h_, static_cast<int>(y1)); ++y)
@@ -107,8 +113,8 @@ void Picture::roundRect(float x0, float y0, float x1, float y1, float r, Rgb c, 
 }
 
 void Picture::circle(float cx, float cy, float r, Rgb c, float alpha) {
-  for (int y = std::max(0, static_cast<int>(cy - r - 1)); y < std::min(h_, static_cast<int>(cy + r + 2));
-       ++y)
+  for (int y = std::max(0, static_cast<int>(cy - r - 1));
+       y < std::min(h_, static_cast<int>(cy + r + 2)); ++y)
     for (int x = std::max(0, static_cast<int>(cx - r - 1));
          x < std::min(w_, static_cast<int>(cx + r + 2)); ++x) {
       const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) - r;
@@ -117,8 +123,8 @@ void Picture::circle(float cx, float cy, float r, Rgb c, float alpha) {
 }
 
 void Picture::ring(float cx, float cy, float r, float t, Rgb c, float alpha) {
-  for (int y = std::max(0, static_cast<int>(cy - r - 1)); y < std::min(h_, static_cast<int>(cy + r + 2));
-       ++y)
+  for (int y = std::max(0, static_cast<int>(cy - r - 1));
+       y < std::min(h_, static_cast<int>(cy + r + 2)); ++y)
     for (int x = std::max(0, static_cast<int>(cx - r - 1));
          x < std::min(w_, static_cast<int>(cx + r + 2)); ++x) {
       const float d = std::fabs(std::hypot(x + 0.5f - cx, y + 0.5f - cy) - (r - t / 2)) - t / 2;
@@ -156,8 +162,8 @@ void Picture::verticalGradient(float y0, float y1, Rgb top, Rgb bottom) {
 int Picture::text(render::FontSet& fonts, const std::string& t, int px, Rgb c, int cx, int top,
                   int width, render::Align align) {
   auto byte = [](float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255)); };
-  SDL_Surface* s = fonts.render(t, px, SDL_Color{byte(c.r), byte(c.g), byte(c.b), 255},
-                                width, align);
+  SDL_Surface* s =
+      fonts.render(t, px, SDL_Color{byte(c.r), byte(c.g), byte(c.b), 255}, width, align);
   if (!s) return 0;
   SDL_Rect at{cx - s->w / 2, top, s->w, s->h};
   if (align == render::Align::Left) at.x = cx - width / 2;
@@ -165,7 +171,8 @@ int Picture::text(render::FontSet& fonts, const std::string& t, int px, Rgb c, i
   for (int y = 0; y < s->h; ++y)
     for (int x = 0; x < s->w; ++x) {
       const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-      if (p[3]) set(at.x + x, at.y + y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f}, p[3] / 255.0f);
+      if (p[3])
+        set(at.x + x, at.y + y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f}, p[3] / 255.0f);
     }
   const int h = s->h;
   SDL_FreeSurface(s);
@@ -184,8 +191,8 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
     int y = static_cast<int>(m * 0.06f);
     const int px = std::clamp(static_cast<int>(w / 22), 16, 56);
     for (const auto& l : lines) {
-      const int used = p.text(fonts, l, px, kInk, p.width() / 2, y,
-                              static_cast<int>(w * 0.88f), render::Align::Left);
+      const int used = p.text(fonts, l, px, kInk, p.width() / 2, y, static_cast<int>(w * 0.88f),
+                              render::Align::Left);
       y += used + px / 2;
     }
   } else if (kind == "photo") {
@@ -234,8 +241,8 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
     p.text(fonts, "360°", static_cast<int>(m / 7), {1, 1, 1}, p.width() / 2,
            static_cast<int>(h * 0.4f - m / 9), p.width());
     if (!lines.empty())
-      p.text(fonts, lines.front(), std::max(12, static_cast<int>(m / 10)), {1, 1, 1},
-             p.width() / 2, static_cast<int>(h * 0.72f), static_cast<int>(w * 0.9f));
+      p.text(fonts, lines.front(), std::max(12, static_cast<int>(m / 10)), {1, 1, 1}, p.width() / 2,
+             static_cast<int>(h * 0.72f), static_cast<int>(w * 0.9f));
   } else if (kind == "tutorial" || kind == "artwork") {
     // Light artwork: the scene's image colour tints it.
     p.roundRect(0, 0, w, h, 0, {1, 1, 1});
@@ -334,8 +341,8 @@ void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
   } else {
     // Temples, shrines and anything else: a stepped spire.
     for (int k = 0; k < 4; ++k)
-      p.rect(lx - s * (0.8f - 0.18f * k), horizon - s * 0.3f * (k + 1),
-             lx + s * (0.8f - 0.18f * k), horizon - s * 0.3f * k, mix(mark, {0, 0, 0}, 0.1f * k));
+      p.rect(lx - s * (0.8f - 0.18f * k), horizon - s * 0.3f * (k + 1), lx + s * (0.8f - 0.18f * k),
+             horizon - s * 0.3f * k, mix(mark, {0, 0, 0}, 0.1f * k));
     p.triangle(lx - s * 0.2f, horizon - s * 1.2f, lx + s * 0.2f, horizon - s * 1.2f, lx,
                horizon - s * 2.0f, mark);
   }

@@ -34,8 +34,8 @@ class Picture {
   void triangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c);
   void verticalGradient(float y0, float y1, Rgb top, Rgb bottom);
   // Text wrapped within width, centred on (cx, top + lines).
-  int text(render::FontSet& fonts, const std::string& t, int px, Rgb c, int cx, int top,
-           int width, render::Align align = render::Align::Center);
+  int text(render::FontSet& fonts, const std::string& t, int px, Rgb c, int cx, int top, int width,
+           render::Align align = render::Align::Center);
 
  private:
   int w_, h_;
@@ -43,8 +43,7 @@ class Picture {
 };
 
 // Draws one catalogue entry.
-void draw(Picture& p, const std::string& name, const nlohmann::json& entry,
-          render::FontSet& fonts);
+void draw(Picture& p, const std::string& name, const nlohmann::json& entry, render::FontSet& fonts);
 void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& entry,
                   render::FontSet& fonts);
 

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   {
     tg::render::FontSet fonts(fontFile);
     for (const auto& [name, entry] : doc.items()) {
-      const auto size = entry.is_object() ? entry.value("size", nlohmann::json()) : nlohmann::json();
+      const auto size =
+          entry.is_object() ? entry.value("size", nlohmann::json()) : nlohmann::json();
       if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number()) {
         std::cerr << catalogue.string() << ": " << name << ": size: expected two numbers\n";
         ++failures;

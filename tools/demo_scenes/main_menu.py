@@ -133,14 +133,17 @@ def info_popup_parts(popup):
     sprite("arrow_next", 100, 160, kind="panel", arrow="right")
     top = {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "pos": [0, 0], "size": [PAGE_W, 400]}
     left = {"anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5], "pos": [0, 0], "size": [PHOTO_W, PHOTO_H]}
-    pages = obj("InfoView", [img([1, 1, 1, 0])], [
+    pages = obj("InfoView", [img([1, 1, 1, 0]), {"type": "ScrollView", "content": f"{popup}/InfoView/ContentInfo",
+                                                  "vertical": True, "verticalScrollbar": f"{popup}/InfoView/ScrollbarInfo"}], [
         obj("ContentInfo", None, [
             obj("PageTemplate", [img([1, 1, 1, 1], "info_page_blank")], rect=top, active=False),
         ], rect={"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "pos": [0, 0], "size": [0, 0]}),
         obj("ScrollbarInfo", [img([0.8, 0.8, 0.8, 1]), {"type": "ScrollBar", "value": 1, "vertical": True}],
             rect={"anchorMin": [1, 0], "anchorMax": [1, 1], "offsetMin": [-16, 0], "offsetMax": [0, 0]}),
     ], rect=box(0, 320, 1040, 880))
-    slides = obj("ImageView", [img([1, 1, 1, 0])], [
+    slides = obj("ImageView", [img([1, 1, 1, 0]), {"type": "ScrollView", "content": f"{popup}/ImageView/ContentImage",
+                                                   "vertical": False, "horizontal": True,
+                                                   "horizontalScrollbar": f"{popup}/ImageView/ScrollbarImage"}], [
         obj("ContentImage", None, [
             obj("ImageTemplate", [img([1, 1, 1, 1], "photo_blank")], rect=left, active=False),
         ], rect={"anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5], "pos": [0, 0], "size": [0, PHOTO_H]}),

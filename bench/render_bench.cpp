@@ -1,0 +1,132 @@
+// The window's frame: a steady main-menu frame drawn (with the GPU uploads and text shaping it
+// causes, which must be none) beside the headless frame of the same scene, and the time from
+// launch to the main menu's first drawn frame. Runs under Xvfb or SDL's offscreen driver.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "app/session.h"
+#include "app/window_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tg::app::Session;
+
+constexpr double kDt = 1.0 / 60.0;
+
+struct Launch {
+  tg::detail::TypeLibrary types;
+  tg::detail::MemoryLog log;
+  tg::detail::MemoryTrace trace;
+  fs::path dataDir;
+  std::unique_ptr<Session> session;
+
+  explicit Launch(const char* name) {
+    tg::app::registerAllTypes(types);
+    dataDir = fs::temp_directory_path() / ("tg-render-bench-" + std::to_string(::getpid())) / name;
+    fs::remove_all(dataDir);
+  }
+  ~Launch() {
+    session.reset();
+    fs::remove_all(dataDir);
+  }
+  // Opens on the main menu, as every launch after the first does.
+  bool start(tg::app::SessionDisplay* display) {
+    tg::app::SessionConfig c;
+    c.display = display;
+    c.contentDir = TG_CONTENT_DIR;
+    c.dataDir = dataDir;
+    std::vector<std::string> errors;
+    session = Session::launch(c, types, log, trace, errors);
+    if (!session) return false;
+    if (!session->store().hasKey("Tutorial")) {
+      session->store().setInt("Tutorial", 1);
+      session->store().setString("language", "TH");
+      session->exitNormally();
+      session = Session::launch(c, types, log, trace, errors);
+    }
+    return session != nullptr;
+  }
+  // Frames until the main menu has been drawn once.
+  void toMenu() {
+    while (session->engine().currentIndex() != 1) session->frame(kDt);
+    session->frame(kDt);
+  }
+};
+
+std::unique_ptr<tg::render::Window> openWindow(std::string& error) {
+  tg::render::WindowConfig wc;
+  wc.hidden = true;
+  wc.screenWidth = 1080;
+  wc.screenHeight = 1920;
+  wc.assetsDir = TG_ASSETS_DIR;
+  return tg::render::Window::open(wc, error);
+}
+
+void BM_MenuFrameHeadless(benchmark::State& state) {
+  Launch l("headless");
+  if (!l.start(nullptr)) return state.SkipWithError("launch failed");
+  l.toMenu();
+  for (int i = 0; i < 60; ++i) l.session->frame(kDt);
+  for (auto _ : state) l.session->frame(kDt);
+}
+BENCHMARK(BM_MenuFrameHeadless);
+
+void BM_MenuFrameInWindow(benchmark::State& state) {
+  std::string error;
+  auto window = openWindow(error);
+  if (!window) return state.SkipWithError(("no display: " + error).c_str());
+  tg::app::WindowDisplay display(*window, true);
+  {
+    Launch l("window");
+    if (!l.start(&display)) return state.SkipWithError("launch failed");
+    l.toMenu();
+    for (int i = 0; i < 60; ++i) l.session->frame(kDt);
+    const auto before = tg::render::counters();
+    for (auto _ : state) l.session->frame(kDt);
+    const auto after = tg::render::counters();
+    state.counters["uploads"] = benchmark::Counter(
+        static_cast<double>(after.uploads - before.uploads), benchmark::Counter::kAvgIterations);
+    state.counters["shaping"] = benchmark::Counter(
+        static_cast<double>(after.shaping - before.shaping), benchmark::Counter::kAvgIterations);
+  }
+}
+BENCHMARK(BM_MenuFrameInWindow);
+
+// From nothing to the main menu on the screen: window, context, font, store, scenes, the
+// first pictures and texts.
+void BM_LaunchToFirstMenuFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The first visit's store is prepared outside the measurement.
+    Launch l("launch");
+    if (!l.start(nullptr)) return state.SkipWithError("launch failed");
+    l.session.reset();
+    state.ResumeTiming();
+
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string error;
+    auto window = openWindow(error);
+    if (!window) return state.SkipWithError(("no display: " + error).c_str());
+    tg::app::WindowDisplay display(*window, true);
+    if (!l.start(&display)) return state.SkipWithError("launch failed");
+    l.toMenu();
+    state.counters["ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+
+    state.PauseTiming();
+    l.session.reset();
+    display.attach(nullptr);
+    window.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LaunchToFirstMenuFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
