@@ -42,6 +42,7 @@ void registerBuiltins(TypeRegistry& registry) {
   registry.registerType<MapView>();
   registry.registerType<TimelinePlayer>();
   registry.registerType<BoxCollider>();
+  registry.registerType<SphereCollider>();
 }
 
 }  // namespace tg::detail

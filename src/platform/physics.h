@@ -25,4 +25,17 @@ class BoxCollider : public Collider {
   Vec3 center;
 };
 
+// A sphere in the object's own space; its radius grows with the largest axis of the scale.
+class SphereCollider : public Collider {
+ public:
+  static constexpr std::string_view kTypeName = "SphereCollider";
+  static void describe(TypeBuilder<SphereCollider>& t) {
+    t.field("enabled", static_cast<bool SphereCollider::*>(&Collider::enabled))
+        .field("radius", &SphereCollider::radius)
+        .field("center", &SphereCollider::center);
+  }
+  float radius = 0.5f;
+  Vec3 center;
+};
+
 }  // namespace tg
