@@ -3,31 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 
+#include "alloc_counter.h"
 #include "app/session.h"
 
-namespace {
-
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -86,10 +68,10 @@ void prepareSecondLaunch(const SessionConfig& c) {
 void steadyFrames(benchmark::State& state, const SessionConfig& config, int warmup) {
   Launch app(config);
   for (int i = 0; i < warmup; ++i) app.session->frame(kDt);
-  const long before = gAllocations.load();
+  const long before = tg::bench::allocations();
   for (auto _ : state) app.session->frame(kDt);
   state.counters["allocs/frame"] =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(tg::bench::allocations() - before) / static_cast<double>(state.iterations());
 }
 
 void BM_EmptySceneFrame(benchmark::State& state) {

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -14,25 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "app/session.h"
 #include "location/load_data_location.h"
 #include "location/location_manager.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -176,10 +161,10 @@ void BM_LocationFrameStep(benchmark::State& state) {
     return;
   }
   app.manager->onFrame();
-  const long before = gAllocations.load();
+  const long before = tg::bench::allocations();
   for (auto _ : state) app.manager->onFrame();
   const auto n = static_cast<double>(state.iterations());
-  state.counters["allocs/step"] = static_cast<double>(gAllocations.load() - before) / n;
+  state.counters["allocs/step"] = static_cast<double>(tg::bench::allocations() - before) / n;
   state.counters["ns/pin"] =
       benchmark::Counter(n * kPins, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -189,10 +174,10 @@ BENCHMARK(BM_LocationFrameStep)->Unit(benchmark::kMicrosecond);
 void BM_MapFrame10k(benchmark::State& state) {
   MapLaunch app(kPins);
   app.session->frame(kDt);
-  const long before = gAllocations.load();
+  const long before = tg::bench::allocations();
   for (auto _ : state) app.session->frame(kDt);
   state.counters["allocs/frame"] =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(tg::bench::allocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MapFrame10k)->Unit(benchmark::kMicrosecond);
 
