@@ -8,6 +8,8 @@ void addCameraCommands(std::vector<RunnerCommand>& commands);
 void addContentCommands(std::vector<RunnerCommand>& commands);
 void addServicesCommands(std::vector<RunnerCommand>& commands);
 void addRenderCommands(std::vector<RunnerCommand>& commands);
+void addTapCommands(std::vector<RunnerCommand>& commands);
+void addSurveyCommands(std::vector<RunnerCommand>& commands);
 
 std::vector<RunnerCommand> extraRunnerCommands() {
   std::vector<RunnerCommand> commands;
@@ -17,6 +19,8 @@ std::vector<RunnerCommand> extraRunnerCommands() {
   addContentCommands(commands);
   addServicesCommands(commands);
   addRenderCommands(commands);
+  addTapCommands(commands);
+  addSurveyCommands(commands);
   return commands;
 }
 

@@ -306,12 +306,20 @@ class Runner final : public RunnerApi {
       pointerAt(centreOf(o, w[1]));
     } else if (c == "press") {
       press(w);
+    } else if (c == "tap" && w.size() == 2 && extra("tap REF")) {
+      extra("tap REF")->run(*this, w);
     } else if (c == "tap") {
       arity(w, 3, "tap X Y");
       auto x = toNumber(w[1]);
       auto y = toNumber(w[2]);
       if (!x || !y) malformed("tap needs two pixel coordinates");
-      pointerAt({static_cast<float>(*x), static_cast<float>(*y)});
+      // A touch of one frame: down in this frame, up in the next, as a finger does.
+      const Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
+      const bool touch = engine().context().app.platformKind() == PlatformKind::Mobile;
+      engine().input().push({detail::InputEvent::Type::PointerDown, p, touch});
+      frames(1);
+      engine().input().push({detail::InputEvent::Type::PointerUp, p, touch});
+      frames(1);
     } else if (c == "key") {
       arity(w, 2, "key back");
       if (w[1] != "back") malformed("the only key is back");

@@ -61,10 +61,17 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->gps_ = std::make_unique<GpsLocation>(s->engine_->context().clock);
   s->engine_->services().install<LocationService>(*s->gps_);
   s->engine_->addFrameService(*s->gps_);
+  s->outbox_ = SqliteSurveyOutbox::open(config.dataDir, [&log](std::string_view line) {
+    log.write(line);
+    fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  });
+  s->engine_->services().install<SurveyOutbox>(*s->outbox_);
   s->timelines_ = std::make_unique<detail::FileTimelineLibrary>(config.contentDir);
   s->engine_->services().install<TimelineLibrary>(*s->timelines_);
   s->contentFiles_ = std::make_unique<detail::ContentLocator>(config.contentDir);
   s->engine_->services().install<ContentFiles>(*s->contentFiles_);
+  s->physics_ = std::make_unique<detail::PhysicsWorld>(s->engine_->world(), screen);
+  s->engine_->services().install<Physics>(*s->physics_);
 
   // Viewer services (gyroscope, gaze) are installed here.
   s->gyro_ = std::make_unique<detail::SimulatedGyroscope>(trace, config.gyroscope);

@@ -9,6 +9,7 @@
 
 #include "app/options.h"
 #include "engine/engine.h"
+#include "engine/physics_raycast.h"
 #include "engine/content_locator.h"
 #include "engine/headless_backend.h"
 #include "engine/simulated_gyroscope.h"
@@ -19,6 +20,7 @@
 #include "services/camera_service.h"
 #include "services/permissions_desktop.h"
 #include "services/preference_store.h"
+#include "services/survey_outbox.h"
 #include "services/quality_headless.h"
 #include "services/gps_location.h"
 #include "services/web_client.h"
@@ -95,6 +97,8 @@ class Session {
   std::unique_ptr<DesktopPermissions> permissions_;
   std::unique_ptr<WebClient> web_;
   std::unique_ptr<GpsLocation> gps_;
+  std::unique_ptr<SqliteSurveyOutbox> outbox_;
+  std::unique_ptr<detail::PhysicsWorld> physics_;
   std::unique_ptr<detail::Engine> engine_;
   SessionDisplay* display_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "content/button_route_info.h"
 #include "content/info_panel_manager.h"
+#include "content/language_street_name.h"
 #include "content/passport_manager.h"
 
 namespace tg {
@@ -11,6 +12,7 @@ void registerContentTypes(TypeRegistry& registry) {
   registry.registerType<RouteInfo>();
   registry.registerType<InfoPanelManager>();
   registry.registerType<PassportManager>();
+  registry.registerType<LanguageStreetName>();
 }
 
 }  // namespace tg

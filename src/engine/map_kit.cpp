@@ -119,3 +119,25 @@ void BaseLocationManager::updateMotion(const LocationFix& fix) {
 }
 
 }  // namespace tg
+
+namespace tg::detail {
+
+const std::vector<StreetLabel>& demoStreetLabels() {
+  static const std::vector<StreetLabel> labels{
+      {"ถนนน้ำตกทรายงาม", "Nam Tok Sai Ngam Road", {14.0935, 99.3078, 0}},
+      {"ถนนริมคลอง", "Rim Khlong Road", {14.0929, 99.3130, 0}},
+      {"ถนนเขาเมฆลม", "Khao Mek Lom Road", {14.0870, 99.3000, 0}},
+      {"ซอยวัดดอยคำแสง", "Soi Wat Doi Kham Saeng", {14.0958, 99.3022, 0}},
+      {"ถนนตลาดเก่า", "Talat Kao Road", {14.0900, 99.3050, 0}},
+  };
+  return labels;
+}
+
+std::vector<std::string> labelTexts(const MapView& map, const std::vector<StreetLabel>& labels) {
+  std::vector<std::string> texts;
+  texts.reserve(labels.size());
+  for (const auto& l : labels) texts.push_back(map.labelLanguage == 1 ? l.english : l.local);
+  return texts;
+}
+
+}  // namespace tg::detail

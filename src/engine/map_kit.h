@@ -37,3 +37,22 @@ Vec3 scenePosition(const Coordinates& origin, double worldScale, const Coordinat
 Coordinates sceneCoordinates(const Coordinates& origin, double worldScale, Vec3 p);
 
 }  // namespace tg::detail
+
+namespace tg::detail {
+
+// The map's street-label layer: each street's name in its local (Thai) form and in English,
+// and where the label stands. What the window draws is labelTexts() of the map.
+struct StreetLabel {
+  std::string local;
+  std::string english;
+  Coordinates at;
+};
+
+// The demo province's streets, around the map origin of the built-in point list.
+const std::vector<StreetLabel>& demoStreetLabels();
+
+// The label texts in the map's label language: 1 English, anything else the local names.
+std::vector<std::string> labelTexts(const MapView& map,
+                                    const std::vector<StreetLabel>& labels = demoStreetLabels());
+
+}  // namespace tg::detail

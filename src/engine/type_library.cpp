@@ -2,6 +2,7 @@
 
 #include "platform/camera.h"
 #include "platform/gaze.h"
+#include "platform/input_field.h"
 #include "platform/map_kit.h"
 #include "platform/physics.h"
 #include "platform/skybox.h"
@@ -28,6 +29,7 @@ void registerBuiltins(TypeRegistry& registry) {
   registry.registerType<Button>();
   registry.registerType<ScrollBar>();
   registry.registerType<ScrollView>();
+  registry.registerType<InputField>();
   registry.registerType<AudioSource>();
   registry.registerType<RawImage>();
   registry.registerType<AspectRatioFitter>();

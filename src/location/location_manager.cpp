@@ -15,7 +15,9 @@
 #include "platform/scenes.h"
 #include "platform/screen.h"
 #include "platform/services.h"
+#include "platform/survey_outbox.h"
 #include "platform/timeline.h"
+#include "platform/web.h"
 
 namespace tg {
 
@@ -72,8 +74,12 @@ void LocationManager::describe(TypeBuilder<LocationManager>& t) {
       .field("getLat", &LocationManager::getLat)
       .field("getLon", &LocationManager::getLon)
       .field("tempTime", &LocationManager::tempTime)
+      .field("serverBaseAddress", &LocationManager::serverBaseAddress)
       .handler("OnRefresh", &LocationManager::OnRefresh)
-      .handler("OnBackToMain", &LocationManager::OnBackToMain);
+      .handler("OnBackToMain", &LocationManager::OnBackToMain)
+      .handler("OnSvaeLocation", &LocationManager::OnSvaeLocation)
+      .handler("OnClosePanel", &LocationManager::OnClosePanel)
+      .handler("OnConfirmLocation", &LocationManager::OnConfirmLocation);
 }
 
 double LocationManager::DistanceTo(double lat1, double lon1, double lat2, double lon2) {
@@ -117,6 +123,7 @@ void LocationManager::onStart() {
       break;
   }
   start(DelayCheckReady());
+  RetryWaitingSurveys();
 }
 
 void LocationManager::onFrame() {
@@ -296,6 +303,68 @@ void LocationManager::OnBackToMain() {
   context().prefs.save();
   context().screen.setOrientation(Orientation::Portrait);
   context().scenes.load(0);
+}
+
+// [SECTION] Location survey
+
+void LocationManager::OnSvaeLocation() {
+  setText(saveLocation, latLonText(currentLocation));
+  getLat = numberText(currentLocation.latitude);
+  getLon = numberText(currentLocation.longitude);
+  if (panelConfirm) panelConfirm.setActive(true);
+  if (saveButton) saveButton.gameObject().setActive(false);
+}
+
+void LocationManager::OnClosePanel() {
+  if (panelConfirm) panelConfirm.setActive(false);
+  if (saveButton) saveButton.gameObject().setActive(true);
+}
+
+void LocationManager::OnConfirmLocation() {
+  const auto typed = [](const Ref<InputField>& field) {
+    return field ? field->text() : std::string();
+  };
+  SentData(typed(fileID), getLat, getLon, typed(namePrefab), typed(areaRadius));
+  OnClosePanel();
+  for (const Ref<InputField>* field : {&fileID, &namePrefab, &areaRadius})
+    if (*field) (*field)->setText("");
+}
+
+void LocationManager::SentData(const std::string& fileID, const std::string& lat,
+                               const std::string& lon, const std::string& namePrefab,
+                               const std::string& radius) {
+  // Older records first, so the server receives them in the order they were confirmed.
+  RetryWaitingSurveys();
+  pathSaveLocation = surveyRequest(serverBaseAddress, fileID, lat, lon, namePrefab, radius);
+  const std::int64_t id =
+      surveyUploads_.keep(context().services.find<SurveyOutbox>(), pathSaveLocation);
+  start(GetRequest(pathSaveLocation, id));
+}
+
+void LocationManager::RetryWaitingSurveys() {
+  for (const auto& record : surveyUploads_.retries(context().services.find<SurveyOutbox>())) {
+    context().log.write("Retry: " + record.request);
+    start(GetRequest(record.request, record.id));
+  }
+}
+
+Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId) {
+  Web* web = context().services.find<Web>();
+  if (web == nullptr) {
+    surveyUploads_.failed(outboxId);
+    context().log.write("Error: no web requests on this device");
+    co_return;
+  }
+  const WebRequest request = web->get(path);
+  co_await completion(request);
+  if (request->networkError) {
+    // Kept in the outbox; the next confirmation or map start sends it again.
+    surveyUploads_.failed(outboxId);
+    context().log.write("Error: " + request->error);
+  } else {
+    surveyUploads_.answered(context().services.find<SurveyOutbox>(), outboxId);
+    context().log.write("Received: " + request->text);
+  }
 }
 
 // [SECTION] Location sources

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "location/location_enums.h"
+#include "location/save_location_data.h"
+#include "platform/input_field.h"
 #include "platform/location_service.h"
 #include "platform/map_kit.h"
 #include "platform/reflect.h"
@@ -109,9 +111,9 @@ class LocationManager : public BaseLocationManager {
   std::vector<bool> isNearPin;
   // Location survey.
   std::string pathSaveLocation;
-  GameObject fileID;
-  GameObject areaRadius;
-  GameObject namePrefab;
+  Ref<InputField> fileID;
+  Ref<InputField> areaRadius;
+  Ref<InputField> namePrefab;
   GameObject panelConfirm;
   Ref<Button> saveButton;
   Ref<Text> saveLocation;
@@ -119,6 +121,8 @@ class LocationManager : public BaseLocationManager {
   std::string getLat;
   std::string getLon;
   float tempTime = 0;
+  // Scheme and host (and port) of the collection server the survey sends to; a scene setting.
+  std::string serverBaseAddress{kDefaultSurveyServer};
 
   void onStart() override;
   void onFrame() override;
@@ -136,6 +140,16 @@ class LocationManager : public BaseLocationManager {
   void OnRefresh();
   void OnBackToMain();
 
+  // Location survey: capture the position and open the panel, close it, or send and close.
+  void OnSvaeLocation();
+  void OnClosePanel();
+  void OnConfirmLocation();
+  // Builds the request address, keeps it in pathSaveLocation and sends it.
+  void SentData(const std::string& fileID, const std::string& lat, const std::string& lon,
+                const std::string& namePrefab, const std::string& radius);
+  // Performs the request; outboxId is its record in the survey outbox (0: none).
+  Routine GetRequest(std::string path, std::int64_t outboxId = 0);
+
   void LoadDemoLocation();
   void GPSLocationCheck();
   void AvatarPositionCheck();
@@ -148,6 +162,9 @@ class LocationManager : public BaseLocationManager {
  private:
   LoadDataLocation* feed() const;
   Routine SlideBanner(bool show);
+  // Sends again, oldest first, every survey record still waiting for an answer.
+  void RetryWaitingSurveys();
+  SurveyUploads surveyUploads_;
   // Sine and cosine of each pin's latitude, recomputed only when the latitude changes.
   struct PinTerms {
     float latitude = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,6 +59,7 @@ float difference(const Shot& a, const Shot& b, Region r) {
 class Screenshots : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     dir_ = fs::temp_directory_path() / ("tg-screens-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ namespace tg::rendertest {
 class WindowRig : public ::testing::Test {
  protected:
   void openWindow(const std::filesystem::path& assets = TG_ASSETS_DIR) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     render::WindowConfig wc;
     wc.hidden = true;
     wc.screenWidth = 1080;

@@ -88,7 +88,7 @@ def build():
                "dropFeatures": "Features",
                "panelConfirm": "MainCanvas/PanelConfirm"}
     world = [
-        obj("Map", [{"type": "MapView", "locationManager": LM}], [
+        obj("Map", [{"type": "MapView", "locationManager": LM}, {"type": "LanguageStreetName"}], [
             obj("LocationManager", [manager]),
             obj("Ground", [{"type": "MeshRenderer", "mesh": "quad", "color": [0.82, 0.88, 0.78, 1]}]),
             dict(obj("Avatar", [{"type": "MeshRenderer", "mesh": "sphere", "color": [0.2, 0.45, 0.9, 1]}]),
@@ -137,4 +137,49 @@ def build():
         # The cover stands when the scene arrives; the canvas manager lifts it.
         obj("BlockObj", [img([0, 0, 0, 1])], rect=stretch()),
     ], rect=stretch(), tag="MainCanvas")
+    # Map taps (GOCoordinatesRaycast): pin taps open the guide, every hit leaves a tap marker;
+    # the ground gets a collider so that taps on it are hits, and the guide popup's button plays
+    # the general guide.
+    world += [obj("MapTap", [{"type": "GOCoordinatesRaycast", "projectorPrefab": "TapTemplates/TapMarker",
+                              "dataLocation": "Features", "soundClick": "MapTap", "atomic": True},
+                             {"type": "AudioSource", "clip": "click"}]),
+              obj("TapTemplates", None, [obj("TapMarker", [
+                  {"type": "MeshRenderer", "mesh": "ring", "color": [0.95, 0.3, 0.25, 1]}])],
+                  active=False)]
+    for o in world[0]["children"]:
+        if o["name"] == "Ground":
+            o["components"].append({"type": "BoxCollider", "size": [4000, 1, 4000],
+                                    "center": [0, -0.5, 0]})
+    for o in canvas["children"]:
+        for c in (o.get("children") or []) if o["name"] == "PopupVGuide" else []:
+            if c["name"] == "ButtonVGuide":
+                c["components"][1]["onClick"] = {"target": "MapTap", "component": "GOCoordinatesRaycast",
+                                                 "handler": "OnButtonVGuide"}
+    # The survey's save panel: the captured position, three input fields, confirm and close;
+    # the save button opens it. The collection server is LocationManager.serverBaseAddress.
+    P = "MainCanvas/PanelConfirm/"
+    def entry(name, y, hint):
+        return obj(name, [img([0.93, 0.93, 0.93, 1]),
+                          {"type": "InputField", "textComponent": P + name + "/Text",
+                           "placeholder": P + name + "/Placeholder"}],
+                   [label("Text", "", stretch(), 40), label("Placeholder", hint, stretch(), 40, (0.55, 0.55, 0.55, 1))],
+                   rect=box(0, y, 760, 90))
+    for o in canvas["children"]:
+        if o["name"] == "PanelConfirm":
+            o["children"] = [
+                label("Title", "บันทึกตำแหน่ง · Save location", box(0, 280, 800, 80), 46),
+                label("Position", "", box(0, 200, 800, 60), 36),
+                entry("FileID", 100, "รหัสไฟล์ · File ID"),
+                entry("Name", 0, "ชื่อจุด · Name"),
+                entry("Radius", -100, "รัศมี (กม.) · Radius (km)"),
+                button("ButtonConfirm", box(-200, -250, 340, 120), LM, "LocationManager", "OnConfirmLocation",
+                       children=[label("Label", "ส่ง · Send", stretch(), 44)]),
+                button("ButtonClose", box(200, -250, 340, 120), LM, "LocationManager", "OnClosePanel",
+                       color=(0.85, 0.85, 0.85, 1), children=[label("Label", "ปิด · Close", stretch(), 44)])]
+    canvas["children"].insert(len(canvas["children"]) - 1, button(
+        "ButtonSave", box(0, -700, 420, 120), LM, "LocationManager", "OnSvaeLocation",
+        children=[label("Label", "บันทึก · Save", stretch(), 44)]))
+    manager.update({"fileID": P + "FileID", "namePrefab": P + "Name", "areaRadius": P + "Radius",
+                    "saveButton": "MainCanvas/ButtonSave", "saveLocation": P + "Position",
+                    "serverBaseAddress": "http://127.0.0.1:8080"})
     write("map.json", {"objects": world + [canvas]})

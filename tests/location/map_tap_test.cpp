@@ -1,0 +1,283 @@
+// Taps on the map: the tap rule of each platform, the ray test, and what a tap on a pin marker,
+// on the ground and on the guide popup's button leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "guide_rig.h"
+#include "location/go_coordinates_raycast.h"
+#include "platform/physics.h"
+
+namespace tg {
+namespace {
+
+using guidetest::GuideRig;
+using guidetest::json;
+using guidetest::mapScene;
+using guidetest::node;
+using guidetest::pinMarker;
+
+class FrameInput final : public Input {
+ public:
+  int count = 0;
+  TouchPhase phase = TouchPhase::Began;
+  bool released = false;
+  bool backKeyReleased() const override { return false; }
+  int touchCount() const override { return count; }
+  Touch touch(int) const override { return {{0, 0}, phase}; }
+  bool mouseButtonHeld() const override { return false; }
+  bool mouseButtonPressed() const override { return false; }
+  bool mouseButtonReleased() const override { return released; }
+  Vec2 pointerPosition() const override { return {}; }
+};
+
+struct Frame {
+  double time;
+  int touches;
+  TouchPhase phase;
+  bool mouseReleased;
+};
+struct RuleCase {
+  const char* what;
+  PlatformKind platform;
+  std::vector<Frame> frames;
+  bool tapOnLast;
+};
+
+TEST(TapRule, ShortSingleTouchesOnThePhoneAndAnyReleaseOffIt) {
+  using P = TouchPhase;
+  const double t0 = 12.34;  // late enough for the times to carry rounding
+  const RuleCase cases[] = {
+      {"0.1 s counts",
+       PlatformKind::Mobile,
+       {{t0, 1, P::Began, false}, {t0 + 0.1, 1, P::Ended, false}},
+       true},
+      {"0.11 s does not",
+       PlatformKind::Mobile,
+       {{t0, 1, P::Began, false}, {t0 + 0.11, 1, P::Ended, false}},
+       false},
+      {"held still in between",
+       PlatformKind::Mobile,
+       {{t0, 1, P::Began, false},
+        {t0 + 0.05, 1, P::Stationary, false},
+        {t0 + 0.08, 1, P::Ended, false}},
+       true},
+      {"two fingers",
+       PlatformKind::Mobile,
+       {{t0, 2, P::Began, false}, {t0 + 0.05, 2, P::Ended, false}},
+       false},
+      {"a second finger lands",
+       PlatformKind::Mobile,
+       {{t0, 1, P::Began, false}, {t0 + 0.05, 2, P::Ended, false}},
+       false},
+      {"a touch that only moves",
+       PlatformKind::Mobile,
+       {{t0, 1, P::Began, false}, {t0 + 0.05, 1, P::Moved, false}},
+       false},
+      {"a mouse release on the phone", PlatformKind::Mobile, {{t0, 0, P::Began, true}}, false},
+      {"desktop: a release after 5 s",
+       PlatformKind::Desktop,
+       {{t0, 0, P::Began, false}, {t0 + 5, 0, P::Began, true}},
+       true},
+      {"editor: a release", PlatformKind::Editor, {{t0, 0, P::Began, true}}, true},
+      {"desktop: a finger is no mouse",
+       PlatformKind::Desktop,
+       {{t0, 1, P::Began, false}, {t0 + 0.05, 1, P::Ended, false}},
+       false},
+  };
+  for (const RuleCase& c : cases) {
+    FrameInput input;
+    double start = 0;
+    bool tap = false;
+    for (const Frame& f : c.frames) {
+      input.count = f.touches;
+      input.phase = f.phase;
+      input.released = f.mouseReleased;
+      tap = GOCoordinatesRaycast::IsTap(input, c.platform, f.time, start);
+    }
+    EXPECT_EQ(tap, c.tapOnLast) << c.what;
+  }
+}
+
+TEST(RayTest, NearestEnabledColliderOnTheMaskedLayers) {
+  json boxRotated = node("Turned", json::array({{{"type", "BoxCollider"}, {"size", {2, 2, 2}}}}));
+  boxRotated["position"] = {300, 0, 0};
+  boxRotated["rotation"] = {0, 45, 0};
+  boxRotated["scale"] = {10, 10, 10};
+  json sphere = node("Ball", json::array({{{"type", "SphereCollider"}, {"radius", 0.5}}}));
+  sphere["position"] = {-300, 20, 0};
+  sphere["scale"] = {4, 10, 4};
+  json hidden = pinMarker("Hidden", 0, 300);
+  hidden["active"] = false;
+  GuideRig rig(
+      mapScene(json::array({pinMarker("Tall", 0, 0), pinMarker("Off", 100, 0, false),
+                            pinMarker("Layer3", 200, 0, true, 3), boxRotated, sphere, hidden})),
+      json{{"objects", json::array()}});
+  rig.load(2);
+  const Vec3 down{0, -1, 0};
+  struct Case {
+    const char* what;
+    Vec3 origin;
+    std::int32_t mask;
+    const char* object;
+    float y;
+  };
+  const Case cases[] = {
+      {"the marker before the ground", {0, 100, 0}, kEveryLayer, "Tall", 10},
+      {"a disabled collider is passed through", {100, 100, 0}, kEveryLayer, "Ground", 0},
+      {"a layer outside the mask is passed through", {200, 100, 0}, ~(1 << 3), "Ground", 0},
+      {"a layer inside the mask is hit", {200, 100, 0}, 1 << 3, "Layer3", 10},
+      {"an inactive object is passed through", {0, 100, 300}, kEveryLayer, "Ground", 0},
+      // Turned by 45 degrees: the corner at x = 300 + 10 * sqrt(2) - 1 still lies inside.
+      {"a turned, scaled box", {313, 100, 0}, kEveryLayer, "Turned", 10},
+      {"past the turned box's corner", {315, 100, 0}, kEveryLayer, "Ground", 0},
+      // The radius grows with the largest axis of the scale: 0.5 * 10.
+      {"a scaled sphere", {-300, 100, 0}, kEveryLayer, "Ball", 25},
+      {"far away, no length limit", {0, 1e6f, 0}, kEveryLayer, "Tall", 10},
+      {"nothing on the mask", {0, 100, 0}, 0, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    const auto hit = rig.physics->raycast({c.origin, down}, c.mask);
+    if (!c.object) {
+      EXPECT_FALSE(hit) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(hit) << c.what;
+    EXPECT_EQ(hit->object.name(), c.object) << c.what;
+    EXPECT_NEAR(hit->point.y, c.y, 1e-2 * std::max(1.0f, std::fabs(c.origin.y) / 1000)) << c.what;
+    EXPECT_NEAR(hit->distance, c.origin.y - c.y, 1e-2 * std::max(1.0f, c.origin.y / 1000))
+        << c.what;
+  }
+  EXPECT_FALSE(rig.physics->raycast({{0, 100, 0}, {0, 1, 0}}, kEveryLayer)) << "pointing away";
+  EXPECT_FALSE(rig.physics->raycast({{0, 100, 0}, {0, 0, 0}}, kEveryLayer)) << "no direction";
+}
+
+TEST(RayTest, ScreenPointsAndScenePositionsAgreeThroughTheMainCamera) {
+  GuideRig rig(mapScene(), json{{"objects", json::array()}});
+  rig.load(2);
+  const Vec3 p{20, 0, -35};
+  const auto at = rig.physics->worldToScreenPoint(p);
+  ASSERT_TRUE(at);
+  const auto ray = rig.physics->screenPointToRay(*at);
+  ASSERT_TRUE(ray);
+  const auto hit = rig.physics->raycast(*ray, kEveryLayer);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.x, p.x, 1e-2);
+  EXPECT_NEAR(hit->point.z, p.z, 1e-2);
+  EXPECT_FALSE(rig.physics->worldToScreenPoint({0, 200, 0})) << "behind the camera";
+}
+
+TEST(MapTap, PinTapStoresTheVisitCoversTheMapAndOpensTheGuide) {
+  GuideRig rig(mapScene(json::array({pinMarker("4", 0, 0)})), json{{"objects", json::array()}});
+  rig.load(2);
+  rig.touch(rig.centre());
+  EXPECT_EQ(rig.prefs.saved.at("VGuide"), (std::variant<std::string, std::int32_t>("Close")));
+  EXPECT_EQ(rig.prefs.saved.at("Pin4"), (std::variant<std::string, std::int32_t>("4")));
+  EXPECT_EQ(rig.traced("sound click"), 1);
+  EXPECT_EQ(rig.engine->currentIndex(), 3) << "loaded at the end of the tap's frame";
+}
+
+TEST(MapTap, CoverIsShownBeforeTheLoad) {
+  GuideRig rig(mapScene(json::array({pinMarker("4", 0, 0)})), json{{"objects", json::array()}});
+  rig.load(2);
+  auto* tap = rig.first<GOCoordinatesRaycast>();
+  ASSERT_TRUE(tap->TapAt(rig.centre()));
+  EXPECT_TRUE(rig.at("MainCanvas/BlockObj").activeSelf());
+  EXPECT_TRUE(tap->isClick);
+  EXPECT_EQ(rig.engine->currentIndex(), 2);
+}
+
+TEST(MapTap, WithoutTheMenuControllerTheGuideStillOpens) {
+  GuideRig rig(mapScene(json::array({pinMarker("4", 0, 0)}), false),
+               json{{"objects", json::array()}});
+  rig.load(2);
+  rig.touch(rig.centre());
+  EXPECT_EQ(rig.engine->currentIndex(), 3);
+}
+
+TEST(MapTap, SecondPinTapBeforeTheLoadStoresNothingButLeavesItsMarker) {
+  GuideRig rig(mapScene(json::array({pinMarker("4", 0, 0), pinMarker("5", 30, 0)}), true,
+                        {{"atomic", false}}),
+               json{{"objects", json::array()}});
+  rig.load(2);
+  auto* tap = rig.first<GOCoordinatesRaycast>();
+  ASSERT_TRUE(tap->TapAt(rig.centre()));
+  rig.prefs.deleteKey("VGuide");
+  const auto second = rig.physics->worldToScreenPoint({30, 10, 0});
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(tap->TapAt(*second));
+  EXPECT_FALSE(rig.prefs.hasKey("VGuide"));
+  EXPECT_FALSE(rig.prefs.hasKey("Pin5"));
+  EXPECT_EQ(rig.traced("sound click"), 1);
+  EXPECT_EQ(rig.named("TapMarker"), 2);
+  rig.frames(1);
+  EXPECT_EQ(rig.engine->currentIndex(), 3);
+}
+
+TEST(MapTap, GroundTapsLeaveTapMarkersAboveTheHit) {
+  for (const bool atomic : {true, false}) {
+    GuideRig rig(mapScene(json::array(), true, {{"atomic", atomic}}),
+                 json{{"objects", json::array()}});
+    rig.load(2);
+    const Vec3 points[] = {{10, 0, 10}, {-20, 0, 5}, {0, 0, -30}};
+    for (const Vec3& p : points) rig.touch(*rig.physics->worldToScreenPoint(p));
+    EXPECT_EQ(rig.named("TapMarker"), atomic ? 1 : 3) << "atomic " << atomic;
+    const GameObject last = rig.first<GOCoordinatesRaycast>()->currentProjector;
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(last.worldPosition().x, 0, 1e-3);
+    EXPECT_NEAR(last.worldPosition().y, 5.5, 1e-3);
+    EXPECT_NEAR(last.worldPosition().z, -30, 1e-3);
+    EXPECT_FALSE(rig.prefs.hasKey("VGuide"));
+    EXPECT_EQ(rig.engine->currentIndex(), 2);
+  }
+}
+
+TEST(MapTap, LongTouchAndMarkersOffTheMapLayersAreNoPinTaps) {
+  json map = mapScene(json::array({pinMarker("4", 0, 0)}));
+  GuideRig rig(map, json{{"objects", json::array()}});
+  rig.load(2);
+  rig.touch(rig.centre(), 11);  // 0.11 s
+  EXPECT_FALSE(rig.prefs.hasKey("Pin4"));
+  EXPECT_EQ(rig.named("TapMarker"), 0);
+
+  map["objects"][2]["components"][0]["activeLayers"] = 1;  // ground only
+  GuideRig groundOnly(map, json{{"objects", json::array()}});
+  groundOnly.load(2);
+  groundOnly.touch(groundOnly.centre());
+  EXPECT_FALSE(groundOnly.prefs.hasKey("Pin4"));
+  EXPECT_EQ(groundOnly.named("TapMarker"), 1);
+}
+
+TEST(MapTap, DesktopClickOfAnyLengthOnAMarkerIsAPinTap) {
+  GuideRig rig(mapScene(json::array({pinMarker("4", 0, 0)})), json{{"objects", json::array()}},
+               PlatformKind::Desktop);
+  rig.load(2);
+  rig.touch(rig.centre(), 200);  // 2 s
+  EXPECT_EQ(rig.prefs.getString("Pin4"), "4");
+  EXPECT_EQ(rig.engine->currentIndex(), 3);
+}
+
+TEST(MapTap, DebugLogWritesThePoint) {
+  GuideRig rig(mapScene(json::array(), true, {{"debugLog", true}}),
+               json{{"objects", json::array()}});
+  rig.load(2);
+  rig.touch(*rig.physics->worldToScreenPoint({10, 0, 20}));
+  EXPECT_TRUE(rig.logged("Tap: 10, ")) << (rig.log.lines().empty() ? "" : rig.log.lines().back());
+}
+
+TEST(GuideButton, StoresTheGeneralGuideAndOpensTheGuide) {
+  GuideRig rig(mapScene(), json{{"objects", json::array()}});
+  rig.load(2);
+  rig.first<GOCoordinatesRaycast>()->OnButtonVGuide();
+  EXPECT_EQ(rig.prefs.saved.at("PopupVGuide"), (std::variant<std::string, std::int32_t>(1)));
+  EXPECT_EQ(rig.prefs.saved.at("VGuide"), (std::variant<std::string, std::int32_t>("Open")));
+  EXPECT_TRUE(rig.at("MainCanvas/BlockObj").activeSelf());
+  EXPECT_EQ(rig.traced("sound click"), 1);
+  rig.frames(1);
+  EXPECT_EQ(rig.engine->currentIndex(), 3);
+}
+
+}  // namespace
+}  // namespace tg
