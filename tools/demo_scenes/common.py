@@ -31,9 +31,9 @@ def handler(target, comp, h, arg=None):
     return {"type":"Button","onClick":b}
 def button(name, rect, target, comp, h, arg=None, color=(0.95,0.75,0.3,1), sprite="button", children=None):
     return obj(name, [img(list(color), sprite), handler(target, comp, h, arg)], children, rect=rect)
-def langset(name, children):
+def langset(name, children, active=True):
     # Invisible holder of one language's texts; the main menu shows or hides it.
-    return obj(name, [img([1,1,1,0], ray=False)], children, rect=stretch())
+    return obj(name, [img([1,1,1,0], ray=False)], children, rect=stretch(), active=active)
 
 CM="MainCanvas"
 def cmbutton(name, rect, h, arg=None, **kw):

@@ -227,7 +227,8 @@ def build():
     infoTH=[]; infoEN=[]
     def lang_pair(prefix, th_children, en_children):
         infoTH.append(f"{prefix}/TH"); infoEN.append(f"{prefix}/EN")
-        return [langset("TH", th_children), langset("EN", en_children)]
+        # Until a language is chosen the scene shows the Thai set, the province's own language.
+        return [langset("TH", th_children), langset("EN", en_children, active=False)]
 
     base_th=[label("Title","ภูพนาวัน", box(0,700,900,160), 80),
              label("Subtitle","คู่มือนำเที่ยวจังหวัด", box(0,590,900,90), 44),
