@@ -42,8 +42,7 @@ void expectOutbox(RunnerApi& api, const std::vector<std::string>& w) {
   }
   const auto* outbox = api.engine().services().find<SurveyOutbox>();
   const std::size_t found = outbox != nullptr ? outbox->waiting().size() : 0;
-  if (found != n)
-    RunnerApi::expected(w[2] + " survey records waiting", std::to_string(found));
+  if (found != n) RunnerApi::expected(w[2] + " survey records waiting", std::to_string(found));
 }
 
 }  // namespace

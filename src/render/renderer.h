@@ -19,6 +19,7 @@
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "render/quality_levels.h"
 #include "render/text_layout.h"
 
 namespace tg::render {
@@ -37,6 +38,11 @@ struct View3D {
   const Camera* camera = nullptr;
   int viewportWidth = 0;
   int viewportHeight = 0;
+  // The framebuffer being drawn into (an offscreen one at some quality levels): a pass that
+  // draws elsewhere binds this one again when done.
+  GLuint framebuffer = 0;
+  // The scene drawn, for passes that look for their own components.
+  detail::Engine* engine = nullptr;
 };
 
 // Draws part of the 3D scene (skybox, map ground, pins, guide figure) for each camera.
@@ -68,6 +74,20 @@ class Renderer {
   bool isPlaceholder(const GpuTexture& t) const { return t.id == placeholder_.id; }
   FontSet& fonts() { return fonts_; }
 
+  // Applies a quality level's settings; pictures and texts are uploaded again when the
+  // texture size limit or filtering changed.
+  void setQuality(const QualitySettings& settings);
+  const QualitySettings& quality() const { return quality_; }
+  // What the last frame was drawn at: the offscreen size (the window's without one) and its
+  // samples per pixel, after the graphics card's limits.
+  int renderWidth() const { return width_; }
+  int renderHeight() const { return height_; }
+  int samplesInUse() const { return target_.samples; }
+  // Grows whenever cached textures were dropped; a pass that keeps a texture id looks again.
+  std::uint64_t textureGeneration() const { return textureGeneration_; }
+  // A run-time picture (a camera image) as a texture, uploaded again when it has a new frame.
+  const GpuTexture* liveTexture(const TextureRef& t) { return t ? dynamicTexture(t) : nullptr; }
+
  private:
   struct TextEntry {
     std::string text;
@@ -91,6 +111,13 @@ class Renderer {
   void drawText(const Text& text, const detail::ScreenRect& px, float pixelsPerUnit);
   void draw3D(detail::Engine& engine);
   void evictText();
+  void dropTextures();
+  void applyFilter(bool mipmaps);
+  // The offscreen target of w x h pixels (multisampled when samples > 0).
+  GLuint beginTarget(int w, int h, int samples);
+  void resolveTarget(int windowWidth, int windowHeight);
+  void releaseTarget();
+  const GpuTexture* materialTexture(const detail::Node* n);
   const GpuTexture* dynamicTexture(const TextureRef& t);
 
   std::filesystem::path assetsDir_;
@@ -116,6 +143,15 @@ class Renderer {
   int width_ = 1;
   int height_ = 1;
   Vec2 viewScale_{1, 1};
+  QualitySettings quality_ = qualityLevel(WindowQuality::kStartLevel);
+  std::uint64_t textureGeneration_ = 0;
+  int maxSamples_ = 0;
+  int maxTextureSize_ = 4096;
+  struct Target {
+    GLuint fbo = 0, colour = 0, depth = 0;  // drawn into (multisampled or not)
+    GLuint resolveFbo = 0, resolveColour = 0;  // multisampled and scaled: resolved here first
+    int width = 0, height = 0, samples = 0;
+  } target_;
 };
 
 }  // namespace tg::render

@@ -50,13 +50,12 @@ void SqliteSurveyOutbox::tell(const std::string& line) const {
   if (report_) report_(line);
 }
 
-bool SqliteSurveyOutbox::attach(const std::string& location, std::string& reason,
-                                bool& damaged) {
+bool SqliteSurveyOutbox::attach(const std::string& location, std::string& reason, bool& damaged) {
   damaged = false;
   sqlite3_close_v2(db_);
   db_ = nullptr;
-  int rc = sqlite3_open_v2(location.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(location.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(db_, 2000);
     // Every record is its own transaction; EXTRA also syncs the directory after the journal
@@ -123,9 +122,9 @@ std::vector<SurveyOutbox::Record> SqliteSurveyOutbox::waiting() const {
   while (sqlite3_step(select.get()) == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 1));
     const int bytes = sqlite3_column_bytes(select.get(), 1);
-    records.push_back({sqlite3_column_int64(select.get(), 0),
-                       text != nullptr ? std::string(text, static_cast<std::size_t>(bytes))
-                                       : std::string()});
+    records.push_back(
+        {sqlite3_column_int64(select.get(), 0),
+         text != nullptr ? std::string(text, static_cast<std::size_t>(bytes)) : std::string()});
   }
   return records;
 }

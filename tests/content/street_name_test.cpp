@@ -25,11 +25,12 @@ struct Labels {
 
 Labels loadMap(std::optional<std::string> language, int sceneValue) {
   const auto dir = std::filesystem::temp_directory_path() /
-                   ("tg-street-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(sceneValue) + language.value_or("none"));
+                   ("tg-street-" + std::to_string(::getpid()) + "-" + std::to_string(sceneValue) +
+                    language.value_or("none"));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "scenes");
-  std::ofstream(dir / "scenes/scenes.json") << R"({"build": [{"name": "Map", "file": "map.json"}]})";
+  std::ofstream(dir / "scenes/scenes.json")
+      << R"({"build": [{"name": "Map", "file": "map.json"}]})";
   std::ofstream(dir / "scenes/map.json")
       << R"({"objects": [{"name": "Map", "components": [{"type": "MapView", "labelLanguage": )"
       << sceneValue << R"(}, {"type": "LanguageStreetName"}]}]})";
@@ -68,11 +69,7 @@ TEST(StreetNameLabels, FollowTheStoredLanguage) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {"TH", 1, 0},
-      {"EN", 0, 1},
-      {std::nullopt, 1, 1},
-      {std::nullopt, 0, 0},
-      {"th", 1, 1},
+      {"TH", 1, 0}, {"EN", 0, 1}, {std::nullopt, 1, 1}, {std::nullopt, 0, 0}, {"th", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language.value_or("(absent)") + " over " + std::to_string(c.sceneValue));

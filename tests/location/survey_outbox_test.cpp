@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -31,8 +32,8 @@ TEST(SurveyOutboxStore, DamagedFileIsMovedAsideAndReplaced) {
   TempDir data;
   std::ofstream(data.path / "survey_outbox.sqlite") << std::string(4096, 'x');
   std::vector<std::string> reports;
-  auto box = SqliteSurveyOutbox::open(data.path,
-                                      [&](std::string_view l) { reports.emplace_back(l); });
+  auto box =
+      SqliteSurveyOutbox::open(data.path, [&](std::string_view l) { reports.emplace_back(l); });
   EXPECT_FALSE(box->inMemory());
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("moved aside"), std::string::npos) << reports[0];
@@ -65,12 +66,17 @@ TEST(SurveyOutboxUpload, FailedRecordsWaitAndDrainOnTheNextStart) {
   SurveyRig rig(data.path, base);
   EXPECT_EQ(rig.logged("Retry: "), 2);
   ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 2; }));
-  const auto got = server.received();
-  ASSERT_EQ(got.size(), 2u);
-  // Sent one after the other in one frame, oldest first; both exactly as first built.
-  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(base + got[i].target, sent[i]) << i;
-  EXPECT_EQ(got[0].name, "First;");
-  EXPECT_EQ(got[1].name, "Second & last;");
+  // Started oldest first, each exactly as first built; in flight together, they may reach the
+  // server in either order.
+  std::vector<std::string> started;
+  for (const auto& e : rig.trace.events())
+    if (e.rfind("web-get ", 0) == 0) started.push_back(e.substr(8));
+  EXPECT_EQ(started, sent);
+  std::vector<std::string> arrived;
+  for (const auto& r : server.received()) arrived.push_back(base + r.target);
+  std::sort(arrived.begin(), arrived.end());
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(arrived, sent);
   EXPECT_TRUE(rig.outbox->waiting().empty());
 }
 

@@ -26,8 +26,8 @@ TEST(PercentEncode, KeepsOnlyUnreservedCharacters) {
 }
 
 TEST(SurveyRequest, JoinsTheTwelvePieces) {
-  EXPECT_EQ(surveyRequest("http://collect.example", "site1", "14.0911884307861",
-                          "99.3058776855469", "Gate", "0.05"),
+  EXPECT_EQ(surveyRequest("http://collect.example", "site1", "14.0911884307861", "99.3058776855469",
+                          "Gate", "0.05"),
             "http://collect.example/gateway/tallowmere/test/write.php?file=site1.txt&lat="
             "14.0911884307861;&long=99.3058776855469;&name=Gate;&radius=0.05;");
 }
@@ -44,7 +44,8 @@ TEST_F(SurveyUpload, ServerDecodesEveryNameUnchanged) {
   const std::string names[] = {"Gate", "Main Gate", "Tom & Jerry", "a;b", "ประตูน้ำตก", ""};
   SurveyRig rig(data.path, server.base());
   for (const auto& name : names) rig.confirm("site1", name, "0.05");
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == static_cast<long>(std::size(names)); }));
+  ASSERT_TRUE(rig.runUntil(
+      [&] { return rig.logged("Received: ") == static_cast<long>(std::size(names)); }));
 
   // Requests are in flight together, so they may arrive in any order.
   const auto got = server.received();
@@ -112,8 +113,8 @@ TEST_F(SurveyUpload, ConfirmingEmptiesTheFieldsAndClosesAtOnce) {
   LocationManager& m = rig.manager();
   EXPECT_FALSE(m.panelConfirm.activeSelf());
   EXPECT_TRUE(m.saveButton.gameObject().activeSelf());
-  for (auto f : {&LocationManager::fileID, &LocationManager::namePrefab,
-                 &LocationManager::areaRadius})
+  for (auto f :
+       {&LocationManager::fileID, &LocationManager::namePrefab, &LocationManager::areaRadius})
     EXPECT_EQ(rig.input(f).text(), "");
   ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 1; }));
 }
@@ -157,9 +158,9 @@ TEST(InputFieldTyping, LimitCountsCodePointsAndRefusesBrokenText) {
       {"😀x", 1, true, "😀"},
       {"abc", 0, true, "abc"},
       {"ab\xff", 5, false, "old"},
-      {"\xe0\xb8", 5, false, "old"},          // cut short
-      {"\xc0\xaf", 5, false, "old"},          // overlong "/"
-      {"\xed\xa0\x80", 5, false, "old"},      // surrogate
+      {"\xe0\xb8", 5, false, "old"},      // cut short
+      {"\xc0\xaf", 5, false, "old"},      // overlong "/"
+      {"\xed\xa0\x80", 5, false, "old"},  // surrogate
   };
   for (const auto& c : cases) {
     InputField f;

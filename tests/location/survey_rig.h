@@ -126,14 +126,11 @@ class SurveyRig {
     auto field = [&](const char* name) {
       return node(name, json::array({{{"type", "InputField"}}}));
     };
-    json manager = {{"type", "LocationManager"},
-                    {"serverBaseAddress", base},
-                    {"fileID", "Canvas/Panel/FileID"},
-                    {"namePrefab", "Canvas/Panel/Name"},
-                    {"areaRadius", "Canvas/Panel/Radius"},
-                    {"panelConfirm", "Canvas/Panel"},
-                    {"saveButton", "Canvas/Save"},
-                    {"saveLocation", "Canvas/Panel/Position"}};
+    json manager = {
+        {"type", "LocationManager"},           {"serverBaseAddress", base},
+        {"fileID", "Canvas/Panel/FileID"},     {"namePrefab", "Canvas/Panel/Name"},
+        {"areaRadius", "Canvas/Panel/Radius"}, {"panelConfirm", "Canvas/Panel"},
+        {"saveButton", "Canvas/Save"},         {"saveLocation", "Canvas/Panel/Position"}};
     json panel = node("Panel", json::array(),
                       json::array({field("FileID"), field("Name"), field("Radius"),
                                    node("Position", json::array({{{"type", "Text"}}}))}));

@@ -1,0 +1,68 @@
+#pragma once
+// The map scene in 3D: the ground with its grid, the demo streets with their names in the map's
+// label language, the pin markers with their figures, the visitor's avatar and the tap markers.
+// It draws only while the scene holds a map and only reads the scene.
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <string>
+#include <unordered_map>
+
+#include "render/renderer.h"
+
+namespace tg {
+class MapView;
+}
+
+namespace tg::render {
+
+// How a pin marker looks: lit while the visitor may tap it, its figure full colour while it plays.
+struct MarkerLook {
+  glm::vec4 ring;
+  glm::vec4 figure;
+};
+MarkerLook markerLook(Color templateColour, bool colliderEnabled, bool figurePlaying);
+
+class MapRenderer final : public Renderer3D {
+ public:
+  // Needs a current OpenGL 3.3 core context; pictures and texts come from the renderer.
+  explicit MapRenderer(Renderer& renderer);
+  ~MapRenderer() override;
+  MapRenderer(const MapRenderer&) = delete;
+  MapRenderer& operator=(const MapRenderer&) = delete;
+
+  void draw(const View3D& view) override;
+
+ private:
+  struct Mesh {
+    GLint first = 0;
+    GLsizei count = 0;
+  };
+  struct Label {
+    std::string text;
+    GpuTexture texture;
+    std::uint64_t lastFrame = 0;
+  };
+
+  void drawMesh(const Mesh& m, const glm::mat4& model, glm::vec4 colour, GLuint texture = 0,
+                int mode = 0);
+  const GpuTexture* labelTexture(std::size_t index, const std::string& text);
+  void drawStreets(const MapView& map, const View3D& view);
+
+  Renderer& renderer_;
+  GLuint program_ = 0;
+  GLuint vao_ = 0;
+  GLuint vbo_ = 0;
+  GLuint white_ = 0;
+  GLint uMvp_ = -1, uModel_ = -1, uColour_ = -1, uMode_ = -1;
+  glm::mat4 viewProjection_{1};
+  Mesh plane_, ring_, sphere_, box_, billboard_;
+  std::unordered_map<std::size_t, Label> labels_;
+  std::uint64_t frame_ = 0;
+};
+
+}  // namespace tg::render
