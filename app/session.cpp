@@ -98,7 +98,8 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->engine_->services().install<Cameras>(*s->cameras_);
   s->engine_->addFrameService(*s->cameras_);
   s->quality_ = std::make_unique<HeadlessQuality>(trace);
-  s->engine_->services().install<Quality>(*s->quality_);
+  Quality* drawn = s->display_ ? s->display_->quality() : nullptr;
+  s->engine_->services().install<Quality>(drawn ? *drawn : *s->quality_);
   s->permissions_ = std::make_unique<DesktopPermissions>(trace, config.deniedPermissions);
   s->engine_->services().install<Permissions>(*s->permissions_);
 

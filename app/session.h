@@ -41,6 +41,8 @@ class SessionDisplay {
   // The launch's runtime is ready (null: it is about to end).
   virtual void attach(detail::Engine* engine) = 0;
   virtual bool screenshot(const std::filesystem::path& file, std::string& error) = 0;
+  // Quality levels that change the drawing (null: the recording ones of a headless launch).
+  virtual Quality* quality() { return nullptr; }
 };
 
 struct SessionConfig {

@@ -16,6 +16,10 @@ class WindowDisplay final : public SessionDisplay {
     trace_ = &trace;
     log_ = &log;
     window_.screen().bind(&trace);
+    // Every launch starts at the configured level, as headless; controllers may set another
+    // while the first scene starts.
+    window_.quality().bind(&trace);
+    window_.quality().restart();
     return window_.screen();
   }
   Audio& audio() override { return window_.audio(); }
@@ -29,6 +33,7 @@ class WindowDisplay final : public SessionDisplay {
       window_.present();
     };
   }
+  Quality* quality() override { return &window_.quality(); }
   bool screenshot(const std::filesystem::path& file, std::string& error) override {
     return window_.screenshot(file, error);
   }

@@ -18,6 +18,16 @@ void InputState::apply(const InputEvent& e) {
     back_ = true;
     return;
   }
+  if (e.type == T::Key) {
+    using K = InputEvent::Key;
+    bool* held = e.key == K::Left    ? &left_
+                 : e.key == K::Right ? &right_
+                 : e.key == K::Up    ? &up_
+                 : e.key == K::Down  ? &down_
+                                     : nullptr;
+    if (held) *held = e.down;
+    return;
+  }
   if (!e.touch && e.type == T::PointerMove) mouseMoved_ = mouseMoved_ + (e.position - pointer_);
   pointer_ = e.position;
   if (e.touch) {
@@ -36,6 +46,7 @@ void InputState::apply(const InputEvent& e) {
         touchHeld_ = false;
         break;
       case T::Back:
+      case T::Key:
         break;
     }
     return;
@@ -51,6 +62,7 @@ void InputState::apply(const InputEvent& e) {
       break;
     case T::PointerMove:
     case T::Back:
+    case T::Key:
       break;
   }
 }
@@ -59,6 +71,9 @@ float InputState::axis(std::string_view name) const {
   // A tenth of a pixel per unit keeps the drag speeds of the scenes (degrees per unit) gentle.
   if (name == "Mouse X") return mouseMoved_.x * 0.1f;
   if (name == "Mouse Y") return mouseMoved_.y * 0.1f;
+  // Held keys give -1, 0 or 1; both of a pair held cancel out.
+  if (name == "Horizontal") return (right_ ? 1.0f : 0.0f) - (left_ ? 1.0f : 0.0f);
+  if (name == "Vertical") return (up_ ? 1.0f : 0.0f) - (down_ ? 1.0f : 0.0f);
   return 0;
 }
 

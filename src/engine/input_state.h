@@ -9,11 +9,15 @@
 namespace tg::detail {
 
 struct InputEvent {
-  enum class Type { PointerDown, PointerMove, PointerUp, Back };
+  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key };
   Type type = Type::PointerDown;
   Vec2 position;
   // A finger on a touch screen rather than the mouse.
   bool touch = false;
+  // Key events: which key and whether it went down (else up).
+  enum class Key { None, Left, Right, Up, Down };
+  Key key = Key::None;
+  bool down = false;
 };
 
 class InputState final : public Input {
@@ -56,6 +60,8 @@ class InputState final : public Input {
   bool mouseReleased_ = false;
   Vec2 pointer_;
   Vec2 mouseMoved_;
+  // The movement keys held (A/D, W/S in the window): "Horizontal" and "Vertical".
+  bool left_ = false, right_ = false, up_ = false, down_ = false;
 };
 
 }  // namespace tg::detail

@@ -26,7 +26,8 @@ class Input {
   virtual bool mouseButtonReleased() const = 0;
   virtual Vec2 pointerPosition() const = 0;
   // "Mouse X" and "Mouse Y": mouse movement in this frame, a tenth of a pixel per unit (y up);
-  // 0 for other names.
+  // "Horizontal" and "Vertical": -1, 0 or 1 from the movement keys held (D/A east-west, W/S
+  // north-south on a keyboard); 0 for other names.
   virtual float axis(std::string_view name) const {
     (void)name;
     return 0;

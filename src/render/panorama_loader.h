@@ -52,8 +52,8 @@ class PanoramaLoader {
   // Bytes sent to the GPU per frame at most (at least one row goes each frame).
   void setUploadBudget(std::size_t bytes) { budget_ = bytes; }
   // Limits the side of a texture below the GPU's own limit (tests of the shrinking).
-  void setMaxSize(int size) { maxSize_ = size; }
-  int maxSize() const { return maxSize_; }
+  void setMaxSize(int size);
+  int maxSize();
 
   // The texture once it is fully uploaded; null while it loads or when it failed. The first
   // call for a name starts its decoding.
@@ -80,7 +80,8 @@ class PanoramaLoader {
   std::filesystem::path assetsDir_;
   Log* log_ = nullptr;
   std::size_t budget_ = 4u << 20;
-  int maxSize_ = 0;
+  int glMaxSize_ = 0;
+  int maxSize_ = 0;  // guarded by mutex_
   std::map<std::string, Entry, std::less<>> entries_;
 
   // Shared with the loader thread.

@@ -28,6 +28,11 @@ WindowQuality::WindowQuality(Renderer& renderer) : renderer_(renderer) {
   renderer_.setQuality(qualityLevel(level_));
 }
 
+void WindowQuality::restart() {
+  level_ = kStartLevel;
+  renderer_.setQuality(qualityLevel(level_));
+}
+
 void WindowQuality::setLevel(int level) {
   level_ = std::clamp(level, 0, kLevels - 1);
   renderer_.setQuality(qualityLevel(level_));

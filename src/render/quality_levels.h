@@ -40,6 +40,8 @@ class WindowQuality final : public Quality {
   void bind(Trace* trace) { trace_ = trace; }
   int level() const override { return level_; }
   void setLevel(int level) override;
+  // Back to the starting level without recording it (a new launch).
+  void restart();
 
  private:
   Renderer& renderer_;

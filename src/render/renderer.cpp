@@ -9,6 +9,8 @@
 
 #include "platform/camera.h"
 #include "platform/ui.h"
+#include "render/skybox_renderer.h"
+#include "render/stereo.h"
 
 namespace tg::render {
 
@@ -89,6 +91,10 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  skybox_ = std::make_unique<SkyboxRenderer>(assetsDir_);
+
   SDL_Surface* w = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_FillRect(w, nullptr, SDL_MapRGBA(w->format, 255, 255, 255, 255));
   white_ = upload(w, false);
@@ -108,6 +114,7 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
 }
 
 Renderer::~Renderer() {
+  releaseTarget();
   for (auto& [name, t] : sprites_)
     if (t.id != placeholder_.id) release(t);
   for (auto& [key, e] : texts_) release(e.texture);
@@ -123,10 +130,26 @@ void Renderer::removeRenderer3D(Renderer3D& r) {
   hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), &r), hooks_.end());
 }
 
-GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth) {
+GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
   GpuTexture t;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
   if (!rgba) return t;
+  const int longest = std::max(rgba->w, rgba->h);
+  const int cap =
+      std::max(1, std::min(limit ? quality_.maxTextureSize : maxTextureSize_, maxTextureSize_));
+  if (longest > cap) {
+    // Shrunk on the way up, keeping the picture's shape: it fills the same rectangle.
+    const double k = static_cast<double>(cap) / longest;
+    const int w = std::max(1, static_cast<int>(rgba->w * k));
+    const int h = std::max(1, static_cast<int>(rgba->h * k));
+    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (small && SDL_SoftStretchLinear(rgba, nullptr, small, nullptr) == 0) {
+      SDL_FreeSurface(rgba);
+      rgba = small;
+    } else if (small) {
+      SDL_FreeSurface(small);
+    }
+  }
   glGenTextures(1, &t.id);
   glBindTexture(GL_TEXTURE_2D, t.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -135,9 +158,12 @@ GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth) {
                rgba->pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   ++counters().uploads;
-  const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  if (smooth) {
+    applyFilter(true);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   t.width = rgba->w;
@@ -162,7 +188,7 @@ const GpuTexture& Renderer::sprite(std::string_view name) {
   }
   GpuTexture t = placeholder_;
   if (SDL_Surface* s = IMG_Load(file.c_str())) {
-    t = upload(s, true);
+    t = upload(s, true, true);
     SDL_FreeSurface(s);
     if (!t.id) t = placeholder_;
   }
@@ -183,10 +209,121 @@ void Renderer::quad(const Quad& q, const GpuTexture& t, Color c, bool grey) {
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
+void Renderer::applyFilter(bool mipmaps) {
+  GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
+  if (quality_.filter == TextureFilter::Nearest) minFilter = magFilter = GL_NEAREST;
+  if (quality_.filter == TextureFilter::Trilinear && mipmaps) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    minFilter = GL_LINEAR_MIPMAP_LINEAR;
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+}
+
+void Renderer::setQuality(const QualitySettings& settings) {
+  const bool textures =
+      settings.maxTextureSize != quality_.maxTextureSize || settings.filter != quality_.filter;
+  quality_ = settings;
+  if (textures) dropTextures();
+}
+
+void Renderer::dropTextures() {
+  for (auto& [name, t] : sprites_)
+    if (t.id != placeholder_.id) release(t);
+  sprites_.clear();
+  for (auto& [key, e] : texts_) release(e.texture);
+  texts_.clear();
+  for (auto& [key, e] : dynamic_) release(e.texture);
+  dynamic_.clear();
+  ++textureGeneration_;
+}
+
+GLuint Renderer::beginTarget(int w, int h, int samples) {
+  const bool scaled = target_.fbo && (target_.width != w || target_.height != h);
+  if (target_.fbo && !scaled && target_.samples == samples) return target_.fbo;
+  releaseTarget();
+  target_.width = w;
+  target_.height = h;
+  target_.samples = samples;
+  glGenFramebuffers(1, &target_.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
+  glGenRenderbuffers(1, &target_.colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, target_.colour);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_.colour);
+  glGenRenderbuffers(1, &target_.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            target_.depth);
+  if (samples > 0) {
+    // Samples are resolved at the drawing's own size before it is scaled to the window.
+    glGenFramebuffers(1, &target_.resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.resolveFbo);
+    glGenRenderbuffers(1, &target_.resolveColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, target_.resolveColour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              target_.resolveColour);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    // Drawing straight into the window beats drawing nothing.
+    if (log_ && reported_.insert("offscreen target").second)
+      log_->write("Offscreen drawing unavailable; drawing at full size without multisampling");
+    releaseTarget();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return 0;
+  }
+  return target_.fbo;
+}
+
+void Renderer::resolveTarget(int windowWidth, int windowHeight) {
+  GLuint read = target_.fbo;
+  if (target_.samples > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_.resolveFbo);
+    glBlitFramebuffer(0, 0, target_.width, target_.height, 0, 0, target_.width, target_.height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    read = target_.resolveFbo;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  const bool same = target_.width == windowWidth && target_.height == windowHeight;
+  glBlitFramebuffer(0, 0, target_.width, target_.height, 0, 0, windowWidth, windowHeight,
+                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::releaseTarget() {
+  if (target_.fbo) glDeleteFramebuffers(1, &target_.fbo);
+  if (target_.resolveFbo) glDeleteFramebuffers(1, &target_.resolveFbo);
+  if (target_.colour) glDeleteRenderbuffers(1, &target_.colour);
+  if (target_.depth) glDeleteRenderbuffers(1, &target_.depth);
+  if (target_.resolveColour) glDeleteRenderbuffers(1, &target_.resolveColour);
+  target_ = {};
+}
+
 void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   ++frame_;
-  width_ = std::max(pixelWidth, 1);
-  height_ = std::max(pixelHeight, 1);
+  const int windowWidth = std::max(pixelWidth, 1);
+  const int windowHeight = std::max(pixelHeight, 1);
+  const float k = std::clamp(quality_.resolutionScale, 0.1f, 1.0f);
+  width_ = std::max(1, static_cast<int>(std::lround(windowWidth * k)));
+  height_ = std::max(1, static_cast<int>(std::lround(windowHeight * k)));
+  const int samples = std::min(quality_.samples, maxSamples_);
+  GLuint fbo = 0;
+  if (samples > 0 || width_ != windowWidth || height_ != windowHeight)
+    fbo = beginTarget(width_, height_, samples);
+  else
+    releaseTarget();
+  if (!fbo) {
+    width_ = windowWidth;
+    height_ = windowHeight;
+  }
+  framebuffer_ = fbo;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   const Screen& screen = engine.context().screen;
   viewScale_ = {static_cast<float>(width_) / static_cast<float>(std::max(screen.width(), 1)),
                 static_cast<float>(height_) / static_cast<float>(std::max(screen.height(), 1))};
@@ -194,6 +331,8 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   glViewport(0, 0, width_, height_);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  skybox_->setLog(log_);
+  skybox_->beginFrame(engine);
   draw3D(engine);
 
   glDisable(GL_DEPTH_TEST);
@@ -230,6 +369,7 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
     drawNode(engine, canvases[i], root, s, pressed);
   }
   if (frame_ % 120 == 0) evictText();
+  if (fbo) resolveTarget(windowWidth, windowHeight);
 }
 
 void Renderer::drawNode(detail::Engine& engine, const detail::Node* n, const detail::ScreenRect& r,
@@ -242,7 +382,9 @@ void Renderer::drawNode(detail::Engine& engine, const detail::Node* n, const det
     if (c == pressed) isPressed = true;
   for (Component* c : n->components) {
     if (auto* img = dynamic_cast<const Image*>(c)) {
-      const GpuTexture& t = img->sprite.empty() ? white_ : sprite(img->sprite);
+      // A camera painted onto the image's material replaces its picture.
+      const GpuTexture* live = materialTexture(n);
+      const GpuTexture& t = live ? *live : img->sprite.empty() ? white_ : sprite(img->sprite);
       const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
       Quad q{px.min.x, px.min.y, px.min.x + (px.max.x - px.min.x) * fill, px.max.y};
       q.u1 = fill;
@@ -317,6 +459,13 @@ void Renderer::drawText(const Text& text, const detail::ScreenRect& px, float pi
   quad({x, y, x + w, y + h}, e.texture, Color{1, 1, 1, text.color.a});
 }
 
+const GpuTexture* Renderer::materialTexture(const detail::Node* n) {
+  for (Component* c : n->components)
+    if (auto* m = dynamic_cast<const SurfaceMaterial*>(c))
+      if (TextureRef t = m->mainTexture()) return dynamicTexture(t);
+  return nullptr;
+}
+
 const GpuTexture* Renderer::dynamicTexture(const TextureRef& ref) {
   DynamicTexture& source = *ref;
   DynamicEntry& e = dynamic_[ref.get()];
@@ -335,8 +484,8 @@ const GpuTexture* Renderer::dynamicTexture(const TextureRef& ref) {
     glGenTextures(1, &e.texture.id);
     glBindTexture(GL_TEXTURE_2D, e.texture.id);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // A new picture every frame: no mipmaps to rebuild each time.
+    applyFilter(false);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     e.texture.width = w;
@@ -370,7 +519,6 @@ void Renderer::evictText() {
 }
 
 void Renderer::draw3D(detail::Engine& engine) {
-  if (hooks_.empty()) return;
   for (Component* c : engine.world().components()) {
     auto* cam = dynamic_cast<const Camera*>(c);
     if (!cam || !cam->enabled || !cam->gameObject().activeInHierarchy()) continue;
@@ -389,8 +537,20 @@ void Renderer::draw3D(detail::Engine& engine) {
                                          0.1f, 5000.0f);
     v.viewportWidth = width_;
     v.viewportHeight = height_;
+    v.framebuffer = framebuffer_;
+    v.engine = &engine;
     glEnable(GL_DEPTH_TEST);
     glClear(GL_DEPTH_BUFFER_BIT);
+    if (drawsInStereo(engine, *cam)) {
+      for (const View3D& e : eyeViews(v, width_, height_)) {
+        glViewport(e.viewportX, e.viewportY, e.viewportWidth, e.viewportHeight);
+        skybox_->draw(e);
+        for (Renderer3D* h : hooks_) h->draw(e);
+      }
+      glViewport(0, 0, width_, height_);
+      continue;
+    }
+    skybox_->draw(v);
     for (Renderer3D* h : hooks_) h->draw(v);
   }
 }

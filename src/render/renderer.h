@@ -10,6 +10,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -42,7 +43,12 @@ struct View3D {
   // draws elsewhere binds this one again when done.
   GLuint framebuffer = 0;
   // The scene drawn, for passes that look for their own components.
-  detail::Engine* engine = nullptr;
+  detail::Engine* engine = nullptr;  // Where the view lies in the framebuffer (the right eye's half
+                                     // in stereo); -1 outside stereo,
+  // else 0 for the left eye and 1 for the right.
+  int viewportX = 0;
+  int viewportY = 0;
+  int stereoEye = -1;
 };
 
 // Draws part of the 3D scene (skybox, map ground, pins, guide figure) for each camera.
@@ -51,6 +57,8 @@ class Renderer3D {
   virtual ~Renderer3D() = default;
   virtual void draw(const View3D& view) = 0;
 };
+
+class SkyboxRenderer;
 
 class Renderer {
  public:
@@ -63,7 +71,14 @@ class Renderer {
   // Where missing pictures are reported (once per file).
   void setLog(Log* log) { log_ = log; }
   void addRenderer3D(Renderer3D& r) { hooks_.push_back(&r); }
+  // A hook the renderer keeps and frees with itself, while the context is still current.
+  void adoptRenderer3D(std::unique_ptr<Renderer3D> r) {
+    hooks_.push_back(r.get());
+    owned_.push_back(std::move(r));
+  }
   void removeRenderer3D(Renderer3D& r);
+  // The panorama behind every view, drawn before the hooks.
+  SkyboxRenderer& skybox() { return *skybox_; }
 
   // Draws the engine's scene into the current framebuffer of pixelWidth x pixelHeight; the
   // layout's screen pixels are scaled to it.
@@ -103,7 +118,8 @@ class Renderer {
     float u0 = 0, v0 = 1, u1 = 1, v1 = 0;  // v0 at the bottom edge
   };
 
-  GpuTexture upload(SDL_Surface* surface, bool smooth);
+  // A picture (limit set) is shrunk to the quality level's texture size limit.
+  GpuTexture upload(SDL_Surface* surface, bool smooth, bool limit = false);
   void release(GpuTexture& t);
   void quad(const Quad& q, const GpuTexture& t, Color c, bool grey = false);
   void drawNode(detail::Engine& engine, const detail::Node* n, const detail::ScreenRect& r,
@@ -124,6 +140,8 @@ class Renderer {
   FontSet fonts_;
   Log* log_ = nullptr;
   std::vector<Renderer3D*> hooks_;
+  std::vector<std::unique_ptr<Renderer3D>> owned_;
+  std::unique_ptr<SkyboxRenderer> skybox_;
   GLuint program_ = 0;
   GLuint vao_ = 0;
   GLuint vbo_ = 0;
@@ -145,10 +163,11 @@ class Renderer {
   Vec2 viewScale_{1, 1};
   QualitySettings quality_ = qualityLevel(WindowQuality::kStartLevel);
   std::uint64_t textureGeneration_ = 0;
+  GLuint framebuffer_ = 0;
   int maxSamples_ = 0;
   int maxTextureSize_ = 4096;
   struct Target {
-    GLuint fbo = 0, colour = 0, depth = 0;  // drawn into (multisampled or not)
+    GLuint fbo = 0, colour = 0, depth = 0;     // drawn into (multisampled or not)
     GLuint resolveFbo = 0, resolveColour = 0;  // multisampled and scaled: resolved here first
     int width = 0, height = 0, samples = 0;
   } target_;

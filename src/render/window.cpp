@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "render/map_renderer.h"
+#include "render/stereo.h"
+
 namespace tg::render {
 
 void WindowScreen::setOrientation(Orientation o) {
@@ -50,8 +53,12 @@ void WindowAudio::play(std::string_view clip) {
   if (it == chunks_.end()) {
     const auto file = assetsDir_ / (std::string(clip) + ".wav");
     Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    // Once per file: the timeline goes on silent, its subtitles still run.
+    std::error_code ec;
     if (!chunk && log_ && reported_.insert(file.string()).second)
-      log_->write("Missing sound: " + file.string());
+      log_->write(std::filesystem::exists(file, ec)
+                      ? "Sound cannot be decoded: " + file.string() + " (" + Mix_GetError() + ")"
+                      : "Missing sound: " + file.string());
     it = chunks_.emplace(std::string(clip), chunk).first;
   }
   if (it->second) Mix_PlayChannel(-1, it->second, 0);
@@ -105,10 +112,17 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   w->screen_ = std::make_unique<WindowScreen>(w->window_, sw, sh, config.width, config.height);
   w->audio_ = std::make_unique<WindowAudio>(config.assetsDir);
   w->renderer_ = std::make_unique<Renderer>(config.assetsDir, findThaiFont(config.fontFile));
+  w->quality_ = std::make_unique<WindowQuality>(*w->renderer_);
+  w->cameraSurfaces_ = std::make_unique<CameraSurfaces>(*w->renderer_);
+  w->renderer_->addRenderer3D(*w->cameraSurfaces_);
+  w->renderer_->adoptRenderer3D(std::make_unique<MapRenderer>(*w->renderer_));
   return w;
 }
 
 Window::~Window() {
+  if (cameraSurfaces_ && renderer_) renderer_->removeRenderer3D(*cameraSurfaces_);
+  cameraSurfaces_.reset();
+  quality_.reset();
   renderer_.reset();
   audio_.reset();
   if (gl_) SDL_GL_DeleteContext(gl_);
@@ -125,6 +139,7 @@ void Window::attach(detail::Engine* engine, Log* log, Trace* trace) {
   audio_->bind(trace, log);
   renderer_->setLog(log);
   screen_->bind(trace);
+  quality_->bind(trace);
 }
 
 void Window::draw() {
@@ -181,6 +196,25 @@ void Window::pointer(detail::InputEvent::Type type, int x, int y) {
   engine_->input().push({type, p, touch});
 }
 
+void Window::focusAt(int x, int y) {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const Vec2 p{
+      static_cast<float>(x) * static_cast<float>(screen_->width()) / std::max(ww, 1),
+      static_cast<float>(wh - y) * static_cast<float>(screen_->height()) / std::max(wh, 1)};
+  InputField* field = nullptr;
+  for (GameObject o = engine_->layout().hitTest(p); o && !field; o = o.parent())
+    field = o.get<InputField>();
+  focused_ = field && field->interactable ? Ref<InputField>(field) : Ref<InputField>();
+  // Text input (with the desktop's input method, so Thai can be typed) only while a field
+  // has focus; otherwise the keyboard keeps its keys.
+  if (focused_) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
+}
+
 bool Window::pumpEvents(bool forward) {
   bool open = true;
   SDL_Event e;
@@ -195,6 +229,7 @@ bool Window::pumpEvents(bool forward) {
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
+          focusAt(e.button.x, e.button.y);
           held_ = true;
           pointer(T::PointerDown, e.button.x, e.button.y);
         }
@@ -203,6 +238,10 @@ bool Window::pumpEvents(bool forward) {
         // A finger only moves while it touches; a mouse moves freely.
         if (held_ || engine_->context().app.platformKind() != PlatformKind::Mobile)
           pointer(T::PointerMove, e.motion.x, e.motion.y);
+        // Right-drag turns the simulated phone: a quarter degree per pixel.
+        if (e.motion.state & SDL_BUTTON_RMASK)
+          turnSimulatedGyroscope(*engine_, static_cast<float>(e.motion.xrel) * 0.25f,
+                                 static_cast<float>(-e.motion.yrel) * 0.25f);
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && held_) {
@@ -210,11 +249,52 @@ bool Window::pumpEvents(bool forward) {
           pointer(T::PointerUp, e.button.x, e.button.y);
         }
         break;
-      case SDL_KEYUP:
-        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
-            e.key.keysym.sym == SDLK_AC_BACK)
+      case SDL_TEXTINPUT:
+        if (InputField* field = focused_.get()) field->insert(e.text.text);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        // While a field has focus, Backspace edits it and Enter or Escape end the typing.
+        if (InputField* field = focused_.get()) {
+          const SDL_Keycode sym = e.key.keysym.sym;
+          if (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER ||
+              sym == SDLK_ESCAPE) {
+            if (e.type == SDL_KEYDOWN && sym == SDLK_BACKSPACE) field->backspace();
+            if (e.type == SDL_KEYUP && sym != SDLK_BACKSPACE) {
+              focused_ = {};
+              SDL_StopTextInput();
+            }
+            break;
+          }
+          if (e.type == SDL_KEYDOWN) break;  // typed keys arrive as text
+        }
+        // W/A/S/D by position, whatever the keyboard layout; the arrows stay the viewer's.
+        using K = detail::InputEvent::Key;
+        const SDL_Scancode code = e.key.keysym.scancode;
+        const K key = code == SDL_SCANCODE_A   ? K::Left
+                      : code == SDL_SCANCODE_D ? K::Right
+                      : code == SDL_SCANCODE_W ? K::Up
+                      : code == SDL_SCANCODE_S ? K::Down
+                                               : K::None;
+        if (key != K::None && !e.key.repeat) {
+          detail::InputEvent k{T::Key, {}, false};
+          k.key = key;
+          k.down = e.type == SDL_KEYDOWN;
+          engine_->input().push(k);
+        }
+        // The arrows turn the simulated phone, 5 degrees a press (held keys repeat).
+        if (e.type == SDL_KEYDOWN) {
+          const SDL_Keycode sym = e.key.keysym.sym;
+          const float yaw = sym == SDLK_LEFT ? -5.0f : sym == SDLK_RIGHT ? 5.0f : 0.0f;
+          const float pitch = sym == SDLK_UP ? 5.0f : sym == SDLK_DOWN ? -5.0f : 0.0f;
+          if (yaw != 0 || pitch != 0) turnSimulatedGyroscope(*engine_, yaw, pitch);
+        }
+        if (e.type == SDL_KEYUP &&
+            (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
+             e.key.keysym.sym == SDLK_AC_BACK))
           engine_->input().push({T::Back, {}, false});
         break;
+      }
       default:
         break;
     }

@@ -13,7 +13,10 @@
 
 #include "engine/engine.h"
 #include "platform/audio.h"
+#include "platform/input_field.h"
 #include "platform/screen.h"
+#include "render/camera_surfaces.h"
+#include "render/quality_levels.h"
 #include "render/renderer.h"
 
 namespace tg::render {
@@ -90,6 +93,9 @@ class Window {
   WindowScreen& screen() { return *screen_; }
   WindowAudio& audio() { return *audio_; }
   Renderer& renderer() { return *renderer_; }
+  // The quality levels a launch in this window sets.
+  WindowQuality& quality() { return *quality_; }
+  CameraSurfaces& cameraSurfaces() { return *cameraSurfaces_; }
   SDL_Window* sdl() const { return window_; }
 
   // Draws the launch's frames from now on (or stops, with null).
@@ -112,8 +118,13 @@ class Window {
   std::unique_ptr<WindowScreen> screen_;
   std::unique_ptr<WindowAudio> audio_;
   std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<WindowQuality> quality_;
+  std::unique_ptr<CameraSurfaces> cameraSurfaces_;
   detail::Engine* engine_ = nullptr;
   bool held_ = false;
+  // The input field that takes typed text (a click on it focuses it, a click elsewhere ends).
+  Ref<InputField> focused_;
+  void focusAt(int x, int y);
 };
 
 }  // namespace tg::render

@@ -1,0 +1,273 @@
+// Panoramas in the viewer: decoding an 8192x4096 JPEG beside libjpeg-turbo's own djpeg tool run
+// as a process on the same file (target: at most 0.8x its time), the longest viewer frame while
+// such a panorama loads and uploads (target: under 50 ms), and a steady head-mounted frame,
+// which must draw the skybox once per eye and upload nothing. Runs under SDL's offscreen driver.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/session.h"
+#include "app/window_display.h"
+#include "platform/skybox.h"
+#include "render/panorama_loader.h"
+#include "render/skybox_renderer.h"
+#include "viewer/demo_scene_manager.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kDt = 1.0 / 60.0;
+
+fs::path benchDir() {
+  return fs::temp_directory_path() / ("tg-panorama-bench-" + std::to_string(::getpid()));
+}
+
+// A panorama-like picture: a smooth sky over a noisy ground, compressed as the generator does
+// (quality 90, 4:2:0), so the decoder meets photo-like work.
+const fs::path& bigPanorama() {
+  static const fs::path file = [] {
+    constexpr int W = 8192, H = 4096;
+    std::vector<unsigned char> px(static_cast<std::size_t>(W) * H * 3);
+    std::uint32_t lcg = 7;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        unsigned char* p = px.data() + (static_cast<std::size_t>(y) * W + x) * 3;
+        if (y < H / 2) {
+          p[0] = static_cast<unsigned char>(90 + y * 100 / H);
+          p[1] = static_cast<unsigned char>(140 + y * 80 / H);
+          p[2] = 230;
+        } else {
+          lcg = lcg * 1664525u + 1013904223u;
+          const int n = static_cast<int>(lcg >> 27);
+          p[0] = static_cast<unsigned char>(100 + n + (x / 64 % 2) * 20);
+          p[1] = static_cast<unsigned char>(80 + n);
+          p[2] = static_cast<unsigned char>(50 + n);
+        }
+      }
+    tjhandle tj = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(tj, px.data(), W, 0, H, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0);
+    fs::create_directories(benchDir());
+    const fs::path f = benchDir() / "pano_bench_8k.jpg";
+    std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(out), size);
+    tjFree(out);
+    tjDestroy(tj);
+    return f;
+  }();
+  return file;
+}
+
+// Seconds for djpeg to decode the file to /dev/null, process start included; negative when
+// djpeg is missing.
+double djpegSeconds(const fs::path& file) {
+  const std::string path = file.string();
+  char* argv[] = {const_cast<char*>("djpeg"), const_cast<char*>("-outfile"),
+                  const_cast<char*>("/dev/null"), const_cast<char*>(path.c_str()), nullptr};
+  const auto t0 = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double decodeSeconds(const fs::path& file) {
+  const auto t0 = Clock::now();
+  std::string error;
+  const auto image = tg::render::decodePicture(file, 0, error);
+  benchmark::DoNotOptimize(image.pixels.data());
+  return image.empty() ? -1 : std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_DecodePanorama8k(benchmark::State& state) {
+  const fs::path& file = bigPanorama();
+  for (auto _ : state) {
+    const double s = decodeSeconds(file);
+    if (s < 0) return state.SkipWithError("decoding failed");
+    state.SetIterationTime(s);
+  }
+}
+BENCHMARK(BM_DecodePanorama8k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DjpegPanorama8k(benchmark::State& state) {
+  const fs::path& file = bigPanorama();
+  for (auto _ : state) {
+    const double s = djpegSeconds(file);
+    if (s < 0) return state.SkipWithError("djpeg (libjpeg-turbo-progs) did not run");
+    state.SetIterationTime(s);
+  }
+}
+BENCHMARK(BM_DjpegPanorama8k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The two side by side, alternating, so both see the same machine state: ratio = ours / djpeg.
+void BM_DecodeVersusDjpeg(benchmark::State& state) {
+  const fs::path& file = bigPanorama();
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double a = decodeSeconds(file);
+    const double b = djpegSeconds(file);
+    if (a < 0 || b < 0) return state.SkipWithError("a decoder failed");
+    ours += a;
+    theirs += b;
+    state.SetIterationTime(a);
+  }
+  state.counters["ours_ms"] = ours * 1000 / static_cast<double>(state.iterations());
+  state.counters["djpeg_ms"] = theirs * 1000 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_DecodeVersusDjpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A launch in a hidden window whose assets are the demo's plus the big panorama.
+struct Viewer {
+  tg::detail::TypeLibrary types;
+  tg::detail::MemoryLog log;
+  tg::detail::MemoryTrace trace;
+  fs::path assets = benchDir() / "assets";
+  fs::path dataDir = benchDir() / "data";
+  std::unique_ptr<tg::render::Window> window;
+  std::unique_ptr<tg::app::WindowDisplay> display;
+  std::unique_ptr<tg::app::Session> session;
+  std::string error;
+
+  bool open() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    bigPanorama();
+    fs::remove_all(assets);
+    fs::remove_all(dataDir);
+    fs::create_directories(assets);
+    for (const auto& e : fs::directory_iterator(TG_ASSETS_DIR))
+      fs::create_symlink(e.path(), assets / e.path().filename());
+    fs::create_symlink(bigPanorama(), assets / "pano_bench_8k.jpg");
+    tg::render::WindowConfig wc;
+    wc.hidden = true;
+    wc.screenWidth = 1080;
+    wc.screenHeight = 1920;
+    wc.assetsDir = assets;
+    window = tg::render::Window::open(wc, error);
+    if (!window) return false;
+    display = std::make_unique<tg::app::WindowDisplay>(*window, true);
+    tg::app::registerAllTypes(types);
+    if (!launch()) return false;
+    auto& store = session->store();
+    store.setInt("Tutorial", 1);
+    store.setString("language", "EN");
+    store.setInt("First", 1);
+    store.setString("NameImage", "pano_tham_phra_chan");
+    session->exitNormally();
+    if (!launch()) return false;
+    for (int i = 0; i < 10; ++i) session->frame(kDt);
+    session->engine().context().scenes.load(4);
+    return waitFor("pano_tham_phra_chan");
+  }
+  bool launch() {
+    session.reset();
+    tg::app::SessionConfig c;
+    c.display = display.get();
+    c.contentDir = TG_CONTENT_DIR;
+    c.dataDir = dataDir;
+    std::vector<std::string> errors;
+    session = tg::app::Session::launch(c, types, log, trace, errors);
+    if (!session) error = errors.empty() ? "launch failed" : errors.front();
+    return session != nullptr;
+  }
+  tg::render::SkyboxRenderer& sky() { return window->renderer().skybox(); }
+  tg::Material& material() {
+    return session->engine().context().services.find<tg::Skybox>()->material();
+  }
+  // Frames until the panorama is on screen; the longest of them in seconds, or -1.
+  double waitFor(const std::string& name, int* frames = nullptr) {
+    double longest = 0;
+    for (int i = 0; i < 3000; ++i) {
+      const auto t0 = Clock::now();
+      session->frame(kDt);
+      longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t0).count());
+      if (getenv("TG_FRAMES")) fprintf(stderr, "frame %d %.1f ms\n", i, std::chrono::duration<double>(Clock::now() - t0).count() * 1000);
+      if (sky().shown() == name && !sky().loading()) {
+        if (frames) *frames = i + 1;
+        return longest;
+      }
+    }
+    return -1;
+  }
+  ~Viewer() {
+    session.reset();
+    display.reset();
+    window.reset();
+    fs::remove_all(assets);
+    fs::remove_all(dataDir);
+  }
+};
+
+// From asking for the 8192x4096 panorama to seeing it: every frame is drawn meanwhile, the old
+// panorama showing; the counter longest_frame_ms is the worst of them.
+void BM_ViewerFramesWhileLoading8k(benchmark::State& state) {
+  Viewer v;
+  if (!v.open()) return state.SkipWithError(("no viewer: " + v.error).c_str());
+  double longest = 0, frames = 0;
+  for (auto _ : state) {
+    v.material().setTexture("_Tex", tg::Texture{"pano_bench_8k"});
+    int n = 0;
+    const double s = v.waitFor("pano_bench_8k", &n);
+    if (s < 0) return state.SkipWithError("the panorama never showed");
+    longest = std::max(longest, s);
+    frames += n;
+    // Back to the small one, so the next round loads the big one afresh.
+    state.PauseTiming();
+    v.material().setTexture("_Tex", tg::Texture{"pano_tham_phra_chan"});
+    v.waitFor("pano_tham_phra_chan");
+    state.ResumeTiming();
+  }
+  state.counters["longest_frame_ms"] = longest * 1000;
+  state.counters["frames_to_show"] = frames / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ViewerFramesWhileLoading8k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A steady frame of the viewer in the headset mode: the skybox draw calls and uploads per
+// frame are counted (targets: 2 and 0).
+void BM_SteadyHeadsetFrame(benchmark::State& state) {
+  Viewer v;
+  if (!v.open()) return state.SkipWithError(("no viewer: " + v.error).c_str());
+  tg::DemoSceneManager* manager = nullptr;
+  for (tg::Component* c : v.session->engine().world().components())
+    if (auto* m = dynamic_cast<tg::DemoSceneManager*>(c)) manager = m;
+  if (!manager) return state.SkipWithError("no viewer controller");
+  manager->SwitchMode("vr");
+  // The device loads by the next frame, the reticle after 1 s and its mesh after 2 s.
+  for (int i = 0; i < 180; ++i) v.session->frame(kDt);
+  if (!v.session->engine().context().headset.enabled())
+    return state.SkipWithError("the headset did not switch on");
+  const auto uploads = tg::render::counters().uploads;
+  const auto calls = v.sky().drawCalls();
+  for (auto _ : state) v.session->frame(kDt);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["sky_draws_per_frame"] = static_cast<double>(v.sky().drawCalls() - calls) / n;
+  state.counters["uploads_per_frame"] =
+      static_cast<double>(tg::render::counters().uploads - uploads) / n;
+}
+BENCHMARK(BM_SteadyHeadsetFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(benchDir(), ec);
+  return 0;
+}

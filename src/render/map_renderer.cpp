@@ -1,0 +1,396 @@
+#include "render/map_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <vector>
+
+#include "engine/map_kit.h"
+#include "platform/camera.h"
+#include "platform/map_kit.h"
+#include "platform/physics.h"
+#include "platform/timeline.h"
+#include "platform/ui.h"
+
+namespace tg::render {
+
+namespace {
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+uniform mat4 uMvp;
+uniform mat4 uModel;
+out vec2 vUv;
+out vec3 vWorld;
+void main() {
+  vUv = aUv;
+  vWorld = (uModel * vec4(aPos, 1.0)).xyz;
+  gl_Position = uMvp * vec4(aPos, 1.0);
+}
+)";
+
+// Modes: 0 flat colour, 1 the ground with a 50 m grid, 2 a picture tinted by the colour.
+const char* kFragment = R"(#version 330 core
+in vec2 vUv;
+in vec3 vWorld;
+uniform sampler2D uTex;
+uniform vec4 uColour;
+uniform int uMode;
+out vec4 outColour;
+void main() {
+  if (uMode == 1) {
+    vec2 cell = vWorld.xz / 50.0;
+    vec2 d = abs(fract(cell - 0.5) - 0.5) / max(fwidth(cell), vec2(1e-4));
+    float line = 1.0 - min(min(d.x, d.y), 1.0);
+    outColour = vec4(mix(uColour.rgb, uColour.rgb * 0.78, line), uColour.a);
+  } else if (uMode == 2) {
+    vec4 c = texture(uTex, vUv) * uColour;
+    if (c.a < 0.02) discard;
+    outColour = c;
+  } else {
+    outColour = uColour;
+  }
+}
+)";
+
+GLuint compile(GLenum kind, const char* source) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    SDL_Log("map shader: %s", log);
+  }
+  return s;
+}
+
+struct Vertex {
+  float x, y, z, u, v;
+};
+
+glm::vec4 g(Color c) {
+  return {c.r, c.g, c.b, c.a};
+}
+
+// The smallest size a map object is drawn at, so that a one-metre thing stays visible from
+// the map camera's height.
+constexpr float kMinRingRadius = 8;
+constexpr float kMinAvatarRadius = 7;
+constexpr float kGroundDefault = 4000;
+// Heights above the ground that keep the flat layers apart in the depth buffer.
+constexpr float kStreetHeight = 0.4f;
+constexpr float kLabelHeight = 0.8f;
+constexpr float kRingHeight = 1.2f;
+constexpr float kStreetLength = 420;
+constexpr float kStreetWidth = 14;
+constexpr float kLabelMetresHigh = 16;
+
+}  // namespace
+
+MarkerLook markerLook(Color templateColour, bool colliderEnabled, bool figurePlaying) {
+  MarkerLook look;
+  const glm::vec4 base = g(templateColour);
+  // A marker that cannot be tapped fades to grey; a figure that stands still is dimmed.
+  look.ring = colliderEnabled ? base : glm::vec4(0.55f, 0.55f, 0.55f, 1);
+  look.figure = figurePlaying ? glm::vec4(1) : glm::vec4(0.6f, 0.6f, 0.6f, 1);
+  return look;
+}
+
+MapRenderer::MapRenderer(Renderer& renderer) : renderer_(renderer) {
+  program_ = glCreateProgram();
+  const GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment);
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  uMvp_ = glGetUniformLocation(program_, "uMvp");
+  uModel_ = glGetUniformLocation(program_, "uModel");
+  uColour_ = glGetUniformLocation(program_, "uColour");
+  uMode_ = glGetUniformLocation(program_, "uMode");
+
+  // Every shape in one buffer, built once.
+  std::vector<Vertex> v;
+  auto begin = [&v](Mesh& m) { m.first = static_cast<GLint>(v.size()); };
+  auto end = [&v](Mesh& m) { m.count = static_cast<GLsizei>(v.size()) - m.first; };
+  auto tri = [&v](Vertex a, Vertex b, Vertex c) { v.insert(v.end(), {a, b, c}); };
+
+  // A unit square on the ground (x, z in -0.5..0.5).
+  begin(plane_);
+  tri({-0.5f, 0, -0.5f, 0, 0}, {0.5f, 0, -0.5f, 1, 0}, {0.5f, 0, 0.5f, 1, 1});
+  tri({-0.5f, 0, -0.5f, 0, 0}, {0.5f, 0, 0.5f, 1, 1}, {-0.5f, 0, 0.5f, 0, 1});
+  end(plane_);
+
+  // A flat ring of outer radius 1 on the ground.
+  begin(ring_);
+  constexpr int kSegments = 40;
+  constexpr float kInner = 0.72f;
+  const float pi2 = 6.28318530718f;
+  for (int i = 0; i < kSegments; ++i) {
+    const float a0 = pi2 * static_cast<float>(i) / kSegments;
+    const float a1 = pi2 * static_cast<float>(i + 1) / kSegments;
+    const Vertex o0{std::cos(a0), 0, std::sin(a0), 0, 0};
+    const Vertex o1{std::cos(a1), 0, std::sin(a1), 0, 0};
+    const Vertex i0{kInner * o0.x, 0, kInner * o0.z, 0, 0};
+    const Vertex i1{kInner * o1.x, 0, kInner * o1.z, 0, 0};
+    tri(o0, o1, i1);
+    tri(o0, i1, i0);
+  }
+  end(ring_);
+
+  // A sphere of radius 1.
+  begin(sphere_);
+  constexpr int kRings = 10, kSlices = 16;
+  auto at = [&](int r, int s) {
+    const float th = 3.14159265f * static_cast<float>(r) / kRings;
+    const float ph = pi2 * static_cast<float>(s) / kSlices;
+    return Vertex{std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph), 0, 0};
+  };
+  for (int r = 0; r < kRings; ++r)
+    for (int s = 0; s < kSlices; ++s) {
+      tri(at(r, s), at(r + 1, s), at(r + 1, s + 1));
+      tri(at(r, s), at(r + 1, s + 1), at(r, s + 1));
+    }
+  end(sphere_);
+
+  // A unit cube centred on the origin.
+  begin(box_);
+  const float c[8][3] = {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f},
+                         {-.5f, -.5f, .5f},  {.5f, -.5f, .5f},  {.5f, .5f, .5f},  {-.5f, .5f, .5f}};
+  const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7},
+                           {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+  for (const auto& f : faces) {
+    auto p = [&](int k) { return Vertex{c[f[k]][0], c[f[k]][1], c[f[k]][2], 0, 0}; };
+    tri(p(0), p(1), p(2));
+    tri(p(0), p(2), p(3));
+  }
+  end(box_);
+
+  // An upright square standing on its lower edge (x -0.5..0.5, y 0..1), the picture upright.
+  begin(billboard_);
+  tri({-0.5f, 0, 0, 0, 1}, {0.5f, 0, 0, 1, 1}, {0.5f, 1, 0, 1, 0});
+  tri({-0.5f, 0, 0, 0, 1}, {0.5f, 1, 0, 1, 0}, {-0.5f, 1, 0, 0, 0});
+  end(billboard_);
+
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &vbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+
+  const std::uint32_t white = 0xffffffffu;
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+MapRenderer::~MapRenderer() {
+  for (auto& [key, l] : labels_)
+    if (l.texture.id) glDeleteTextures(1, &l.texture.id);
+  glDeleteTextures(1, &white_);
+  glDeleteBuffers(1, &vbo_);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteProgram(program_);
+}
+
+void MapRenderer::drawMesh(const Mesh& m, const glm::mat4& model, glm::vec4 colour, GLuint texture,
+                           int mode) {
+  const glm::mat4 mvp = viewProjection_ * model;
+  glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+  glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
+  glUniform4f(uColour_, colour.r, colour.g, colour.b, colour.a);
+  glUniform1i(uMode_, mode);
+  glBindTexture(GL_TEXTURE_2D, texture ? texture : white_);
+  glDrawArrays(GL_TRIANGLES, m.first, m.count);
+}
+
+const GpuTexture* MapRenderer::labelTexture(std::size_t index, const std::string& text) {
+  Label& l = labels_[index];
+  l.lastFrame = frame_;
+  if (l.texture.id && l.text == text) return &l.texture;
+  if (l.texture.id) glDeleteTextures(1, &l.texture.id);
+  l.texture = {};
+  l.text = text;
+  SDL_Surface* s =
+      renderer_.fonts().render(text, 48, SDL_Color{40, 40, 40, 255}, 2048, Align::Center);
+  if (!s) return nullptr;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(s);
+  if (!rgba) return nullptr;
+  glGenTextures(1, &l.texture.id);
+  glBindTexture(GL_TEXTURE_2D, l.texture.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba->pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  ++counters().uploads;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  l.texture.width = rgba->w;
+  l.texture.height = rgba->h;
+  SDL_FreeSurface(rgba);
+  return &l.texture;
+}
+
+void MapRenderer::drawStreets(const MapView& map, const View3D& view) {
+  const BaseLocationManager* manager = map.locationManager.get();
+  if (!manager || !manager->originSet) return;
+  const auto& streets = detail::demoStreetLabels();
+  const auto names = detail::labelTexts(map, streets);
+  const glm::vec4 road{0.96f, 0.95f, 0.9f, 1};
+  for (std::size_t i = 0; i < streets.size(); ++i) {
+    const Vec3 p = manager->toScenePosition(streets[i].at);
+    // The demo streets run alternately east-west and north-south through their labels.
+    const bool eastWest = i % 2 == 0;
+    glm::mat4 m = glm::translate(glm::mat4(1), {p.x, kStreetHeight, p.z});
+    m = glm::scale(m, eastWest ? glm::vec3(kStreetLength, 1, kStreetWidth)
+                               : glm::vec3(kStreetWidth, 1, kStreetLength));
+    drawMesh(plane_, m, road);
+  }
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (std::size_t i = 0; i < streets.size() && i < names.size(); ++i) {
+    const GpuTexture* t = labelTexture(i, names[i]);
+    if (!t || t->height <= 0) continue;
+    const Vec3 p = manager->toScenePosition(streets[i].at);
+    const float h = kLabelMetresHigh;
+    const float w = h * static_cast<float>(t->width) / static_cast<float>(t->height);
+    const bool eastWest = i % 2 == 0;
+    // Flat on the road, read from the south (the map camera looks north).
+    glm::mat4 m = glm::translate(glm::mat4(1), {p.x, kLabelHeight, p.z});
+    if (!eastWest) m = glm::rotate(m, glm::radians(-90.0f), {0, 1, 0});
+    // The picture's top row towards the far side of the road.
+    m = glm::scale(m, {w, 1, -h});
+    drawMesh(plane_, m, glm::vec4(1), t->id, 2);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  (void)view;
+}
+
+void MapRenderer::draw(const View3D& view) {
+  if (!view.engine) return;
+  detail::Engine& engine = *view.engine;
+  const MapView* map = nullptr;
+  for (Component* c : engine.world().components())
+    if (auto* m = dynamic_cast<const MapView*>(c); m && m->gameObject().activeInHierarchy()) {
+      map = m;
+      break;
+    }
+  if (!map) return;
+  ++frame_;
+  viewProjection_ = view.projection * view.view;
+  // The camera's right and up, for pictures that face it.
+  const glm::vec3 right{view.view[0][0], view.view[1][0], view.view[2][0]};
+  const glm::vec3 up{view.view[0][1], view.view[1][1], view.view[2][1]};
+  const glm::vec3 toward{view.view[0][2], view.view[1][2], view.view[2][2]};
+
+  glUseProgram(program_);
+  glBindVertexArray(vao_);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+
+  const BaseLocationManager* manager = map->locationManager.get();
+  bool groundDrawn = false;
+  for (Component* c : engine.world().components()) {
+    auto* mesh = dynamic_cast<const MeshRenderer*>(c);
+    if (!mesh || !mesh->enabled) continue;
+    const GameObject o = mesh->gameObject();
+    if (!o.activeInHierarchy()) continue;
+    const Vec3 p = o.worldPosition();
+    const Vec3 s = o.transform().localScale;
+    const float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    if (mesh->mesh == "quad" && !groundDrawn) {
+      groundDrawn = true;
+      Vec3 size{kGroundDefault, 1, kGroundDefault};
+      if (auto* box = o.get<BoxCollider>()) size = box->size;
+      glm::mat4 m = glm::translate(glm::mat4(1), {p.x, 0, p.z});
+      m = glm::scale(m, {size.x * s.x, 1, size.z * s.z});
+      drawMesh(plane_, m, g(mesh->color), 0, 1);
+      drawStreets(*map, view);
+      glUseProgram(program_);
+      glBindVertexArray(vao_);
+    } else if (mesh->mesh == "sphere") {
+      // The visitor stands where the location manager says, whichever source moves it.
+      Vec3 at = p;
+      if (manager && manager->originSet) {
+        const Vec3 here = manager->toScenePosition(manager->currentLocation);
+        at = {here.x, p.y, here.z};
+      }
+      const float r = std::max(0.5f * scale, kMinAvatarRadius);
+      glm::mat4 m = glm::translate(glm::mat4(1), {at.x, r, at.z});
+      drawMesh(sphere_, glm::scale(m, glm::vec3(r)), g(mesh->color));
+      // A darker disc under it keeps it readable on any ground.
+      glm::mat4 d = glm::translate(glm::mat4(1), {at.x, kRingHeight, at.z});
+      drawMesh(ring_, glm::scale(d, glm::vec3(r * 1.6f, 1, r * 1.6f)),
+               g(mesh->color) * glm::vec4(0.6f, 0.6f, 0.6f, 1));
+    } else if (mesh->mesh == "ring") {
+      const Collider* collider = o.get<Collider>();
+      const float r = std::max(0.5f * scale, kMinRingRadius);
+      glm::mat4 m = glm::translate(glm::mat4(1), {p.x, kRingHeight, p.z});
+      if (!collider) {
+        // A tap marker: a ring on the ground below it.
+        drawMesh(ring_, glm::scale(m, glm::vec3(r, 1, r)), g(mesh->color));
+        continue;
+      }
+      // A pin marker: its ring, a post and its figure facing the camera.
+      const TimelinePlayer* figure = o.getFirstInChildren<TimelinePlayer>(false);
+      const bool playing = figure && figure->state() == PlayState::Playing;
+      const MarkerLook look = markerLook(mesh->color, collider->enabled, playing);
+      drawMesh(ring_, glm::scale(m, glm::vec3(r, 1, r)), look.ring);
+      const float post = r * 0.5f;
+      glm::mat4 b = glm::translate(glm::mat4(1), {p.x, post * 0.5f, p.z});
+      drawMesh(box_, glm::scale(b, {r * 0.25f, post, r * 0.25f}), look.ring);
+      const Image* img = o.getFirstInChildren<Image>(false);
+      const GLuint tex = img && !img->sprite.empty() ? renderer_.sprite(img->sprite).id : white_;
+      const glm::vec3 fwd = glm::length(toward) > 0 ? glm::normalize(toward) : glm::vec3(0, 0, 1);
+      const float size = r * 2.2f;
+      glm::mat4 f(1);
+      f[0] = glm::vec4(right * size, 0);
+      f[1] = glm::vec4(up * size, 0);
+      f[2] = glm::vec4(fwd, 0);
+      f[3] = glm::vec4(p.x, post, p.z, 1);
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      drawMesh(billboard_, f, look.figure * (img ? g(img->color) : glm::vec4(1)), tex, 2);
+      glDisable(GL_BLEND);
+      glUseProgram(program_);
+      glBindVertexArray(vao_);
+    }
+  }
+  // Labels of streets no longer shown go after a while.
+  if (frame_ % 240 == 0)
+    for (auto it = labels_.begin(); it != labels_.end();) {
+      if (frame_ - it->second.lastFrame > 240) {
+        if (it->second.texture.id) glDeleteTextures(1, &it->second.texture.id);
+        it = labels_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  glBindVertexArray(0);
+}
+
+}  // namespace tg::render

@@ -1,0 +1,321 @@
+#include "render/panorama_loader.h"
+
+#include <SDL2/SDL_image.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <fstream>
+#include <chrono>
+#include <cstdio>
+#include <iterator>
+
+#include "render/text_layout.h"
+
+namespace tg::render {
+
+namespace {
+
+bool readFile(const std::filesystem::path& file, std::vector<unsigned char>& bytes) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::string& error) {
+  RgbaImage image;
+  tjhandle tj = tjInitDecompress();
+  if (!tj) {
+    error = tjGetErrorStr();
+    return image;
+  }
+  int w = 0, h = 0, sub = 0, colours = 0;
+  if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &sub,
+                          &colours) != 0 ||
+      w <= 0 || h <= 0) {
+    error = tjGetErrorStr2(tj);
+    tjDestroy(tj);
+    return image;
+  }
+  // The decoder's own scaling is far cheaper than shrinking afterwards: decode at the
+  // smallest factor that is still no smaller than the fitted size, and average the rest.
+  int sw = w, sh = h;
+  if (maxSize > 0 && (w > maxSize || h > maxSize)) {
+    const double k = std::min(static_cast<double>(maxSize) / w, static_cast<double>(maxSize) / h);
+    const int wantW = std::max(1, static_cast<int>(w * k));
+    const int wantH = std::max(1, static_cast<int>(h * k));
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    for (int i = 0; i < count; ++i) {
+      const int fw = TJSCALED(w, factors[i]), fh = TJSCALED(h, factors[i]);
+      if (fw < wantW || fh < wantH || fw > w) continue;
+      if (fw < sw) {
+        sw = fw;
+        sh = fh;
+      }
+    }
+  }
+  image.width = sw;
+  image.height = sh;
+  image.pixels.resize(static_cast<std::size_t>(sw) * sh * 4);
+  // A skybox is sampled bilinearly from far away: the fast transform and upsampling cost
+  // nothing visible.
+  const int rc =
+      tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), image.pixels.data(),
+                    sw, 0, sh, TJPF_RGBA, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE);
+  // A warning (a truncated but mostly readable file) still gives a picture.
+  if (rc != 0 && tjGetErrorCode(tj) == TJERR_FATAL) {
+    error = tjGetErrorStr2(tj);
+    image = {};
+  }
+  tjDestroy(tj);
+  return image;
+}
+
+RgbaImage decodeOther(const std::filesystem::path& file, std::string& error) {
+  RgbaImage image;
+  SDL_Surface* raw = IMG_Load(file.c_str());
+  if (!raw) {
+    error = IMG_GetError();
+    return image;
+  }
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  if (!rgba || rgba->w <= 0 || rgba->h <= 0) {
+    error = SDL_GetError();
+    if (rgba) SDL_FreeSurface(rgba);
+    return image;
+  }
+  image.width = rgba->w;
+  image.height = rgba->h;
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+  for (int y = 0; y < image.height; ++y)
+    std::copy_n(
+        static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+        static_cast<std::size_t>(image.width) * 4,
+        image.pixels.data() + static_cast<std::size_t>(y) * image.width * 4);
+  SDL_FreeSurface(rgba);
+  return image;
+}
+
+}  // namespace
+
+RgbaImage fitInto(const RgbaImage& image, int maxSize) {
+  if (image.empty() || maxSize <= 0 || (image.width <= maxSize && image.height <= maxSize))
+    return image;
+  const double k = std::min(static_cast<double>(maxSize) / image.width,
+                            static_cast<double>(maxSize) / image.height);
+  RgbaImage out;
+  out.width = std::clamp(static_cast<int>(image.width * k), 1, maxSize);
+  out.height = std::clamp(static_cast<int>(image.height * k), 1, maxSize);
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+  auto span = [](int i, int from, int to, int& a, int& b) {
+    a = static_cast<int>(static_cast<long long>(i) * from / to);
+    b = std::max(a + 1, static_cast<int>(static_cast<long long>(i + 1) * from / to));
+  };
+  for (int oy = 0; oy < out.height; ++oy) {
+    int y0, y1;
+    span(oy, image.height, out.height, y0, y1);
+    for (int ox = 0; ox < out.width; ++ox) {
+      int x0, x1;
+      span(ox, image.width, out.width, x0, x1);
+      std::uint32_t sum[4] = {};
+      for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* p =
+            image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x0) * 4;
+        for (int x = x0; x < x1; ++x, p += 4)
+          for (int c = 0; c < 4; ++c) sum[c] += p[c];
+      }
+      const std::uint32_t n = static_cast<std::uint32_t>((y1 - y0) * (x1 - x0));
+      std::uint8_t* q = out.pixels.data() + (static_cast<std::size_t>(oy) * out.width + ox) * 4;
+      for (int c = 0; c < 4; ++c) q[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+    }
+  }
+  return out;
+}
+
+RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::string& error) {
+  std::vector<unsigned char> bytes;
+  if (!readFile(file, bytes)) {
+    error = "cannot be read";
+    return {};
+  }
+  if (bytes.size() < 4) {
+    error = "too short for a picture";
+    return {};
+  }
+  const bool jpeg = bytes[0] == 0xFF && bytes[1] == 0xD8;
+  RgbaImage image = jpeg ? decodeJpeg(bytes, maxSize, error) : decodeOther(file, error);
+  if (image.empty()) {
+    if (error.empty()) error = "not a picture";
+    return {};
+  }
+  return fitInto(image, maxSize);
+}
+
+PanoramaLoader::PanoramaLoader(std::filesystem::path assetsDir) : assetsDir_(std::move(assetsDir)) {
+  GLint max = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+  glMaxSize_ = max > 0 ? max : 4096;
+  maxSize_ = glMaxSize_;
+  thread_ = std::thread([this] { work(); });
+}
+
+PanoramaLoader::~PanoramaLoader() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
+  thread_.join();
+  for (auto& [name, e] : entries_)
+    if (e.texture.id) glDeleteTextures(1, &e.texture.id);
+}
+
+void PanoramaLoader::setMaxSize(int size) {
+  std::lock_guard lock(mutex_);
+  maxSize_ = size > 0 ? std::min(size, glMaxSize_) : glMaxSize_;
+}
+
+int PanoramaLoader::maxSize() {
+  std::lock_guard lock(mutex_);
+  return maxSize_;
+}
+
+std::filesystem::path PanoramaLoader::fileFor(std::string_view name) const {
+  std::error_code ec;
+  const auto jpeg = assetsDir_ / (std::string(name) + ".jpg");
+  if (std::filesystem::exists(jpeg, ec)) return jpeg;
+  const auto png = assetsDir_ / (std::string(name) + ".png");
+  if (std::filesystem::exists(png, ec)) return png;
+  return jpeg;
+}
+
+void PanoramaLoader::work() {
+  for (;;) {
+    std::string name;
+    int maxSize = 0;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      if (quit_) return;
+      name = std::move(queue_.front());
+      queue_.pop_front();
+      maxSize = maxSize_;
+    }
+    Done d;
+    d.name = name;
+    // Texture names come from scene files: only a plain name is looked up inside the assets
+    // dir, never a path that climbs out of it.
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name == "." || name == "..")
+      d.error = "not a picture name";
+    else
+      d.image = decodePicture(fileFor(name), maxSize, d.error);
+    std::lock_guard lock(mutex_);
+    done_.push_back(std::move(d));
+  }
+}
+
+const GpuTexture* PanoramaLoader::texture(std::string_view name) {
+  if (name.empty()) return nullptr;
+  auto it = entries_.find(name);
+  if (it == entries_.end()) {
+    it = entries_.emplace(std::string(name), Entry{}).first;
+    it->second.state = State::Loading;
+    {
+      std::lock_guard lock(mutex_);
+      queue_.emplace_back(name);
+    }
+    wake_.notify_one();
+    return nullptr;
+  }
+  return it->second.state == State::Ready ? &it->second.texture : nullptr;
+}
+
+PanoramaLoader::State PanoramaLoader::state(std::string_view name) const {
+  auto it = entries_.find(name);
+  return it == entries_.end() ? State::Unknown : it->second.state;
+}
+
+bool PanoramaLoader::pump() {
+  std::deque<Done> finished;
+  bool waiting = false;
+  {
+    std::lock_guard lock(mutex_);
+    finished.swap(done_);
+  }
+  for (Done& d : finished) {
+    auto it = entries_.find(d.name);
+    if (it == entries_.end()) continue;  // forgotten meanwhile
+    Entry& e = it->second;
+    if (d.image.empty()) {
+      e.state = State::Failed;
+      if (log_) log_->write("Broken panorama: " + fileFor(d.name).string() + ": " + d.error);
+      continue;
+    }
+    e.pending = std::move(d.image);
+    e.uploadedRows = 0;
+    glGenTextures(1, &e.texture.id);
+    glBindTexture(GL_TEXTURE_2D, e.texture.id);
+    auto T0 = std::chrono::steady_clock::now();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.pending.width, e.pending.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glFinish();
+    fprintf(stderr, "ALLOC %.1f\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-T0).count()*1000);
+    // One level only: the skybox never needs mipmaps, and building them would stall a frame.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Longitude wraps around, so bilinear filtering blends across the ±180° line.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    e.texture.width = e.pending.width;
+    e.texture.height = e.pending.height;
+  }
+  std::size_t left = budget_;
+  for (auto& [name, e] : entries_) {
+    if (e.state != State::Loading || e.pending.empty()) continue;
+    if (left == 0) {
+      waiting = true;
+      break;
+    }
+    const std::size_t row = static_cast<std::size_t>(e.pending.width) * 4;
+    const int rows = std::min(e.pending.height - e.uploadedRows,
+                              static_cast<int>(std::max<std::size_t>(1, left / row)));
+    glBindTexture(GL_TEXTURE_2D, e.texture.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, e.uploadedRows, e.pending.width, rows, GL_RGBA,
+                    GL_UNSIGNED_BYTE, e.pending.pixels.data() + row * e.uploadedRows);
+    ++counters().uploads;
+    e.uploadedRows += rows;
+    left -= std::min(left, row * static_cast<std::size_t>(rows));
+    if (e.uploadedRows >= e.pending.height) {
+      e.pending = {};
+      e.state = State::Ready;
+    } else {
+      waiting = true;
+    }
+  }
+  for (const auto& [name, e] : entries_)
+    if (e.state == State::Loading) waiting = true;
+  return waiting;
+}
+
+void PanoramaLoader::keepOnly(const std::set<std::string, std::less<>>& names) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    // A failed name stays remembered, so it is logged once and not decoded again.
+    if (names.count(it->first) || it->second.state == State::Failed ||
+        it->second.state == State::Loading) {
+      ++it;
+      continue;
+    }
+    if (it->second.texture.id) glDeleteTextures(1, &it->second.texture.id);
+    it = entries_.erase(it);
+  }
+}
+
+}  // namespace tg::render

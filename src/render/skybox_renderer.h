@@ -1,0 +1,51 @@
+#pragma once
+// The skybox behind every 3D view: the Skybox service's "_Tex" panorama, sampled per pixel
+// from the view direction and turned by "_Rotation" degrees about the vertical axis. A
+// panorama still loading, or one that cannot be decoded, leaves the previous one showing.
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "render/panorama_loader.h"
+#include "render/renderer.h"
+
+namespace tg::render {
+
+class SkyboxRenderer final : public Renderer3D {
+ public:
+  // Needs a current OpenGL 3.3 context.
+  explicit SkyboxRenderer(std::filesystem::path assetsDir);
+  ~SkyboxRenderer() override;
+  SkyboxRenderer(const SkyboxRenderer&) = delete;
+  SkyboxRenderer& operator=(const SkyboxRenderer&) = delete;
+
+  void setLog(Log* log) { loader_.setLog(log); }
+  // Once per drawn frame, before the views: reads the material and moves the loading on.
+  void beginFrame(detail::Engine& engine);
+  void draw(const View3D& view) override;
+
+  PanoramaLoader& loader() { return loader_; }
+  // What is on screen: the texture's name ("" for none) and its turn in degrees.
+  const std::string& shown() const { return shown_; }
+  float shownRotation() const { return shownRotation_; }
+  // True while a wanted panorama is still decoding or uploading.
+  bool loading() const { return loading_; }
+  std::uint64_t drawCalls() const { return drawCalls_; }
+
+ private:
+  PanoramaLoader loader_;
+  GLuint program_ = 0;
+  GLuint vao_ = 0;
+  GLint uInverse_ = -1;
+  GLint uRotation_ = -1;
+  std::string shown_;
+  float shownRotation_ = 0;
+  const GpuTexture* texture_ = nullptr;
+  bool loading_ = false;
+  std::uint64_t drawCalls_ = 0;
+};
+
+}  // namespace tg::render

@@ -1,0 +1,35 @@
+#pragma once
+// Side-by-side stereo of the head-mounted mode: while the headset is enabled, the headset
+// camera (the gaze module's eye) is drawn twice, once per half of the screen, from two eyes a
+// small distance apart.
+
+#include <array>
+
+#include "render/renderer.h"
+
+namespace tg::render {
+
+// Distance between the eyes, in world units (the scenes use metres).
+inline constexpr float kEyeSeparation = 0.064f;
+
+// The camera object the headset looks through: the eye of the scene's gaze module (the
+// module's own object when it names none); null when the scene has no module.
+GameObject headsetEye(detail::Engine& engine);
+
+// True when this camera is drawn in stereo this frame.
+bool drawsInStereo(detail::Engine& engine, const Camera& camera);
+
+// The two eyes of a view covering width x height: left half, then right half, each with the
+// projection of its own half and the eye moved half the separation sideways.
+std::array<View3D, 2> eyeViews(const View3D& mono, int width, int height,
+                               float separation = kEyeSeparation);
+
+}  // namespace tg::render
+
+namespace tg::render {
+
+// The window's stand-in for turning the phone: turns the simulated gyroscope's attitude so the
+// view it drives turns right by yaw and up by pitch degrees. Nothing without that gyroscope.
+void turnSimulatedGyroscope(detail::Engine& engine, float yawDegrees, float pitchDegrees);
+
+}  // namespace tg::render
