@@ -236,6 +236,7 @@ def build():
              label("MapLabel","แผนที่", box(-200,-50,300,100), 48),
              label("VRLabel","ภาพ 360°", box(200,-50,300,100), 48),
              label("PassportLabel","พาสปอร์ต", box(0,-350,700,100), 48),
+             label("CameraLabel","มุมกล้อง", box(0,-600,700,100), 44),
              label("LanguageLabel","ภาษา", box(380,820,220,80), 36)]
     base_en=[label("Title","Phu Phanawan", box(0,700,900,160), 80),
              label("Subtitle","Province tour guide", box(0,590,900,90), 44),
@@ -243,12 +244,18 @@ def build():
              label("MapLabel","Map", box(-200,-50,300,100), 48),
              label("VRLabel","360° views", box(200,-50,300,100), 48),
              label("PassportLabel","Passport", box(0,-350,700,100), 48),
+             label("CameraLabel","Camera views", box(0,-600,700,100), 44),
              label("LanguageLabel","Language", box(380,820,220,80), 36)]
     base=[obj("Background",[img([0.97,0.95,0.88,1],"menu_background")],rect=stretch()),
           cmbutton("ButtonRoute", box(0,250,760,180), "OnButtonRoute"),
           cmbutton("ButtonMap", box(-200,-50,340,180), "OnButtonStartAR", color=(0.58,0.72,0.88,1)),
           cmbutton("ButtonVR", box(200,-50,340,180), "OnButtonStartVR", color=(0.82,0.70,0.90,1)),
           cmbutton("ButtonPassport", box(0,-350,760,180), "OnButtonPassport", color=(0.93,0.74,0.50,1)),
+          # The live camera views with the quality meter live in the scene named ARScene.
+          obj("ButtonCamera", [img([0.80,0.86,0.80,1], "button"),
+              {"type":"Button","onClick":{"target":"MainCanvas/Base/ButtonCamera","component":"CameraViewNavigator",
+                                          "handler":"OnButtonOpen","arg":"ARScene"}},
+              {"type":"CameraViewNavigator"}], rect=box(0,-600,560,130)),
           cmbutton("ButtonLanguage", box(380,820,240,100), "OnButtonChangeLanguage", color=(0.85,0.85,0.85,1)),
          ]+lang_pair("MainCanvas/Base", base_th, base_en)
 
