@@ -2,6 +2,7 @@
 
 #include "location/go_coordinates_raycast.h"
 #include "location/go_drop_features.h"
+#include "location/location_avatar.h"
 #include "location/load_data_location.h"
 #include "location/location_manager.h"
 #include "location/save_location_data.h"
@@ -13,6 +14,7 @@ void registerLocationTypes(TypeRegistry& registry) {
   registry.registerType<LoadDataLocation>();
   registry.registerType<LocationManager>();
   registry.registerType<GODropFeatures>();
+  registry.registerType<LocationAvatar>();
   registry.registerType<GOCoordinatesRaycast>();
   registry.registerType<TimelineControl>();
   registry.registerType<SaveLocationData>();

@@ -390,6 +390,8 @@ void MapRenderer::draw(const View3D& view) {
         ++it;
       }
     }
+  // The other passes expect the default depth test.
+  glDepthFunc(GL_LESS);
   glBindVertexArray(0);
 }
 

@@ -226,6 +226,15 @@ TEST_F(BrokenVoice, IsLoggedOnceAndTheSubtitlesRunOn) {
   EXPECT_GT(subtitleInk(), 0.02f);
 }
 
+TEST_F(MapWindow, ClickOnTheGroundLeavesARingThere) {
+  const Vec2 at{kWindowW / 2.0f, kWindowH * 0.47f};
+  auto red = [](float r, float g, float b) { return r > 0.7f && g < 0.5f && b < 0.5f; };
+  EXPECT_EQ(share(drawn(), at, 10, red), 0.0f);
+  click(at);
+  frames(1);
+  EXPECT_GT(share(drawn(), at, 10, red), 0.05f);
+}
+
 TEST_F(MapWindow, MovementKeysGiveTheMapAxes) {
   struct Case {
     SDL_Scancode code;

@@ -91,10 +91,12 @@ def build():
         obj("Map", [{"type": "MapView", "locationManager": LM}, {"type": "LanguageStreetName"}], [
             obj("LocationManager", [manager]),
             obj("Ground", [{"type": "MeshRenderer", "mesh": "quad", "color": [0.82, 0.88, 0.78, 1]}]),
-            dict(obj("Avatar", [{"type": "MeshRenderer", "mesh": "sphere", "color": [0.2, 0.45, 0.9, 1]}]),
+            # The camera rides on the visitor's marker, which follows the GPS location.
+            dict(obj("Avatar", [{"type": "MeshRenderer", "mesh": "sphere", "color": [0.2, 0.45, 0.9, 1]},
+                                {"type": "LocationAvatar", "locationManager": LM}], [
+                dict(obj("MainCamera", [{"type": "Camera", "fieldOfView": 60}], tag="MainCamera"),
+                     position=[0, 400, -300], rotation=[50, 0, 0])]),
                  position=[0, 1, 0]),
-            dict(obj("MainCamera", [{"type": "Camera", "fieldOfView": 60}], tag="MainCamera"),
-                 position=[0, 400, -300], rotation=[50, 0, 0]),
         ]),
         obj("Features", [
             {"type": "LoadDataLocation",
