@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app/session.h"
@@ -35,26 +37,34 @@ fs::path benchDir() {
   return fs::temp_directory_path() / ("tg-panorama-bench-" + std::to_string(::getpid()));
 }
 
-// A panorama-like picture: a smooth sky over a noisy ground, compressed as the generator does
-// (quality 90, 4:2:0), so the decoder meets photo-like work.
+// A panorama-like picture: a smooth sky over ground with blotches of every size and a little
+// grain, compressed as the generator does (quality 90, 4:2:0), so the decoder meets photo-like
+// work (about 1.5 bits a pixel) rather than pure noise or flat colour.
 const fs::path& bigPanorama() {
   static const fs::path file = [] {
     constexpr int W = 8192, H = 4096;
     std::vector<unsigned char> px(static_cast<std::size_t>(W) * H * 3);
     std::uint32_t lcg = 7;
+    auto hash = [](int x, int y) {
+      std::uint32_t h =
+          static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
+      h = (h ^ (h >> 13)) * 1274126177u;
+      return static_cast<int>((h ^ (h >> 16)) & 63);
+    };
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
         unsigned char* p = px.data() + (static_cast<std::size_t>(y) * W + x) * 3;
+        lcg = lcg * 1664525u + 1013904223u;
+        const int grain = static_cast<int>(lcg >> 29);
         if (y < H / 2) {
-          p[0] = static_cast<unsigned char>(90 + y * 100 / H);
-          p[1] = static_cast<unsigned char>(140 + y * 80 / H);
+          p[0] = static_cast<unsigned char>(90 + y * 100 / H + grain);
+          p[1] = static_cast<unsigned char>(140 + y * 80 / H + grain);
           p[2] = 230;
         } else {
-          lcg = lcg * 1664525u + 1013904223u;
-          const int n = static_cast<int>(lcg >> 27);
-          p[0] = static_cast<unsigned char>(100 + n + (x / 64 % 2) * 20);
+          const int n = (hash(x / 32, y / 32) + hash(x / 8, y / 8) / 2) / 2 + grain * 2;
+          p[0] = static_cast<unsigned char>(100 + n);
           p[1] = static_cast<unsigned char>(80 + n);
-          p[2] = static_cast<unsigned char>(50 + n);
+          p[2] = static_cast<unsigned char>(50 + n / 2);
         }
       }
     tjhandle tj = tjInitCompress();
@@ -64,6 +74,7 @@ const fs::path& bigPanorama() {
     fs::create_directories(benchDir());
     const fs::path f = benchDir() / "pano_bench_8k.jpg";
     std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(out), size);
+    std::fprintf(stderr, "panorama: %dx%d, %lu bytes\n", W, H, size);
     tjFree(out);
     tjDestroy(tj);
     return f;
@@ -86,23 +97,54 @@ double djpegSeconds(const fs::path& file) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double decodeSeconds(const fs::path& file) {
+// Decodes into memory, as the loader does: the previous picture's pages are written again
+// (warm), or fresh pages are faulted in (cold, the first panorama of a launch).
+double decodeSeconds(const fs::path& file, tg::render::PixelBuffer& memory, bool warm) {
   const auto t0 = Clock::now();
   std::string error;
-  const auto image = tg::render::decodePicture(file, 0, error);
+  auto image = tg::render::decodePicture(file, 0, error,
+                                         warm ? std::move(memory) : tg::render::PixelBuffer{});
   benchmark::DoNotOptimize(image.pixels.data());
-  return image.empty() ? -1 : std::chrono::duration<double>(Clock::now() - t0).count();
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (image.empty()) return -1;
+  memory = std::move(image.pixels);
+  return s;
 }
 
 void BM_DecodePanorama8k(benchmark::State& state) {
   const fs::path& file = bigPanorama();
+  const bool warm = state.range(0) != 0;
+  tg::render::PixelBuffer memory;
+  decodeSeconds(file, memory, true);
   for (auto _ : state) {
-    const double s = decodeSeconds(file);
+    const double s = decodeSeconds(file, memory, warm);
     if (s < 0) return state.SkipWithError("decoding failed");
     state.SetIterationTime(s);
   }
 }
-BENCHMARK(BM_DecodePanorama8k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodePanorama8k)
+    ->ArgName("warm")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The same library on one thread, straight to RGBA, for reference.
+void BM_OneThreadPanorama8k(benchmark::State& state) {
+  const fs::path& file = bigPanorama();
+  std::ifstream in(file, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  tjhandle tj = tjInitDecompress();
+  int w = 0, h = 0, sub = 0, cs = 0;
+  tjDecompressHeader3(tj, bytes.data(), bytes.size(), &w, &h, &sub, &cs);
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+  for (auto _ : state)
+    tjDecompress2(tj, bytes.data(), bytes.size(), px.data(), w, 0, h, TJPF_RGBA,
+                  TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE);
+  tjDestroy(tj);
+}
+BENCHMARK(BM_OneThreadPanorama8k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_DjpegPanorama8k(benchmark::State& state) {
   const fs::path& file = bigPanorama();
@@ -117,9 +159,12 @@ BENCHMARK(BM_DjpegPanorama8k)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 // The two side by side, alternating, so both see the same machine state: ratio = ours / djpeg.
 void BM_DecodeVersusDjpeg(benchmark::State& state) {
   const fs::path& file = bigPanorama();
+  const bool warm = state.range(0) != 0;
+  tg::render::PixelBuffer memory;
+  decodeSeconds(file, memory, true);
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    const double a = decodeSeconds(file);
+    const double a = decodeSeconds(file, memory, warm);
     const double b = djpegSeconds(file);
     if (a < 0 || b < 0) return state.SkipWithError("a decoder failed");
     ours += a;
@@ -130,7 +175,13 @@ void BM_DecodeVersusDjpeg(benchmark::State& state) {
   state.counters["djpeg_ms"] = theirs * 1000 / static_cast<double>(state.iterations());
   state.counters["ratio"] = ours / theirs;
 }
-BENCHMARK(BM_DecodeVersusDjpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeVersusDjpeg)
+    ->ArgName("warm")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // A launch in a hidden window whose assets are the demo's plus the big panorama.
 struct Viewer {
@@ -196,7 +247,6 @@ struct Viewer {
       const auto t0 = Clock::now();
       session->frame(kDt);
       longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t0).count());
-      if (getenv("TG_FRAMES")) fprintf(stderr, "frame %d %.1f ms\n", i, std::chrono::duration<double>(Clock::now() - t0).count() * 1000);
       if (sky().shown() == name && !sky().loading()) {
         if (frames) *frames = i + 1;
         return longest;

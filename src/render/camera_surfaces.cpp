@@ -1,4 +1,5 @@
 #include "render/camera_surfaces.h"
+#include "render/gl_program.h"
 
 #include <SDL2/SDL.h>
 
@@ -33,20 +34,6 @@ out vec4 outColour;
 void main() { outColour = texture(uTex, vUv) * uColour; }
 )";
 
-GLuint compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    SDL_Log("camera surface shader: %s", log);
-  }
-  return s;
-}
-
 // Position, turn and the scale of every ancestor, as the scene places the object.
 glm::mat4 modelOf(const GameObject& o) {
   Vec3 scale{1, 1, 1};
@@ -64,14 +51,7 @@ glm::mat4 modelOf(const GameObject& o) {
 }  // namespace
 
 CameraSurfaces::CameraSurfaces(Renderer& renderer) : renderer_(renderer) {
-  program_ = glCreateProgram();
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment);
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  program_ = buildProgram(kVertex, kFragment, "camera surface");
   uMvp_ = glGetUniformLocation(program_, "uMvp");
   uColour_ = glGetUniformLocation(program_, "uColour");
   // A unit quad about the object's origin in its local x-y plane.

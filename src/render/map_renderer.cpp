@@ -1,4 +1,5 @@
 #include "render/map_renderer.h"
+#include "render/gl_program.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,20 +56,6 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    SDL_Log("map shader: %s", log);
-  }
-  return s;
-}
-
 struct Vertex {
   float x, y, z, u, v;
 };
@@ -102,14 +89,7 @@ MarkerLook markerLook(Color templateColour, bool colliderEnabled, bool figurePla
 }
 
 MapRenderer::MapRenderer(Renderer& renderer) : renderer_(renderer) {
-  program_ = glCreateProgram();
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment);
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  program_ = buildProgram(kVertex, kFragment, "map");
   uMvp_ = glGetUniformLocation(program_, "uMvp");
   uModel_ = glGetUniformLocation(program_, "uModel");
   uColour_ = glGetUniformLocation(program_, "uColour");

@@ -2,11 +2,10 @@
 
 #include <SDL2/SDL_image.h>
 #include <turbojpeg.h>
-
 #include <algorithm>
-#include <fstream>
-#include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 
 #include "render/text_layout.h"
@@ -16,13 +15,38 @@ namespace tg::render {
 namespace {
 
 bool readFile(const std::filesystem::path& file, std::vector<unsigned char>& bytes) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size)) || size == 0;
 }
 
-RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::string& error) {
+// Fresh memory for a picture, its pages touched by several threads at once: a fault per 4 KiB
+// page of a 128 MB picture adds a third to its decoding when one thread takes them all.
+void makeRoom(PixelBuffer& pixels, std::size_t size) {
+  if (pixels.capacity() >= size) {
+    pixels.resize(size);
+    return;
+  }
+  pixels = PixelBuffer();
+  pixels.resize(size);
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  if (size < (8u << 20) || threads == 1) return;
+  std::vector<std::thread> workers;
+  const std::size_t part = (size + threads - 1) / threads;
+  for (unsigned t = 0; t < threads; ++t)
+    workers.emplace_back([&pixels, part, size, t] {
+      const std::size_t from = part * t, to = std::min(size, from + part);
+      for (std::size_t i = from; i < to; i += 4096) pixels[i] = 0;
+    });
+  for (auto& w : workers) w.join();
+}
+
+RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::string& error,
+                     PixelBuffer recycled) {
   RgbaImage image;
   tjhandle tj = tjInitDecompress();
   if (!tj) {
@@ -57,7 +81,8 @@ RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::
   }
   image.width = sw;
   image.height = sh;
-  image.pixels.resize(static_cast<std::size_t>(sw) * sh * 4);
+  image.pixels = std::move(recycled);
+  makeRoom(image.pixels, static_cast<std::size_t>(sw) * sh * 4);
   // A skybox is sampled bilinearly from far away: the fast transform and upsampling cost
   // nothing visible.
   const int rc =
@@ -100,7 +125,7 @@ RgbaImage decodeOther(const std::filesystem::path& file, std::string& error) {
 
 }  // namespace
 
-RgbaImage fitInto(const RgbaImage& image, int maxSize) {
+RgbaImage fitInto(RgbaImage image, int maxSize) {
   if (image.empty() || maxSize <= 0 || (image.width <= maxSize && image.height <= maxSize))
     return image;
   const double k = std::min(static_cast<double>(maxSize) / image.width,
@@ -134,7 +159,8 @@ RgbaImage fitInto(const RgbaImage& image, int maxSize) {
   return out;
 }
 
-RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::string& error) {
+RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::string& error,
+                        PixelBuffer recycled) {
   std::vector<unsigned char> bytes;
   if (!readFile(file, bytes)) {
     error = "cannot be read";
@@ -145,12 +171,13 @@ RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::str
     return {};
   }
   const bool jpeg = bytes[0] == 0xFF && bytes[1] == 0xD8;
-  RgbaImage image = jpeg ? decodeJpeg(bytes, maxSize, error) : decodeOther(file, error);
+  RgbaImage image =
+      jpeg ? decodeJpeg(bytes, maxSize, error, std::move(recycled)) : decodeOther(file, error);
   if (image.empty()) {
     if (error.empty()) error = "not a picture";
     return {};
   }
-  return fitInto(image, maxSize);
+  return fitInto(std::move(image), maxSize);
 }
 
 PanoramaLoader::PanoramaLoader(std::filesystem::path assetsDir) : assetsDir_(std::move(assetsDir)) {
@@ -169,8 +196,13 @@ PanoramaLoader::~PanoramaLoader() {
   }
   wake_.notify_all();
   thread_.join();
-  for (auto& [name, e] : entries_)
-    if (e.texture.id) glDeleteTextures(1, &e.texture.id);
+  for (auto& [name, e] : entries_) release(e);
+}
+
+void PanoramaLoader::release(Entry& e) {
+  for (GpuTexture& t : e.texture.band)
+    if (t.id) glDeleteTextures(1, &t.id);
+  e.texture = {};
 }
 
 void PanoramaLoader::setMaxSize(int size) {
@@ -196,6 +228,7 @@ void PanoramaLoader::work() {
   for (;;) {
     std::string name;
     int maxSize = 0;
+    PixelBuffer spare;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
@@ -203,6 +236,7 @@ void PanoramaLoader::work() {
       name = std::move(queue_.front());
       queue_.pop_front();
       maxSize = maxSize_;
+      spare = std::move(spare_);
     }
     Done d;
     d.name = name;
@@ -212,13 +246,13 @@ void PanoramaLoader::work() {
         name == "." || name == "..")
       d.error = "not a picture name";
     else
-      d.image = decodePicture(fileFor(name), maxSize, d.error);
+      d.image = decodePicture(fileFor(name), maxSize, d.error, std::move(spare));
     std::lock_guard lock(mutex_);
     done_.push_back(std::move(d));
   }
 }
 
-const GpuTexture* PanoramaLoader::texture(std::string_view name) {
+const PanoramaTexture* PanoramaLoader::texture(std::string_view name) {
   if (name.empty()) return nullptr;
   auto it = entries_.find(name);
   if (it == entries_.end()) {
@@ -239,9 +273,59 @@ PanoramaLoader::State PanoramaLoader::state(std::string_view name) const {
   return it == entries_.end() ? State::Unknown : it->second.state;
 }
 
+bool PanoramaLoader::upload(Entry& e, std::size_t& left, bool& allocated) {
+  PanoramaTexture& p = e.texture;
+  const std::size_t row = static_cast<std::size_t>(p.width) * 4;
+  while (e.uploadBand < p.bands) {
+    GpuTexture& t = p.band[e.uploadBand];
+    if (!t.id) {
+      if (allocated) return true;
+      allocated = true;
+      const int first = std::max(0, e.uploadBand * p.bandRows - 1);
+      const int last = std::min(p.height, (e.uploadBand + 1) * p.bandRows + 1);
+      p.firstRow[e.uploadBand] = first;
+      glGenTextures(1, &t.id);
+      glBindTexture(GL_TEXTURE_2D, t.id);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, last - first, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   nullptr);
+      // One level only: the skybox never needs mipmaps, and building them would stall a frame.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      // Longitude wraps around, so bilinear filtering blends across the ±180° line.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      t.width = p.width;
+      t.height = last - first;
+      e.uploadedRows = 0;
+    }
+    if (left == 0) return true;
+    const int rows =
+        std::min(t.height - e.uploadedRows, static_cast<int>(std::max<std::size_t>(1, left / row)));
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, e.uploadedRows, p.width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                    e.pending.pixels.data() +
+                        row * static_cast<std::size_t>(p.firstRow[e.uploadBand] + e.uploadedRows));
+    ++counters().uploads;
+    e.uploadedRows += rows;
+    left -= std::min(left, row * static_cast<std::size_t>(rows));
+    if (e.uploadedRows >= t.height) ++e.uploadBand;
+  }
+  {
+    // The next decode writes into these pages again instead of faulting in fresh ones.
+    std::lock_guard lock(mutex_);
+    if (e.pending.pixels.capacity() > spare_.capacity()) spare_ = std::move(e.pending.pixels);
+  }
+  e.pending = {};
+  e.state = State::Ready;
+  return false;
+}
+
 bool PanoramaLoader::pump() {
   std::deque<Done> finished;
-  bool waiting = false;
   {
     std::lock_guard lock(mutex_);
     finished.swap(done_);
@@ -256,52 +340,22 @@ bool PanoramaLoader::pump() {
       continue;
     }
     e.pending = std::move(d.image);
+    PanoramaTexture& p = e.texture;
+    p.width = e.pending.width;
+    p.height = e.pending.height;
+    p.bands = std::min(PanoramaTexture::kMaxBands, p.height);
+    p.bandRows = (p.height + p.bands - 1) / p.bands;
+    p.bands = (p.height + p.bandRows - 1) / p.bandRows;
+    e.uploadBand = 0;
     e.uploadedRows = 0;
-    glGenTextures(1, &e.texture.id);
-    glBindTexture(GL_TEXTURE_2D, e.texture.id);
-    auto T0 = std::chrono::steady_clock::now();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.pending.width, e.pending.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
-    glFinish();
-    fprintf(stderr, "ALLOC %.1f\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-T0).count()*1000);
-    // One level only: the skybox never needs mipmaps, and building them would stall a frame.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // Longitude wraps around, so bilinear filtering blends across the ±180° line.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    e.texture.width = e.pending.width;
-    e.texture.height = e.pending.height;
   }
   std::size_t left = budget_;
+  bool allocated = false;
+  bool waiting = false;
   for (auto& [name, e] : entries_) {
-    if (e.state != State::Loading || e.pending.empty()) continue;
-    if (left == 0) {
-      waiting = true;
-      break;
-    }
-    const std::size_t row = static_cast<std::size_t>(e.pending.width) * 4;
-    const int rows = std::min(e.pending.height - e.uploadedRows,
-                              static_cast<int>(std::max<std::size_t>(1, left / row)));
-    glBindTexture(GL_TEXTURE_2D, e.texture.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, e.uploadedRows, e.pending.width, rows, GL_RGBA,
-                    GL_UNSIGNED_BYTE, e.pending.pixels.data() + row * e.uploadedRows);
-    ++counters().uploads;
-    e.uploadedRows += rows;
-    left -= std::min(left, row * static_cast<std::size_t>(rows));
-    if (e.uploadedRows >= e.pending.height) {
-      e.pending = {};
-      e.state = State::Ready;
-    } else {
-      waiting = true;
-    }
+    if (e.state != State::Loading) continue;
+    if (e.pending.empty() || upload(e, left, allocated)) waiting = true;
   }
-  for (const auto& [name, e] : entries_)
-    if (e.state == State::Loading) waiting = true;
   return waiting;
 }
 
@@ -313,7 +367,7 @@ void PanoramaLoader::keepOnly(const std::set<std::string, std::less<>>& names) {
       ++it;
       continue;
     }
-    if (it->second.texture.id) glDeleteTextures(1, &it->second.texture.id);
+    release(it->second);
     it = entries_.erase(it);
   }
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/log.h"
@@ -24,19 +25,57 @@
 
 namespace tg::render {
 
+// Leaves new elements uninitialised: a panorama's 128 MB would otherwise be zeroed by one
+// thread before the decoder threads overwrite it.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PixelBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 // Decoded pixels, RGBA, rows top first.
 struct RgbaImage {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;
+  PixelBuffer pixels;
   bool empty() const { return width <= 0 || height <= 0; }
 };
 
 // Decodes a picture file no larger than maxSize on either side (0: no limit); an empty image
 // with the reason when it cannot be read. Safe on any thread.
-RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::string& error);
+// The pixels go into recycled's memory when it is large enough: touching fresh pages of a
+// 128 MB picture costs as much as a third of decoding it.
+RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::string& error,
+                        PixelBuffer recycled = {});
 // Shrinks by area averaging so both sides fit in maxSize, keeping the aspect ratio.
-RgbaImage fitInto(const RgbaImage& image, int maxSize);
+RgbaImage fitInto(RgbaImage image, int maxSize);
+
+// A panorama on the GPU as horizontal bands, each its own texture: allocating one texture of
+// 8192x4096 stalls a software driver's frame for longer than a frame may take. Each band holds
+// one row more on either side than it covers, so filtering across a band edge is seamless.
+struct PanoramaTexture {
+  static constexpr int kMaxBands = 4;
+  int width = 0;
+  int height = 0;
+  int bandRows = 1;  // rows covered per band (the last may cover fewer)
+  int bands = 0;
+  GpuTexture band[kMaxBands];
+  int firstRow[kMaxBands] = {};  // image row of each texture's first row
+};
 
 class PanoramaLoader {
  public:
@@ -57,7 +96,7 @@ class PanoramaLoader {
 
   // The texture once it is fully uploaded; null while it loads or when it failed. The first
   // call for a name starts its decoding.
-  const GpuTexture* texture(std::string_view name);
+  const PanoramaTexture* texture(std::string_view name);
   State state(std::string_view name) const;
   // Once per frame: takes finished decodes and uploads the next strip. True while there is
   // work left (a decode running or rows waiting).
@@ -71,11 +110,15 @@ class PanoramaLoader {
  private:
   struct Entry {
     State state = State::Unknown;
-    GpuTexture texture;
-    RgbaImage pending;  // decoded, rows still to upload
-    int uploadedRows = 0;
+    PanoramaTexture texture;
+    RgbaImage pending;     // decoded, rows still to upload
+    int uploadBand = 0;    // the band being filled
+    int uploadedRows = 0;  // of that band's texture
   };
   void work();
+  void release(Entry& e);
+  // Uploads within the budget; allocating a band is a frame's only allocation.
+  bool upload(Entry& e, std::size_t& left, bool& allocated);
 
   std::filesystem::path assetsDir_;
   Log* log_ = nullptr;
@@ -94,6 +137,7 @@ class PanoramaLoader {
     std::string error;
   };
   std::deque<Done> done_;
+  PixelBuffer spare_;  // the last uploaded picture's memory, for the next decode
   bool quit_ = false;
   std::thread thread_;
 };

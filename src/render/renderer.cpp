@@ -1,4 +1,5 @@
 #include "render/renderer.h"
+#include "render/gl_program.h"
 
 #include <SDL2/SDL_image.h>
 
@@ -40,20 +41,6 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    SDL_Log("shader: %s", log);
-  }
-  return s;
-}
-
 const Canvas* canvasOf(const detail::Node* n) {
   for (Component* c : n->components)
     if (auto* canvas = dynamic_cast<const Canvas*>(c)) return canvas;
@@ -68,14 +55,7 @@ Color times(Color c, float k) {
 
 Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFile)
     : assetsDir_(std::move(assetsDir)), fonts_(std::move(fontFile)) {
-  program_ = glCreateProgram();
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment);
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  program_ = buildProgram(kVertex, kFragment, "ui");
   uRect_ = glGetUniformLocation(program_, "uRect");
   uUv_ = glGetUniformLocation(program_, "uUv");
   uColour_ = glGetUniformLocation(program_, "uColour");

@@ -1,10 +1,12 @@
 #include "render/skybox_renderer.h"
+#include "render/gl_program.h"
 
 #include <SDL2/SDL.h>
 
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
 #include <set>
+#include <string>
 
 #include "platform/skybox.h"
 
@@ -29,7 +31,12 @@ const char* kFragment = R"(#version 330 core
 in vec2 vNdc;
 uniform mat4 uInverse;
 uniform float uRotation;
-uniform sampler2D uTex;
+uniform sampler2D uBand0, uBand1, uBand2, uBand3;
+uniform int uBands;
+uniform float uHeight;     // image rows
+uniform float uBandRows;   // rows each band covers
+uniform vec4 uFirstRow;    // image row of each band texture's first row
+uniform vec4 uBandHeight;  // rows each band texture holds
 out vec4 outColour;
 const float PI = 3.14159265358979;
 void main() {
@@ -37,40 +44,32 @@ void main() {
   vec3 d = normalize(far.xyz / far.w);
   float lon = atan(d.x, d.z) - radians(uRotation);
   float lat = asin(clamp(d.y, -1.0, 1.0));
-  vec2 uv = vec2(lon / (2.0 * PI) + 0.5, 0.5 - lat / PI);
-  outColour = vec4(textureLod(uTex, uv, 0.0).rgb, 1.0);
+  float u = lon / (2.0 * PI) + 0.5;
+  float row = (0.5 - lat / PI) * uHeight;
+  int b = clamp(int(row / uBandRows), 0, uBands - 1);
+  vec3 c;
+  if (b == 0) c = textureLod(uBand0, vec2(u, (row - uFirstRow.x) / uBandHeight.x), 0.0).rgb;
+  else if (b == 1) c = textureLod(uBand1, vec2(u, (row - uFirstRow.y) / uBandHeight.y), 0.0).rgb;
+  else if (b == 2) c = textureLod(uBand2, vec2(u, (row - uFirstRow.z) / uBandHeight.z), 0.0).rgb;
+  else c = textureLod(uBand3, vec2(u, (row - uFirstRow.w) / uBandHeight.w), 0.0).rgb;
+  outColour = vec4(c, 1.0);
 }
 )";
-
-GLuint compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    SDL_Log("skybox shader: %s", log);
-  }
-  return s;
-}
 
 }  // namespace
 
 SkyboxRenderer::SkyboxRenderer(std::filesystem::path assetsDir) : loader_(std::move(assetsDir)) {
-  program_ = glCreateProgram();
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment);
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  program_ = buildProgram(kVertex, kFragment, "skybox");
   uInverse_ = glGetUniformLocation(program_, "uInverse");
   uRotation_ = glGetUniformLocation(program_, "uRotation");
+  uBands_ = glGetUniformLocation(program_, "uBands");
+  uHeight_ = glGetUniformLocation(program_, "uHeight");
+  uBandRows_ = glGetUniformLocation(program_, "uBandRows");
+  uFirstRow_ = glGetUniformLocation(program_, "uFirstRow");
+  uBandHeight_ = glGetUniformLocation(program_, "uBandHeight");
   glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "uTex"), 0);
+  for (int i = 0; i < PanoramaTexture::kMaxBands; ++i)
+    glUniform1i(glGetUniformLocation(program_, ("uBand" + std::to_string(i)).c_str()), i);
   glUseProgram(0);
   // The core profile draws nothing without a vertex array, even one with no attributes.
   glGenVertexArrays(1, &vao_);
@@ -89,7 +88,7 @@ void SkyboxRenderer::beginFrame(detail::Engine& engine) {
     shown_.clear();
     texture_ = nullptr;
     loading_ = false;
-  } else if (const GpuTexture* t = loader_.texture(wanted.name)) {
+  } else if (const PanoramaTexture* t = loader_.texture(wanted.name)) {
     shown_ = wanted.name;
     shownRotation_ = sky->material().getFloat("_Rotation");
     texture_ = t;
@@ -116,8 +115,20 @@ void SkyboxRenderer::draw(const View3D& view) {
   glUseProgram(program_);
   glUniformMatrix4fv(uInverse_, 1, GL_FALSE, glm::value_ptr(inverse));
   glUniform1f(uRotation_, shownRotation_);
+  const PanoramaTexture& p = *texture_;
+  float first[4] = {}, rows[4] = {1, 1, 1, 1};
+  for (int i = 0; i < p.bands; ++i) {
+    glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, p.band[i].id);
+    first[i] = static_cast<float>(p.firstRow[i]);
+    rows[i] = static_cast<float>(p.band[i].height);
+  }
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture_->id);
+  glUniform1i(uBands_, p.bands);
+  glUniform1f(uHeight_, static_cast<float>(p.height));
+  glUniform1f(uBandRows_, static_cast<float>(p.bandRows));
+  glUniform4fv(uFirstRow_, 1, first);
+  glUniform4fv(uBandHeight_, 1, rows);
   glBindVertexArray(vao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls_;

@@ -43,7 +43,8 @@ class SkyboxRenderer final : public Renderer3D {
   GLint uRotation_ = -1;
   std::string shown_;
   float shownRotation_ = 0;
-  const GpuTexture* texture_ = nullptr;
+  GLint uBands_ = -1, uHeight_ = -1, uBandRows_ = -1, uFirstRow_ = -1, uBandHeight_ = -1;
+  const PanoramaTexture* texture_ = nullptr;
   bool loading_ = false;
   std::uint64_t drawCalls_ = 0;
 };

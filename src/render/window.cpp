@@ -9,6 +9,7 @@
 
 #include "render/map_renderer.h"
 #include "render/stereo.h"
+#include "render/world_canvas.h"
 
 namespace tg::render {
 
@@ -116,6 +117,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   w->cameraSurfaces_ = std::make_unique<CameraSurfaces>(*w->renderer_);
   w->renderer_->addRenderer3D(*w->cameraSurfaces_);
   w->renderer_->adoptRenderer3D(std::make_unique<MapRenderer>(*w->renderer_));
+  w->renderer_->adoptRenderer3D(std::make_unique<WorldCanvasRenderer>(*w->renderer_));
   return w;
 }
 

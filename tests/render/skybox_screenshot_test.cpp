@@ -185,7 +185,10 @@ TEST_F(SkyboxWindow, ABrokenPanoramaLeavesTheSkyAsItWasAndIsLoggedOnce) {
   const Rgb pano = readJpeg(fs::path(TG_ASSETS_DIR) / "pano_tham_phra_chan.jpg");
   material().setTexture("_Tex", Texture{"pano_broken"});
   material().setFloat("_Rotation", 90);
-  frames(30);
+  // Frames go on while the loader thread tries the file.
+  for (int i = 0;
+       i < 600 && sky().loader().state("pano_broken") != render::PanoramaLoader::State::Failed; ++i)
+    frames(1);
   EXPECT_EQ(sky().loader().state("pano_broken"), render::PanoramaLoader::State::Failed);
   EXPECT_EQ(sky().shown(), "pano_tham_phra_chan");
   EXPECT_LT(differenceFrom(pano, 180), 0.03f);
@@ -203,7 +206,7 @@ TEST_F(SkyboxWindow, APanoramaLargerThanTheLimitIsShrunkNotRefused) {
   sky().loader().setMaxSize(1024);
   openViewer("pano_tham_phra_chan");
   const Rgb pano = readJpeg(fs::path(TG_ASSETS_DIR) / "pano_tham_phra_chan.jpg");
-  const render::GpuTexture* t = sky().loader().texture("pano_tham_phra_chan");
+  const render::PanoramaTexture* t = sky().loader().texture("pano_tham_phra_chan");
   ASSERT_TRUE(t);
   EXPECT_EQ(t->width, 1024);
   EXPECT_EQ(t->height, 512);

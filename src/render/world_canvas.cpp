@@ -1,0 +1,218 @@
+#include "render/world_canvas.h"
+#include "render/gl_program.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/gaze.h"
+#include "platform/ui.h"
+#include "render/stereo.h"
+
+namespace tg::render {
+
+namespace {
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+uniform mat4 uMvp;
+uniform vec4 uRect;
+uniform vec4 uUv;
+out vec2 vUv;
+out vec2 vLocal;
+void main() {
+  vUv = mix(uUv.xy, uUv.zw, aPos);
+  vLocal = aPos * 2.0 - 1.0;
+  gl_Position = uMvp * vec4(mix(uRect.xy, uRect.zw, aPos), 0.0, 1.0);
+}
+)";
+
+// Mode 1 draws a ring (the reticle) instead of the picture.
+const char* kFragment = R"(#version 330 core
+in vec2 vUv;
+in vec2 vLocal;
+uniform sampler2D uTex;
+uniform vec4 uColour;
+uniform int uMode;
+out vec4 outColour;
+void main() {
+  if (uMode == 1) {
+    float r = length(vLocal);
+    if (r > 1.0 || r < 0.6) discard;
+    outColour = uColour;
+    return;
+  }
+  outColour = texture(uTex, vUv) * uColour;
+}
+)";
+
+const Canvas* canvasOf(const detail::Node* n) {
+  for (Component* c : n->components)
+    if (auto* canvas = dynamic_cast<const Canvas*>(c)) return canvas;
+  return nullptr;
+}
+
+// The canvas's own rectangle about its pivot, in canvas units, as the gaze ray sees it.
+detail::ScreenRect rootRect(const detail::Node* canvas) {
+  if (!canvas->rect) return {{-50, -50}, {50, 50}};
+  const RectTransform& r = *canvas->rect;
+  return {Vec2{0, 0} - r.size * r.pivot, r.size * (Vec2{1, 1} - r.pivot)};
+}
+
+glm::mat4 placed(Vec3 p, Quat q, float scale) {
+  return glm::translate(glm::mat4(1), glm::vec3(p.x, p.y, p.z)) *
+         glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z)) * glm::scale(glm::mat4(1), glm::vec3(scale));
+}
+
+}  // namespace
+
+WorldCanvasRenderer::WorldCanvasRenderer(Renderer& renderer) : renderer_(renderer) {
+  program_ = buildProgram(kVertex, kFragment, "world canvas");
+  uMvp_ = glGetUniformLocation(program_, "uMvp");
+  uRect_ = glGetUniformLocation(program_, "uRect");
+  uUv_ = glGetUniformLocation(program_, "uUv");
+  uColour_ = glGetUniformLocation(program_, "uColour");
+  uMode_ = glGetUniformLocation(program_, "uMode");
+  const float unit[] = {0, 0, 1, 0, 0, 1, 1, 1};
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &vbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof unit, unit, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  const std::uint32_t white = 0xffffffffu;
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+WorldCanvasRenderer::~WorldCanvasRenderer() {
+  for (auto& [key, l] : labels_)
+    if (l.texture.id) glDeleteTextures(1, &l.texture.id);
+  glDeleteTextures(1, &white_);
+  glDeleteBuffers(1, &vbo_);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteProgram(program_);
+}
+
+void WorldCanvasRenderer::panel(const glm::mat4& mvp, float x0, float y0, float x1, float y1,
+                                GLuint texture, Color c, float u1, int mode) {
+  if (c.a <= 0 || x1 <= x0 || y1 <= y0) return;
+  glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+  glUniform4f(uRect_, x0, y0, x1, y1);
+  glUniform4f(uUv_, 0, 1, u1, 0);
+  glUniform4f(uColour_, c.r, c.g, c.b, c.a);
+  glUniform1i(uMode_, mode);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void WorldCanvasRenderer::drawNode(detail::Engine& engine, const detail::Node* n,
+                                   const detail::ScreenRect& r, const glm::mat4& mvp) {
+  if (!n->activeInHierarchy) return;
+  for (Component* c : n->components) {
+    if (auto* img = dynamic_cast<const Image*>(c)) {
+      const GLuint t = img->sprite.empty() ? white_ : renderer_.sprite(img->sprite).id;
+      const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
+      panel(mvp, r.min.x, r.min.y, r.min.x + (r.max.x - r.min.x) * fill, r.max.y, t, img->color,
+            fill);
+    }
+    if (auto* text = dynamic_cast<const Text*>(c); text && !text->text.empty()) {
+      // One texel per canvas unit: the panels are read from arm's length.
+      const int size = std::max(1, static_cast<int>(text->fontSize));
+      Label& l = labels_[text];
+      if (!l.texture.id || l.text != text->text || l.size != size) {
+        if (l.texture.id) glDeleteTextures(1, &l.texture.id);
+        l = {text->text, size, {}};
+        auto byte = [](float f) {
+          return static_cast<Uint8>(std::clamp(f, 0.0f, 1.0f) * 255 + 0.5f);
+        };
+        SDL_Color colour{byte(text->color.r), byte(text->color.g), byte(text->color.b), 255};
+        const int width = std::max(1, static_cast<int>(r.max.x - r.min.x));
+        if (SDL_Surface* s =
+                renderer_.fonts().render(text->text, size, colour, width, Align::Center)) {
+          if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0)) {
+            glGenTextures(1, &l.texture.id);
+            glBindTexture(GL_TEXTURE_2D, l.texture.id);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         rgba->pixels);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            ++counters().uploads;
+            l.texture.width = rgba->w;
+            l.texture.height = rgba->h;
+            SDL_FreeSurface(rgba);
+          }
+          SDL_FreeSurface(s);
+        }
+      }
+      if (l.texture.id) {
+        const Vec2 m = r.centre();
+        const float w = static_cast<float>(l.texture.width) / 2;
+        const float h = static_cast<float>(l.texture.height) / 2;
+        panel(mvp, m.x - w, m.y - h, m.x + w, m.y + h, l.texture.id, {1, 1, 1, text->color.a});
+      }
+    }
+  }
+  for (const detail::Node* k : n->children)
+    drawNode(engine, k, k->rect ? detail::layoutChild(r, *k->rect) : r, mvp);
+}
+
+void WorldCanvasRenderer::drawReticle(detail::Engine& engine, const View3D& view) {
+  const GameObject eye = headsetEye(engine);
+  if (!eye) return;
+  for (Component* c : engine.world().components()) {
+    auto* reticle = dynamic_cast<const GazeReticle*>(c);
+    if (!reticle || !reticle->gameObject().activeInHierarchy()) continue;
+    const auto* mesh = reticle->gameObject().get<MeshRenderer>();
+    if (!mesh || !mesh->enabled) continue;
+    // On the control under the gaze, else floating at its rest distance; always facing the eye.
+    const float distance =
+        engine.gaze().hit() ? engine.gaze().hitDistance() : reticle->restDistance;
+    const Quat q = eye.worldRotation();
+    const Vec3 at = eye.worldPosition() + q.rotate({0, 0, 1}) * std::max(distance - 0.01f, 0.1f);
+    const glm::mat4 mvp = view.projection * view.view * placed(at, q, distance * 0.015f);
+    panel(mvp, -1, -1, 1, 1, white_, mesh->color, 1, 1);
+  }
+}
+
+void WorldCanvasRenderer::draw(const View3D& view) {
+  if (!view.engine) return;
+  detail::Engine& engine = *view.engine;
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+  const GLboolean blend = glIsEnabled(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_);
+  glBindVertexArray(vao_);
+  glActiveTexture(GL_TEXTURE0);
+  auto visit = [&](auto&& self, const detail::Node* n) -> void {
+    if (!n->activeInHierarchy) return;
+    if (const Canvas* c = canvasOf(n); c && c->worldSpace) {
+      if (c->worldUnitsPerUnit > 0) {
+        const GameObject o = engine.world().handle(n);
+        const glm::mat4 mvp = view.projection * view.view *
+                              placed(o.worldPosition(), o.worldRotation(), c->worldUnitsPerUnit);
+        drawNode(engine, n, rootRect(n), mvp);
+      }
+      return;
+    }
+    for (const detail::Node* k : n->children) self(self, k);
+  };
+  for (const detail::Node* r : engine.world().roots()) visit(visit, r);
+  drawReticle(engine, view);
+  if (depth) glEnable(GL_DEPTH_TEST);
+  if (!blend) glDisable(GL_BLEND);
+}
+
+}  // namespace tg::render
