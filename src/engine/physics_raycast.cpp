@@ -104,6 +104,10 @@ std::optional<float> rayEntersSphere(Vec3 o, Vec3 d, float radius) {
 }
 
 void PhysicsWorld::refresh() const {
+  if (transformsVersion_ != world_.transformsVersion()) {
+    transformsVersion_ = world_.transformsVersion();
+    for (Entry& e : entries_) e.placed = false;
+  }
   if (version_ == world_.componentsVersion()) return;
   version_ = world_.componentsVersion();
   entries_.clear();
@@ -112,8 +116,12 @@ void PhysicsWorld::refresh() const {
     if (!collider) continue;
     const Node* node = world_.nodeOf(collider->gameObject());
     if (!node) continue;
-    entries_.push_back({collider, node, dynamic_cast<const BoxCollider*>(collider),
-                        dynamic_cast<const SphereCollider*>(collider)});
+    Entry e;
+    e.collider = collider;
+    e.node = node;
+    e.box = dynamic_cast<const BoxCollider*>(collider);
+    e.sphere = dynamic_cast<const SphereCollider*>(collider);
+    entries_.push_back(e);
   }
 }
 
@@ -124,26 +132,33 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Ray& ray, std::int32_t lay
   refresh();
   const Entry* best = nullptr;
   float bestT = std::numeric_limits<float>::infinity();
-  for (const Entry& e : entries_) {
+  for (Entry& e : entries_) {
     if (!e.collider->enabled || !e.node->activeInHierarchy || e.node->doomed) continue;
     if (!layerInMask(e.node->layer, layerMask)) continue;
+    const Vec3 local = e.box ? e.box->center : e.sphere ? e.sphere->center : Vec3{};
+    if (!e.placed || !(e.placedFrom == local)) {
+      const Placement p = place(e.node, local);
+      e.placedFrom = local;
+      e.centre = p.centre;
+      e.scale = p.scale;
+      e.rotation = rotationOf(e.node);
+      e.turned = !isIdentity(e.rotation);
+      e.placed = true;
+    }
     std::optional<float> t;
     if (e.box) {
-      const Placement p = place(e.node, e.box->center);
-      const Vec3 half = absolute(mul(p.scale, e.box->size)) * 0.5f;
+      const Vec3 half = absolute(mul(e.scale, e.box->size)) * 0.5f;
       // Cheap rejection by the bounding sphere before the turn into the box's frame.
-      const Vec3 rel = ray.origin - p.centre;
+      const Vec3 rel = ray.origin - e.centre;
       const float along = dot(rel, d);
       if (dot(rel, rel) - along * along > dot(half, half)) continue;
-      const Quat q = rotationOf(e.node);
-      const Quat back = q.conjugate();
-      t = isIdentity(q) ? rayEntersBox(rel, d, half)
-                        : rayEntersBox(turn(back, rel), turn(back, d), half);
+      const Quat back = e.rotation.conjugate();
+      t = e.turned ? rayEntersBox(turn(back, rel), turn(back, d), half)
+                   : rayEntersBox(rel, d, half);
     } else if (e.sphere) {
-      const Placement p = place(e.node, e.sphere->center);
-      const Vec3 s = absolute(p.scale);
+      const Vec3 s = absolute(e.scale);
       const float radius = std::fabs(e.sphere->radius) * std::max({s.x, s.y, s.z});
-      t = rayEntersSphere(ray.origin - p.centre, d, radius);
+      t = rayEntersSphere(ray.origin - e.centre, d, radius);
     }
     if (t && *t < bestT) {
       bestT = *t;

@@ -34,10 +34,18 @@ class PhysicsWorld final : public Physics {
 
  private:
   struct Entry {
-    Collider* collider;
-    const Node* node;
-    const BoxCollider* box;
-    const SphereCollider* sphere;
+    Collider* collider = nullptr;
+    const Node* node = nullptr;
+    const BoxCollider* box = nullptr;
+    const SphereCollider* sphere = nullptr;
+    // The collider's centre and scale in the scene and its object's turn, kept until
+    // something moves (or the collider's own centre changes).
+    Vec3 placedFrom;
+    Vec3 centre;
+    Vec3 scale;
+    Quat rotation;
+    bool turned = false;
+    bool placed = false;
   };
   // The collider list follows the world's components; rebuilt only when they change, so a
   // steady frame's ray tests allocate nothing.
@@ -47,6 +55,7 @@ class PhysicsWorld final : public Physics {
   const Screen& screen_;
   mutable std::vector<Entry> entries_;
   mutable std::uint64_t version_ = ~std::uint64_t{0};
+  mutable std::uint64_t transformsVersion_ = ~std::uint64_t{0};
 };
 
 }  // namespace tg::detail

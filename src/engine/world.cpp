@@ -89,6 +89,7 @@ Vec3 GameObject::worldPosition() const {
 void GameObject::setWorldPosition(Vec3 p) const {
   detail::Node* n = node();
   if (!n) return;
+  world_->touchTransforms();
   if (!n->parent) {
     n->transform.localPosition = p;
     return;
@@ -117,6 +118,7 @@ void GameObject::setWorldRotation(Quat q) const {
   detail::Node* n = node();
   if (!n) return;
   n->transform.localRotation = n->parent ? parent().worldRotation().conjugate() * q : q;
+  world_->touchTransforms();
 }
 void GameObject::setParent(GameObject newParent, bool keepWorldTransform) const {
   detail::Node* n = node();
@@ -134,13 +136,22 @@ Transform GameObject::transform() const {
   return n ? n->transform : Transform{};
 }
 void GameObject::setLocalPosition(Vec3 p) const {
-  if (auto* n = node()) n->transform.localPosition = p;
+  if (auto* n = node()) {
+    n->transform.localPosition = p;
+    world_->touchTransforms();
+  }
 }
 void GameObject::setLocalRotation(Quat q) const {
-  if (auto* n = node()) n->transform.localRotation = q;
+  if (auto* n = node()) {
+    n->transform.localRotation = q;
+    world_->touchTransforms();
+  }
 }
 void GameObject::setLocalScale(Vec3 s) const {
-  if (auto* n = node()) n->transform.localScale = s;
+  if (auto* n = node()) {
+    n->transform.localScale = s;
+    world_->touchTransforms();
+  }
 }
 RectTransform* GameObject::rect() const {
   auto* n = node();
@@ -188,6 +199,7 @@ GameObject World::create(std::string name, GameObject parent) {
     slot = static_cast<std::uint32_t>(slots_.size());
     slots_.push_back({});
   }
+  ++transformsVersion_;
   auto& s = slots_[slot];
   s.node = std::make_unique<Node>();
   Node* n = s.node.get();
@@ -314,6 +326,7 @@ void World::setParent(Node* node, Node* parent) {
   // An object cannot move under itself or its own descendants.
   for (const Node* a = parent; a; a = a->parent)
     if (a == node) return;
+  ++transformsVersion_;
   detach(node);
   node->parent = parent;
   (parent ? parent->children : roots_).push_back(node);

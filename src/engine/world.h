@@ -70,6 +70,9 @@ class World {
   const std::vector<Component*>& components() const { return order_; }
   // Changes whenever a component is added or destroyed, so systems can cache their lists.
   std::uint64_t componentsVersion() const { return componentsVersion_; }
+  // Changes whenever any object moves, turns, scales or changes parent (or objects come and go).
+  std::uint64_t transformsVersion() const { return transformsVersion_; }
+  void touchTransforms() { ++transformsVersion_; }
   Context& context() const { return context_; }
 
   // Creation callback for a component whose object is active; runs at most once.
@@ -98,6 +101,7 @@ class World {
   std::vector<Node*> roots_;
   std::vector<Component*> order_;
   std::uint64_t componentsVersion_ = 0;
+  std::uint64_t transformsVersion_ = 0;
   // Slot and generation, not pointers: a doomed child may go with its doomed parent first.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> doomed_;
   bool live_ = false;

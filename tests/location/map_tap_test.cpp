@@ -154,6 +154,26 @@ TEST(RayTest, NearestEnabledColliderOnTheMaskedLayers) {
   EXPECT_FALSE(rig.physics->raycast({{0, 100, 0}, {0, 0, 0}}, kEveryLayer)) << "no direction";
 }
 
+TEST(RayTest, MovedTurnedAndReshapedCollidersAreHitWhereTheyNowAre) {
+  GuideRig rig(mapScene(json::array({pinMarker("Tall", 0, 0)})), json{{"objects", json::array()}});
+  rig.load(2);
+  const Vec3 down{0, -1, 0};
+  auto hitAt = [&](Vec3 origin) {
+    const auto hit = rig.physics->raycast({origin, down}, kEveryLayer);
+    return hit ? hit->object.name() : std::string("nothing");
+  };
+  // Placements are kept between ray tests; each change below must be seen by the next one.
+  ASSERT_EQ(hitAt({0, 100, 0}), "Tall");
+  GameObject tall = rig.at("Tall");
+  tall.setLocalPosition({50, 0, 0});
+  EXPECT_EQ(hitAt({0, 100, 0}), "Ground") << "moved away";
+  EXPECT_EQ(hitAt({50, 100, 0}), "Tall") << "moved here";
+  tall.setLocalScale({0.01f, 0.01f, 0.01f});
+  EXPECT_EQ(hitAt({50.5f, 100, 0}), "Ground") << "shrunk";
+  tall.get<BoxCollider>()->center = {50, 0, 0};
+  EXPECT_EQ(hitAt({50.5f, 100, 0}), "Tall") << "its centre moved";
+}
+
 TEST(RayTest, ScreenPointsAndScenePositionsAgreeThroughTheMainCamera) {
   GuideRig rig(mapScene(), json{{"objects", json::array()}});
   rig.load(2);
