@@ -171,12 +171,7 @@ MapRenderer::MapRenderer(Renderer& renderer) : renderer_(renderer) {
                         reinterpret_cast<const void*>(3 * sizeof(float)));
   glBindVertexArray(0);
 
-  const std::uint32_t white = 0xffffffffu;
-  glGenTextures(1, &white_);
-  glBindTexture(GL_TEXTURE_2D, white_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  white_ = makeWhiteTexture();
 }
 
 MapRenderer::~MapRenderer() {

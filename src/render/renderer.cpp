@@ -62,14 +62,7 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
   uGrey_ = glGetUniformLocation(program_, "uGrey");
 
   // One unit square for every quad: a steady frame sends uniforms, never vertex data.
-  const float unit[] = {0, 0, 1, 0, 0, 1, 1, 1};
-  glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
-  glGenBuffers(1, &vbo_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof unit, unit, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  makeUnitSquare(vao_, vbo_);
 
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);

@@ -76,20 +76,8 @@ WorldCanvasRenderer::WorldCanvasRenderer(Renderer& renderer) : renderer_(rendere
   uUv_ = glGetUniformLocation(program_, "uUv");
   uColour_ = glGetUniformLocation(program_, "uColour");
   uMode_ = glGetUniformLocation(program_, "uMode");
-  const float unit[] = {0, 0, 1, 0, 0, 1, 1, 1};
-  glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
-  glGenBuffers(1, &vbo_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof unit, unit, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  const std::uint32_t white = 0xffffffffu;
-  glGenTextures(1, &white_);
-  glBindTexture(GL_TEXTURE_2D, white_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  makeUnitSquare(vao_, vbo_);
+  white_ = makeWhiteTexture();
 }
 
 WorldCanvasRenderer::~WorldCanvasRenderer() {
