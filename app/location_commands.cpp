@@ -19,18 +19,9 @@ namespace tg::app {
 
 namespace {
 
-double number(const std::string& word, const char* what) {
-  double v = 0;
-  const char* end = word.data() + word.size();
-  auto [p, ec] = std::from_chars(word.data(), end, v);
-  if (ec != std::errc{} || p != end || !std::isfinite(v))
-    RunnerApi::malformed(std::string(what) + " needs a number, not " + word);
-  return v;
-}
-
 void avatar(RunnerApi& api, const std::vector<std::string>& w) {
   if (w.size() != 3) RunnerApi::malformed("usage: avatar LAT LON");
-  const Coordinates to{number(w[1], "avatar"), number(w[2], "avatar"), 0};
+  const Coordinates to{RunnerApi::number(w[1], "avatar"), RunnerApi::number(w[2], "avatar"), 0};
   LocationManager* manager = nullptr;
   for (Component* c : api.engine().world().components())
     if ((manager = dynamic_cast<LocationManager*>(c)) != nullptr) break;
@@ -52,7 +43,8 @@ void expectFigure(RunnerApi& api, const std::vector<std::string>& w) {
   const std::string found =
       state + " at " + std::string(at, writeNumber(at, sizeof at, figure->time(), 6)) + " s";
   if (state != w[3]) RunnerApi::expected(w[2] + " " + w[3], found);
-  if (w.size() == 5 && std::fabs(figure->time() - number(w[4], "expect figure")) > api.dt() + 1e-6)
+  if (w.size() == 5 &&
+      std::fabs(figure->time() - RunnerApi::number(w[4], "expect figure")) > api.dt() + 1e-6)
     RunnerApi::expected(w[2] + " " + w[3] + " at " + w[4] + " s", found);
 }
 

@@ -2,6 +2,8 @@
 // What script commands see of the runner, so that each subsystem can add its own commands
 // (gps, attitude, drag, ...) in a file of its own.
 
+#include <charconv>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +35,15 @@ class RunnerApi {
   virtual Vec2 screenCentre(GameObject object, const std::string& ref) = 0;
 
   [[noreturn]] static void malformed(const std::string& what) { throw RunnerStop{2, what}; }
+  // A finite decimal number of a command line, or a stop naming what needed it.
+  static double number(const std::string& word, const char* what) {
+    double v = 0;
+    const char* end = word.data() + word.size();
+    auto [p, ec] = std::from_chars(word.data(), end, v);
+    if (ec != std::errc{} || p != end || !std::isfinite(v))
+      malformed(std::string(what) + " needs a number, not " + word);
+    return v;
+  }
   [[noreturn]] static void expected(const std::string& what, const std::string& found) {
     throw RunnerStop{1, "expected " + what + ", found " + found};
   }

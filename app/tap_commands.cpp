@@ -14,15 +14,6 @@ namespace tg::app {
 
 namespace {
 
-double number(const std::string& word, const char* what) {
-  double v = 0;
-  const char* end = word.data() + word.size();
-  auto [p, ec] = std::from_chars(word.data(), end, v);
-  if (ec != std::errc{} || p != end || !std::isfinite(v))
-    RunnerApi::malformed(std::string(what) + " needs a number, not " + word);
-  return v;
-}
-
 // Down now, up after the held frames (at least one, so the press and the release each have
 // a frame of their own), then the frame that sees the release.
 void touchFor(RunnerApi& api, Vec2 at, long heldFrames) {
@@ -46,9 +37,9 @@ void tapRef(RunnerApi& api, const std::vector<std::string>& w) {
 
 void touchHeld(RunnerApi& api, const std::vector<std::string>& w) {
   if (w.size() != 4) RunnerApi::malformed("usage: touch X Y SECONDS");
-  const double x = number(w[1], "touch");
-  const double y = number(w[2], "touch");
-  const double s = number(w[3], "touch");
+  const double x = RunnerApi::number(w[1], "touch");
+  const double y = RunnerApi::number(w[2], "touch");
+  const double s = RunnerApi::number(w[3], "touch");
   if (s < 0) RunnerApi::malformed("touch needs seconds not below 0");
   const long held = static_cast<long>(std::ceil(s / api.dt() - 1e-6));
   touchFor(api, {static_cast<float>(x), static_cast<float>(y)}, held);

@@ -11,20 +11,6 @@ namespace tg::detail {
 
 namespace {
 
-const Canvas* canvasOf(const Node* n) {
-  for (Component* c : n->components)
-    if (auto* canvas = dynamic_cast<const Canvas*>(c)) return canvas;
-  return nullptr;
-}
-
-bool takesPointer(const Node* n) {
-  for (Component* c : n->components) {
-    if (auto* img = dynamic_cast<const Image*>(c); img && img->raycastTarget) return true;
-    if (auto* txt = dynamic_cast<const Text*>(c); txt && txt->raycastTarget) return true;
-  }
-  return false;
-}
-
 float dot3(Vec3 a, Vec3 b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }

@@ -8,8 +8,6 @@
 
 namespace tg::detail {
 
-namespace {
-
 const Canvas* canvasOf(const Node* n) {
   for (Component* c : n->components)
     if (auto* canvas = dynamic_cast<const Canvas*>(c)) return canvas;
@@ -23,6 +21,8 @@ bool takesPointer(const Node* n) {
   }
   return false;
 }
+
+namespace {
 
 // Outermost canvases that are shown, in drawing order (sort order, then scene order).
 std::vector<const Node*> shownCanvases(const World& world) {

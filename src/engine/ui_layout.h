@@ -41,6 +41,11 @@ class UiLayout {
   const Screen& screen_;
 };
 
+// The object's canvas, if it carries one.
+const Canvas* canvasOf(const Node* n);
+// Whether the object has an element that takes the pointer (an image, or a text that asks to).
+bool takesPointer(const Node* n);
+
 // Rectangle of a child inside its parent's rectangle (canvas units).
 ScreenRect layoutChild(const ScreenRect& parent, const RectTransform& rect);
 

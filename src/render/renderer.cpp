@@ -41,12 +41,6 @@ void main() {
 }
 )";
 
-const Canvas* canvasOf(const detail::Node* n) {
-  for (Component* c : n->components)
-    if (auto* canvas = dynamic_cast<const Canvas*>(c)) return canvas;
-  return nullptr;
-}
-
 Color times(Color c, float k) {
   return {c.r * k, c.g * k, c.b * k, c.a};
 }
@@ -326,17 +320,17 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   std::size_t count = 0;
   auto collect = [&](auto&& self, const detail::Node* n, bool inside) -> void {
     if (!n->activeInHierarchy) return;
-    const Canvas* c = canvasOf(n);
+    const Canvas* c = detail::canvasOf(n);
     if (c && !inside && c->worldSpace) return;
     if (c && !inside && count < std::size(canvases)) canvases[count++] = n;
     for (const detail::Node* k : n->children) self(self, k, inside || c);
   };
   for (const detail::Node* r : engine.world().roots()) collect(collect, r, false);
   std::stable_sort(canvases, canvases + count, [](const detail::Node* a, const detail::Node* b) {
-    return canvasOf(a)->sortOrder < canvasOf(b)->sortOrder;
+    return detail::canvasOf(a)->sortOrder < detail::canvasOf(b)->sortOrder;
   });
   for (std::size_t i = 0; i < count; ++i) {
-    const float s = engine.layout().scale(*canvasOf(canvases[i]));
+    const float s = engine.layout().scale(*detail::canvasOf(canvases[i]));
     const detail::ScreenRect root{
         {0, 0}, {static_cast<float>(screen.width()) / s, static_cast<float>(screen.height()) / s}};
     drawNode(engine, canvases[i], root, s, pressed);

@@ -49,12 +49,6 @@ void main() {
 }
 )";
 
-const Canvas* canvasOf(const detail::Node* n) {
-  for (Component* c : n->components)
-    if (auto* canvas = dynamic_cast<const Canvas*>(c)) return canvas;
-  return nullptr;
-}
-
 // The canvas's own rectangle about its pivot, in canvas units, as the gaze ray sees it.
 detail::ScreenRect rootRect(const detail::Node* canvas) {
   if (!canvas->rect) return {{-50, -50}, {50, 50}};
@@ -186,7 +180,7 @@ void WorldCanvasRenderer::draw(const View3D& view) {
   glActiveTexture(GL_TEXTURE0);
   auto visit = [&](auto&& self, const detail::Node* n) -> void {
     if (!n->activeInHierarchy) return;
-    if (const Canvas* c = canvasOf(n); c && c->worldSpace) {
+    if (const Canvas* c = detail::canvasOf(n); c && c->worldSpace) {
       if (c->worldUnitsPerUnit > 0) {
         const GameObject o = engine.world().handle(n);
         const glm::mat4 mvp = view.projection * view.view *
