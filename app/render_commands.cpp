@@ -11,13 +11,13 @@ void addRenderCommands(std::vector<RunnerCommand>& commands) {
   // skips it, so one script serves both.
   commands.push_back({"screenshot", [](RunnerApi& api, const std::vector<std::string>& w) {
                         if (w.size() != 2) RunnerApi::malformed("usage: screenshot FILE");
-                        SessionDisplay* display = api.session().display();
-                        if (!display) {
+                        detail::Backend& backend = api.session().backend();
+                        if (backend.name() == "headless") {
                           std::cout << "    screenshot skipped: no window\n";
                           return;
                         }
                         std::string error;
-                        if (!display->screenshot(w[1], error))
+                        if (!backend.screenshot(w[1], error))
                           RunnerApi::expected("a screenshot in " + w[1], error);
                       }});
 }

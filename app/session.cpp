@@ -1,5 +1,8 @@
 #include "app/session.h"
 
+#include "app/headless_backend.h"
+#include "platform/text_input.h"
+
 #include "camera/camera_types.h"
 #include "content/content_types.h"
 #include "location/location_types.h"
@@ -19,7 +22,7 @@ void registerAllTypes(TypeRegistry& registry) {
 
 Session::~Session() {
   // The runtime's controllers use the services; they go first.
-  if (display_) display_->attach(nullptr);
+  if (backend_) backend_->attach(nullptr);
   engine_.reset();
 }
 
@@ -39,16 +42,27 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
     // The visitor never sees the log; whoever started the app should learn of this.
     fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   });
-  s->screen_ = std::make_unique<detail::HeadlessScreen>(trace);
-  s->app_ = std::make_unique<detail::HeadlessApplication>(trace, config.platform);
-  s->headset_ = std::make_unique<detail::HeadlessHeadset>(trace);
-  s->audio_ = std::make_unique<detail::HeadlessAudio>(trace);
-  s->display_ = config.display;
-  Screen& screen = s->display_ ? s->display_->screen(trace, log) : *s->screen_;
-  Audio& audio = s->display_ ? s->display_->audio() : *s->audio_;
-  detail::BackendServices services{*s->store_, log, trace, screen, *s->app_, *s->headset_, audio};
+  if (config.backend) {
+    s->backend_ = config.backend;
+  } else {
+    s->ownBackend_ = std::make_unique<HeadlessBackend>(config.platform, config.gyroscope);
+    s->backend_ = s->ownBackend_.get();
+  }
+  detail::Backend& backend = *s->backend_;
+  backend.begin(trace, log);
+  Screen& screen = backend.screen();
+  detail::BackendServices services{*s->store_,          log,
+                                   trace,               screen,
+                                   backend.application(), backend.headset(),
+                                   backend.audio()};
   s->engine_ = std::make_unique<detail::Engine>(services, types, std::move(*catalogue));
-  s->headset_->useClock(s->engine_->context().clock);
+  s->engine_->seed(config.seed);
+  s->engine_->services().install<Links>(backend.links());
+  s->engine_->services().install<Quality>(backend.quality());
+  s->engine_->services().install<TextInput>(backend.textInput());
+  s->engine_->services().install<Gyroscope>(backend.gyroscope());
+  s->engine_->services().install<detail::SimulatedGyroscope>(backend.gyroscope());
+  s->engine_->onRender = [&backend] { backend.present(); };
   s->sprites_ = detail::SpriteCatalogue::read(config.contentDir, errors);
   s->engine_->services().install<Assets>(s->sprites_);
 
@@ -73,10 +87,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->physics_ = std::make_unique<detail::PhysicsWorld>(s->engine_->world(), screen);
   s->engine_->services().install<Physics>(*s->physics_);
 
-  // Viewer services (gyroscope, gaze) are installed here.
-  s->gyro_ = std::make_unique<detail::SimulatedGyroscope>(trace, config.gyroscope);
-  s->engine_->services().install<Gyroscope>(*s->gyro_);
-  s->engine_->services().install<detail::SimulatedGyroscope>(*s->gyro_);
+  // Viewer services (the skybox) are installed here.
   s->skybox_ = std::make_unique<Skybox>();
   s->engine_->services().install<Skybox>(*s->skybox_);
   s->engine_->addFrameService(*s->skybox_);
@@ -97,15 +108,8 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   if (config.cameras.empty()) s->cameras_->addV4l2Devices();
   s->engine_->services().install<Cameras>(*s->cameras_);
   s->engine_->addFrameService(*s->cameras_);
-  s->quality_ = std::make_unique<HeadlessQuality>(trace);
-  Quality* drawn = s->display_ ? s->display_->quality() : nullptr;
-  s->engine_->services().install<Quality>(drawn ? *drawn : *s->quality_);
   s->permissions_ = std::make_unique<DesktopPermissions>(trace, config.deniedPermissions);
   s->engine_->services().install<Permissions>(*s->permissions_);
-
-  // Content services (link opener) are installed here.
-  s->links_ = std::make_unique<HeadlessLinkOpener>(log, trace);
-  s->engine_->services().install<Links>(*s->links_);
 
   for (const auto& set : config.settings) {
     const auto* entry = s->engine_->catalogue().byRef(set.scene);
@@ -126,7 +130,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   }
   if (!errors.empty()) return nullptr;
   if (!s->engine_->launch(errors)) return nullptr;
-  if (s->display_) s->display_->attach(s->engine_.get());
+  backend.attach(s->engine_.get());
   return s;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// One launch of the application on the headless backend: the store, the platform services
-// and the runtime with the demo province's scenes.
+// One launch of the application on a backend (headless or window): the store, the platform
+// services and the runtime with the demo province's scenes.
 
 #include <filesystem>
 #include <memory>
@@ -11,17 +11,17 @@
 #include "engine/engine.h"
 #include "engine/physics_raycast.h"
 #include "engine/content_locator.h"
+#include "engine/backend.h"
 #include "engine/headless_backend.h"
+#include "engine/seeded_random.h"
 #include "engine/simulated_gyroscope.h"
 #include "engine/sprite_catalogue.h"
 #include "engine/timeline_library.h"
 #include "platform/skybox.h"
-#include "services/link_opener.h"
 #include "services/camera_service.h"
 #include "services/permissions_desktop.h"
 #include "services/preference_store.h"
 #include "services/survey_outbox.h"
-#include "services/quality_headless.h"
 #include "services/gps_location.h"
 #include "services/web_client.h"
 
@@ -30,24 +30,12 @@ namespace tg::app {
 // Every component type of the application.
 void registerAllTypes(TypeRegistry& registry);
 
-// A window that shows launches: it lends its screen and audio in place of the headless ones
-// and draws every frame of the launch attached to it.
-class SessionDisplay {
- public:
-  virtual ~SessionDisplay() = default;
-  // The screen and audio for a new launch, reporting to its trace and log.
-  virtual Screen& screen(Trace& trace, Log& log) = 0;
-  virtual Audio& audio() = 0;
-  // The launch's runtime is ready (null: it is about to end).
-  virtual void attach(detail::Engine* engine) = 0;
-  virtual bool screenshot(const std::filesystem::path& file, std::string& error) = 0;
-  // Quality levels that change the drawing (null: the recording ones of a headless launch).
-  virtual Quality* quality() { return nullptr; }
-};
-
 struct SessionConfig {
-  // Null runs headless.
-  SessionDisplay* display = nullptr;
+  // The platform the launch runs on; null: a headless backend of the session's own, made
+  // from the platform kind and gyroscope below.
+  detail::Backend* backend = nullptr;
+  // The seed of the launch's random numbers: the same seed, the same choices.
+  std::uint32_t seed = detail::SeededRandom::kDefaultSeed;
   std::filesystem::path contentDir;
   std::filesystem::path dataDir;
   PlatformKind platform = PlatformKind::Mobile;
@@ -77,32 +65,26 @@ class Session {
 
   detail::Engine& engine() { return *engine_; }
   PreferenceStore& store() { return *store_; }
-  SessionDisplay* display() const { return display_; }
+  detail::Backend& backend() { return *backend_; }
   // The location source, which scripts feed with fixes.
   GpsLocation& gps() { return *gps_; }
 
  private:
   Session() = default;
   std::unique_ptr<PreferenceStore> store_;
-  std::unique_ptr<detail::HeadlessScreen> screen_;
-  std::unique_ptr<detail::HeadlessApplication> app_;
-  std::unique_ptr<detail::HeadlessHeadset> headset_;
-  std::unique_ptr<detail::HeadlessAudio> audio_;
+  std::unique_ptr<detail::Backend> ownBackend_;
+  detail::Backend* backend_ = nullptr;
   detail::SpriteCatalogue sprites_;
   std::unique_ptr<detail::FileTimelineLibrary> timelines_;
   std::unique_ptr<detail::ContentLocator> contentFiles_;
-  std::unique_ptr<detail::SimulatedGyroscope> gyro_;
   std::unique_ptr<Skybox> skybox_;
-  std::unique_ptr<HeadlessLinkOpener> links_;
   std::unique_ptr<CameraService> cameras_;
-  std::unique_ptr<HeadlessQuality> quality_;
   std::unique_ptr<DesktopPermissions> permissions_;
   std::unique_ptr<WebClient> web_;
   std::unique_ptr<GpsLocation> gps_;
   std::unique_ptr<SqliteSurveyOutbox> outbox_;
   std::unique_ptr<detail::PhysicsWorld> physics_;
   std::unique_ptr<detail::Engine> engine_;
-  SessionDisplay* display_ = nullptr;
 };
 
 }  // namespace tg::app

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <set>
 
-#include "app/window_display.h"
+#include "app/window_backend.h"
 #include "engine/scene_loader.h"
 #include "platform/ui.h"
 
@@ -37,6 +37,7 @@ int runWindow(const Options& options, RunnerConfig config, std::ostream& out, st
     wc.screenWidth = kScriptScreenWidth;
     wc.screenHeight = kScriptScreenHeight;
   }
+  wc.platform = config.session.platform;
   wc.assetsDir = assetsDirFor(options);
   wc.fontFile = options.font;
   std::string problem;
@@ -46,8 +47,8 @@ int runWindow(const Options& options, RunnerConfig config, std::ostream& out, st
         << ").\nWithout a display, run it headless: tourguide --headless --script FILE\n";
     return 2;
   }
-  WindowDisplay display(*window, scripted);
-  config.session.display = &display;
+  WindowBackend backend(*window, scripted, config.session.gyroscope, config.session.platform);
+  config.session.backend = &backend;
   if (scripted) {
     SDL_GL_SetSwapInterval(0);
     return runScript(options.script, config, out, err);
@@ -66,7 +67,9 @@ int runWindow(const Options& options, RunnerConfig config, std::ostream& out, st
   }
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
-  while (window->pumpEvents(true)) {
+  const Application& app = session->engine().context().app;
+  // Closing the window and the back key on the first screen are both a normal exit.
+  while (window->pumpEvents(true) && !app.quitRequested()) {
     const Uint64 now = SDL_GetPerformanceCounter();
     // A stall (a dragged window, a debugger) counts as one long frame, not a jump in time.
     const double dt = std::min(static_cast<double>(now - last) / frequency, 0.25);
@@ -77,7 +80,6 @@ int runWindow(const Options& options, RunnerConfig config, std::ostream& out, st
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
     if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
   }
-  // Closing the window is a normal exit.
   session->exitNormally();
   return 0;
 }
@@ -110,7 +112,7 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
   detail::MemoryLog log;
   detail::MemoryTrace trace;
   SessionConfig config = session;
-  config.display = nullptr;
+  config.backend = nullptr;
   // A scratch store: checking never touches the visitor's preferences.
   char tmpl[] = "/tmp/tourguide-check-XXXXXX";
   if (!mkdtemp(tmpl)) {

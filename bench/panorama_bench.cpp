@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "app/session.h"
-#include "app/window_display.h"
+#include "app/window_backend.h"
 #include "platform/skybox.h"
 #include "render/panorama_loader.h"
 #include "render/skybox_renderer.h"
@@ -191,7 +191,7 @@ struct Viewer {
   fs::path assets = benchDir() / "assets";
   fs::path dataDir = benchDir() / "data";
   std::unique_ptr<tg::render::Window> window;
-  std::unique_ptr<tg::app::WindowDisplay> display;
+  std::unique_ptr<tg::app::WindowBackend> display;
   std::unique_ptr<tg::app::Session> session;
   std::string error;
 
@@ -211,7 +211,7 @@ struct Viewer {
     wc.assetsDir = assets;
     window = tg::render::Window::open(wc, error);
     if (!window) return false;
-    display = std::make_unique<tg::app::WindowDisplay>(*window, true);
+    display = std::make_unique<tg::app::WindowBackend>(*window, true);
     tg::app::registerAllTypes(types);
     if (!launch()) return false;
     auto& store = session->store();
@@ -228,7 +228,7 @@ struct Viewer {
   bool launch() {
     session.reset();
     tg::app::SessionConfig c;
-    c.display = display.get();
+    c.backend = display.get();
     c.contentDir = TG_CONTENT_DIR;
     c.dataDir = dataDir;
     std::vector<std::string> errors;

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/session.h"
-#include "app/window_display.h"
+#include "app/window_backend.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ struct Launch {
     fs::remove_all(dataDir);
   }
   // Opens on the main menu, as every launch after the first does.
-  bool start(tg::app::SessionDisplay* display) {
+  bool start(tg::app::WindowBackend* display) {
     tg::app::SessionConfig c;
-    c.display = display;
+    c.backend = display;
     c.contentDir = TG_CONTENT_DIR;
     c.dataDir = dataDir;
     std::vector<std::string> errors;
@@ -80,7 +80,7 @@ void BM_MenuFrameInWindow(benchmark::State& state) {
   std::string error;
   auto window = openWindow(error);
   if (!window) return state.SkipWithError(("no display: " + error).c_str());
-  tg::app::WindowDisplay display(*window, true);
+  tg::app::WindowBackend display(*window, true);
   {
     Launch l("window");
     if (!l.start(&display)) return state.SkipWithError("launch failed");
@@ -112,7 +112,7 @@ void BM_LaunchToFirstMenuFrame(benchmark::State& state) {
     std::string error;
     auto window = openWindow(error);
     if (!window) return state.SkipWithError(("no display: " + error).c_str());
-    tg::app::WindowDisplay display(*window, true);
+    tg::app::WindowBackend display(*window, true);
     if (!l.start(&display)) return state.SkipWithError("launch failed");
     l.toMenu();
     state.counters["ms"] =

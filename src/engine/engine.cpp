@@ -2,6 +2,10 @@
 
 #include <exception>
 
+#include "engine/simulated_gyroscope.h"
+#include "platform/input_field.h"
+#include "platform/text_input.h"
+
 namespace tg::detail {
 
 Engine::Engine(const BackendServices& s, const TypeLibrary& types, SceneCatalogue catalogue)
@@ -9,7 +13,7 @@ Engine::Engine(const BackendServices& s, const TypeLibrary& types, SceneCatalogu
       types_(types),
       catalogue_(std::move(catalogue)),
       context_{s.prefs,   s.log,   s.trace, clock_, s.screen,          s.app,
-               s.headset, s.audio, input_,  *this,  services_registry_},
+               s.headset, s.audio, input_,  *this,  services_registry_, random_},
       world_(context_),
       layout_(world_, s.screen),
       gaze_(world_, input_, s.trace) {
@@ -165,10 +169,79 @@ void Engine::runStart() {
   }
 }
 
+void Engine::focusAt(Vec2 position) {
+  InputField* field = nullptr;
+  for (GameObject o = layout_.hitTest(position); o && !field; o = o.parent())
+    field = o.get<InputField>();
+  setFocus(field && field->interactable ? field : nullptr);
+}
+
+void Engine::setFocus(InputField* field) {
+  focused_ = Ref<InputField>(field);
+  input_.setTyping(field != nullptr);
+  // The system's text entry (with its input method, so Thai can be typed) is open only while
+  // a field has the focus; otherwise the keyboard keeps its keys.
+  if (auto* text = services_registry_.find<TextInput>()) {
+    if (field && !text->active()) text->begin();
+    if (!field && text->active()) text->end();
+  }
+}
+
+void Engine::keyEvent(const InputEvent& e) {
+  using K = InputEvent::Key;
+  InputField* field = focused_.get();
+  // Arrows turn the simulated phone, 5 degrees a press (held keys repeat).
+  constexpr float kTurnStep = 5;
+  switch (e.key) {
+    case K::Backspace:
+      // While a field has the focus Backspace edits it; otherwise it is the back key.
+      if (field) {
+        if (e.down) field->backspace();
+      } else if (!e.down) {
+        input_.pressBack();
+      }
+      break;
+    case K::Escape:
+      if (field) {
+        if (!e.down) setFocus(nullptr);
+      } else if (!e.down) {
+        input_.pressBack();
+      }
+      break;
+    case K::Enter:
+      if (field && !e.down) setFocus(nullptr);
+      break;
+    case K::TurnLeft:
+    case K::TurnRight:
+    case K::TurnUp:
+    case K::TurnDown:
+      if (e.down && !field)
+        turnPhone(e.key == K::TurnLeft ? -kTurnStep : e.key == K::TurnRight ? kTurnStep : 0,
+                  e.key == K::TurnUp ? kTurnStep : e.key == K::TurnDown ? -kTurnStep : 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void Engine::turnPhone(float yaw, float pitch) {
+  if (auto* gyro = services_registry_.find<SimulatedGyroscope>()) gyro->turn(yaw, pitch);
+}
+
 void Engine::runInput() {
+  // A field that went away or was hidden (its panel closed) no longer takes the typing.
+  if (InputField* f = focused_.get(); input_.typing() && (!f || !f->gameObject().activeInHierarchy()))
+    setFocus(nullptr);
   input_.deliver([this](const InputEvent& e) {
     using T = InputEvent::Type;
-    if (e.type == T::PointerDown) {
+    if (e.type == T::Key) {
+      keyEvent(e);
+    } else if (e.type == T::Text) {
+      if (InputField* field = focused_.get()) field->insert(e.text);
+    } else if (e.type == T::Turn) {
+      turnPhone(e.position.x, e.position.y);
+    } else if (e.type == T::PointerDown) {
+      focusAt(e.position);
       pressed_ = Ref<Button>(layout_.buttonAt(e.position));
       scrollViews_.press(e.position);
     } else if (e.type == T::PointerMove) {

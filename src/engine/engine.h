@@ -21,6 +21,7 @@
 #include "engine/scene_loader.h"
 #include "engine/scheduler.h"
 #include "engine/scroll_views.h"
+#include "engine/seeded_random.h"
 #include "engine/type_library.h"
 #include "engine/ui_layout.h"
 #include "engine/world.h"
@@ -28,6 +29,7 @@
 #include "platform/audio.h"
 #include "platform/context.h"
 #include "platform/headset.h"
+#include "platform/input_field.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
@@ -74,6 +76,11 @@ class Engine final : public Scenes {
   const SceneCatalogue& catalogue() const { return catalogue_; }
   const SceneEntry* current() const { return current_; }
   Scheduler& scheduler() { return scheduler_; }
+  // The input field that has the keyboard focus, if any; focusing one opens text entry.
+  InputField* focused() const { return focused_.get(); }
+  void setFocus(InputField* field);
+  // Seeds the launch's random numbers; the same seed makes the same choices.
+  void seed(std::uint32_t seed) { random_.reseed(seed); }
   // Called in the drawing phase of every frame.
   std::function<void()> onRender;
 
@@ -100,6 +107,9 @@ class Engine final : public Scenes {
   void runCreation();
   void runStart();
   void runInput();
+  void focusAt(Vec2 position);
+  void keyEvent(const InputEvent& e);
+  void turnPhone(float yawDegrees, float pitchDegrees);
   template <class F>
   void each(F&& callback);
   void report(const std::string& what);
@@ -111,6 +121,7 @@ class Engine final : public Scenes {
   FrameClock clock_;
   InputState input_;
   ServiceRegistry services_registry_;
+  SeededRandom random_;
   std::vector<FrameService*> frameServices_;
   Context context_;
   World world_;
@@ -123,6 +134,9 @@ class Engine final : public Scenes {
   const SceneEntry* pending_ = nullptr;
   Phase phase_ = Phase::Start;
   Ref<Button> pressed_;
+  // The input field that takes typed text: a press on it focuses it, a press elsewhere, Enter
+  // or Escape end the typing.
+  Ref<InputField> focused_;
 };
 
 }  // namespace tg::detail

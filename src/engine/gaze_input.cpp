@@ -4,7 +4,11 @@
 #include <exception>
 #include <vector>
 
+#include "engine/simulated_gyroscope.h"
 #include "engine/ui_layout.h"
+#include "platform/context.h"
+#include "platform/gyroscope.h"
+#include "platform/headset.h"
 #include "platform/rotation.h"
 
 namespace tg::detail {
@@ -96,7 +100,26 @@ void GazeInput::invoke(const HandlerBinding& binding, const char* what) {
   }
 }
 
+void GazeInput::trackHead() {
+  // The headset follows the phone's turns: while it is on, every change of the attitude
+  // turns the eye the same way, so the view is steered by the sensor (or by what stands in
+  // for it) and a gaze set by a script stays until the phone moves.
+  const Context& ctx = world_.context();
+  const auto* gyro = ctx.services.find<Gyroscope>();
+  const GameObject from = eye();
+  if (!ctx.headset.enabled() || !gyro || !gyro->supported() || !from) {
+    tracking_ = false;
+    return;
+  }
+  const Quat view = SimulatedGyroscope::viewOf(gyro->attitude());
+  if (tracking_ && !sameRotation(view, lastView_, 1e-6f))
+    from.setWorldRotation((view * inverse(lastView_) * from.worldRotation()).normalized());
+  lastView_ = view;
+  tracking_ = true;
+}
+
 void GazeInput::update() {
+  trackHead();
   GazeInputModule* module = activeModule();
   std::optional<Hit> found;
   if (module && !blind_) {

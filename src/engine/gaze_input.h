@@ -47,6 +47,7 @@ class GazeInput final : public HeadTracking {
     float distance = 0;
   };
   std::optional<Hit> cast(Vec3 origin, Vec3 direction) const;
+  void trackHead();
   void invoke(const HandlerBinding& binding, const char* what);
   void press();
 
@@ -57,6 +58,8 @@ class GazeInput final : public HeadTracking {
   float hitDistance_ = 0;
   Ref<GazeEvents> current_;
   bool blind_ = false;
+  bool tracking_ = false;
+  Quat lastView_;
 };
 
 }  // namespace tg::detail

@@ -22,18 +22,24 @@ void HeadlessApplication::setTargetFrameRate(int fps) {
   trace_.record("frame-rate " + std::to_string(fps));
 }
 
-void HeadlessHeadset::loadDevice(std::string_view name) {
+void HeadlessApplication::quit() {
+  if (quit_) return;
+  quit_ = true;
+  trace_.record("quit");
+}
+
+void SimulatedHeadset::loadDevice(std::string_view name) {
   requested_ = name;
   requestFrame_ = clock_ ? clock_->frameCount() : 0;
   if (!clock_) device_ = requested_;
   trace_.record("headset-device \"" + std::string(name) + "\"");
 }
 
-std::string HeadlessHeadset::loadedDevice() const {
+std::string SimulatedHeadset::loadedDevice() const {
   return clock_ && clock_->frameCount() > requestFrame_ ? requested_ : device_;
 }
 
-void HeadlessHeadset::setEnabled(bool enabled) {
+void SimulatedHeadset::setEnabled(bool enabled) {
   enabled_ = enabled;
   trace_.record(enabled ? "headset on" : "headset off");
 }

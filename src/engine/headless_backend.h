@@ -12,6 +12,7 @@
 #include "platform/headset.h"
 #include "platform/log.h"
 #include "platform/screen.h"
+#include "platform/text_input.h"
 
 namespace tg::detail {
 
@@ -61,17 +62,21 @@ class HeadlessApplication final : public Application {
   void setTargetFrameRate(int fps) override;
   int targetFrameRate() const override { return fps_; }
   PlatformKind platformKind() const override { return kind_; }
+  void quit() override;
+  bool quitRequested() const override { return quit_; }
 
  private:
   Trace& trace_;
   PlatformKind kind_;
   int fps_ = -1;
+  bool quit_ = false;
 };
 
-// A device load is applied on the next frame, as on a phone.
-class HeadlessHeadset final : public Headset {
+// The runtime's stand-in for the head-mounted kit (no machine here has one): a device load
+// is applied on the next frame, as on a phone. Both backends use it.
+class SimulatedHeadset final : public Headset {
  public:
-  explicit HeadlessHeadset(Trace& trace) : trace_(trace) {}
+  explicit SimulatedHeadset(Trace& trace) : trace_(trace) {}
   // The frame counter that decides when a load takes effect (the runtime's clock).
   void useClock(const Clock& clock) { clock_ = &clock; }
   void loadDevice(std::string_view name) override;
@@ -86,6 +91,18 @@ class HeadlessHeadset final : public Headset {
   std::string requested_;
   std::uint64_t requestFrame_ = 0;
   bool enabled_ = false;
+};
+using HeadlessHeadset = SimulatedHeadset;
+
+// Text entry without a keyboard to show: only whether it is open.
+class HeadlessTextInput final : public TextInput {
+ public:
+  void begin() override { active_ = true; }
+  void end() override { active_ = false; }
+  bool active() const override { return active_; }
+
+ private:
+  bool active_ = false;
 };
 
 class HeadlessAudio final : public Audio {

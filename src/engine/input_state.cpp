@@ -18,7 +18,9 @@ void InputState::apply(const InputEvent& e) {
     back_ = true;
     return;
   }
+  if (e.type == T::Text || e.type == T::Turn) return;
   if (e.type == T::Key) {
+    if (typing_) return;
     using K = InputEvent::Key;
     bool* held = e.key == K::Left    ? &left_
                  : e.key == K::Right ? &right_
@@ -45,8 +47,7 @@ void InputState::apply(const InputEvent& e) {
         touch_.phase = TouchPhase::Ended;
         touchHeld_ = false;
         break;
-      case T::Back:
-      case T::Key:
+      default:
         break;
     }
     return;
@@ -60,11 +61,14 @@ void InputState::apply(const InputEvent& e) {
       mouseHeld_ = false;
       mouseReleased_ = true;
       break;
-    case T::PointerMove:
-    case T::Back:
-    case T::Key:
+    default:
       break;
   }
+}
+
+void InputState::setTyping(bool typing) {
+  typing_ = typing;
+  if (typing) left_ = right_ = up_ = down_ = false;
 }
 
 float InputState::axis(std::string_view name) const {

@@ -2,6 +2,7 @@
 // The input queue fed by a backend (window or script) and the per-frame state read by
 // controllers. Both backends go through push(), so a script drives exactly what a hand does.
 
+#include <string>
 #include <vector>
 
 #include "platform/input.h"
@@ -9,15 +10,45 @@
 namespace tg::detail {
 
 struct InputEvent {
-  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key };
+  // Back is a phone's back key. Key is a key of a keyboard, Text the text it typed (through
+  // the system's input method). Turn turns the simulated phone by position.x degrees to the
+  // right and position.y degrees up (a right-button drag in the window).
+  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key, Text, Turn };
   Type type = Type::PointerDown;
   Vec2 position;
   // A finger on a touch screen rather than the mouse.
   bool touch = false;
-  // Key events: which key and whether it went down (else up).
-  enum class Key { None, Left, Right, Up, Down };
+  // Key events: which key and whether it went down (else up). Left, Right, Up and Down are
+  // the movement keys (A, D, W, S by position); the Turn keys are the arrows.
+  enum class Key {
+    None,
+    Left,
+    Right,
+    Up,
+    Down,
+    TurnLeft,
+    TurnRight,
+    TurnUp,
+    TurnDown,
+    Escape,
+    Backspace,
+    Enter
+  };
   Key key = Key::None;
   bool down = false;
+  std::string text = {};
+
+  static InputEvent keyEvent(Key key, bool down) {
+    InputEvent e{Type::Key, {}, false};
+    e.key = key;
+    e.down = down;
+    return e;
+  }
+  static InputEvent textEvent(std::string typed) {
+    InputEvent e{Type::Text, {}, false};
+    e.text = std::move(typed);
+    return e;
+  }
 };
 
 class InputState final : public Input {
@@ -46,6 +77,12 @@ class InputState final : public Input {
   Vec2 pointerPosition() const override { return pointer_; }
   float axis(std::string_view name) const override;
 
+  // The back key counts as released this frame (a key that the runtime read as the back key).
+  void pressBack() { back_ = true; }
+  // While typing into a field the movement keys type letters and walk nobody.
+  void setTyping(bool typing);
+  bool typing() const { return typing_; }
+
  private:
   void beginFrame();
   void apply(const InputEvent& e);
@@ -62,6 +99,7 @@ class InputState final : public Input {
   Vec2 mouseMoved_;
   // The movement keys held (A/D, W/S in the window): "Horizontal" and "Vertical".
   bool left_ = false, right_ = false, up_ = false, down_ = false;
+  bool typing_ = false;
 };
 
 }  // namespace tg::detail

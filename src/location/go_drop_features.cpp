@@ -1,6 +1,5 @@
 #include "location/go_drop_features.h"
 
-#include <random>
 
 #include "location/load_data_location.h"
 #include "location/location_manager.h"
@@ -50,8 +49,7 @@ void GODropFeatures::dropTestPin() {
   Prefs& prefs = context().prefs;
   Scenes& scenes = context().scenes;
   const GameObject parent = pinParent ? pinParent : gameObject();
-  static std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<int> turn(0, 359);
+  Random& random = context().random;
 
   // One count for markers and coordinates: complete records that have a template.
   const std::size_t pins = std::min(data->pinCount(), pinPrefab.size());
@@ -77,11 +75,12 @@ void GODropFeatures::dropTestPin() {
         timeline->stop();
       }
     }
-    scenes.addComponent<BoxCollider>(marker);
+    if (auto* box = scenes.addComponent<BoxCollider>(marker))
+      pinMarkerBounds(kPinScale, box->size, box->center);
     timelines_.emplace_back(timeline);
     colliders_.emplace_back(marker.get<Collider>());
     marker.setLocalScale({kPinScale, kPinScale, kPinScale});
-    const Quat spin = Quat::axisAngle({0, 1, 0}, static_cast<float>(turn(random)));
+    const Quat spin = Quat::axisAngle({0, 1, 0}, static_cast<float>(random.range(0, 359)));
     marker.setLocalRotation((spin * marker.transform().localRotation).normalized());
     marker.setTag(tagPin);
     marker.setLayer(kPinLayer);

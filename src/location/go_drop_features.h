@@ -10,6 +10,8 @@
 
 #include "platform/map_kit.h"
 #include "platform/physics.h"
+#include "platform/pin_marker_shape.h"
+#include "platform/random.h"
 #include "platform/reflect.h"
 #include "platform/timeline.h"
 

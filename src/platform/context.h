@@ -14,6 +14,7 @@ class Audio;
 class Input;
 class Scenes;
 class ServiceRegistry;
+class Random;
 
 struct Context {
   Prefs& prefs;
@@ -28,6 +29,8 @@ struct Context {
   Scenes& scenes;
   // Further services (web, location, cameras, ...), by interface type.
   ServiceRegistry& services;
+  // The launch's random numbers (seeded, so runs repeat).
+  Random& random;
 };
 
 }  // namespace tg

@@ -10,6 +10,7 @@
 #include "engine/map_kit.h"
 #include "platform/camera.h"
 #include "platform/map_kit.h"
+#include "platform/pin_marker_shape.h"
 #include "platform/physics.h"
 #include "platform/timeline.h"
 #include "platform/ui.h"
@@ -66,7 +67,6 @@ glm::vec4 g(Color c) {
 
 // The smallest size a map object is drawn at, so that a one-metre thing stays visible from
 // the map camera's height.
-constexpr float kMinRingRadius = 8;
 constexpr float kMinAvatarRadius = 7;
 constexpr float kGroundDefault = 4000;
 // Heights above the ground that keep the flat layers apart in the depth buffer.
@@ -323,7 +323,8 @@ void MapRenderer::draw(const View3D& view) {
                g(mesh->color) * glm::vec4(0.6f, 0.6f, 0.6f, 1));
     } else if (mesh->mesh == "ring") {
       const Collider* collider = o.get<Collider>();
-      const float r = std::max(0.5f * scale, kMinRingRadius);
+      const PinMarkerShape shape = pinMarkerShape(scale);
+      const float r = shape.ringRadius;
       glm::mat4 m = glm::translate(glm::mat4(1), {p.x, kRingHeight, p.z});
       if (!collider) {
         // A tap marker: a ring on the ground below it.
@@ -335,13 +336,13 @@ void MapRenderer::draw(const View3D& view) {
       const bool playing = figure && figure->state() == PlayState::Playing;
       const MarkerLook look = markerLook(mesh->color, collider->enabled, playing);
       drawMesh(ring_, glm::scale(m, glm::vec3(r, 1, r)), look.ring);
-      const float post = r * 0.5f;
+      const float post = shape.postHeight;
       glm::mat4 b = glm::translate(glm::mat4(1), {p.x, post * 0.5f, p.z});
       drawMesh(box_, glm::scale(b, {r * 0.25f, post, r * 0.25f}), look.ring);
       const Image* img = o.getFirstInChildren<Image>(false);
       const GLuint tex = img && !img->sprite.empty() ? renderer_.sprite(img->sprite).id : white_;
       const glm::vec3 fwd = glm::length(toward) > 0 ? glm::normalize(toward) : glm::vec3(0, 0, 1);
-      const float size = r * 2.2f;
+      const float size = shape.figureSize;
       glm::mat4 f(1);
       f[0] = glm::vec4(right * size, 0);
       f[1] = glm::vec4(up * size, 0);

@@ -2,7 +2,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/simulated_gyroscope.h"
 #include "platform/gaze.h"
 #include "platform/headset.h"
 
@@ -42,18 +41,6 @@ std::array<View3D, 2> eyeViews(const View3D& mono, int width, int height, float 
     v.stereoEye = i;
   }
   return eyes;
-}
-
-void turnSimulatedGyroscope(detail::Engine& engine, float yawDegrees, float pitchDegrees) {
-  auto* gyro = engine.context().services.find<detail::SimulatedGyroscope>();
-  // Switched off, the sensor reports the identity: nothing to turn from.
-  if (!gyro || !gyro->supported() || !gyro->enabled()) return;
-  // The sensor's frame mirrors the scene's z axis (see the camera's gyro drive): a turn about
-  // the scene's vertical is the opposite turn for the sensor, and so is a tilt about its own x.
-  Quat a = gyro->attitude();
-  a = Quat::axisAngle({0, 1, 0}, -yawDegrees) * a;
-  a = a * Quat::axisAngle({1, 0, 0}, pitchDegrees);
-  gyro->setAttitude(a);
 }
 
 }  // namespace tg::render

@@ -25,11 +25,3 @@ std::array<View3D, 2> eyeViews(const View3D& mono, int width, int height,
                                float separation = kEyeSeparation);
 
 }  // namespace tg::render
-
-namespace tg::render {
-
-// The window's stand-in for turning the phone: turns the simulated gyroscope's attitude so the
-// view it drives turns right by yaw and up by pitch degrees. Nothing without that gyroscope.
-void turnSimulatedGyroscope(detail::Engine& engine, float yawDegrees, float pitchDegrees);
-
-}  // namespace tg::render

@@ -13,14 +13,77 @@
 
 namespace tg::render {
 
-void WindowScreen::setOrientation(Orientation o) {
-  orientation_ = o;
-  if (trace_) trace_->record("orientation " + std::string(orientationName(o)));
-  fitWindow();
+void WindowScreen::bind(Trace* trace) {
+  trace_ = trace;
+  if (!portrait(orientation_)) turnWindow(true);
+  orientation_ = Orientation::Portrait;
+  refresh();
 }
 
-void WindowScreen::fitWindow() {
-  if (window_) SDL_SetWindowSize(window_, portrait() ? winW_ : winH_, portrait() ? winH_ : winW_);
+void WindowScreen::refresh() {
+  int w = 1, h = 1;
+  if (window_) SDL_GetWindowSize(window_, &w, &h);
+  w_ = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * ratio_)));
+  h_ = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * ratio_)));
+}
+
+void WindowScreen::setOrientation(Orientation o) {
+  const bool turned = portrait(o) != portrait(orientation_);
+  orientation_ = o;
+  if (trace_) trace_->record("orientation " + std::string(orientationName(o)));
+  if (turned) turnWindow(portrait(o));
+  refresh();
+}
+
+void WindowScreen::turnWindow(bool toPortrait) {
+  if (!window_) return;
+  // A maximised or full-screen window keeps the shape the desktop gives it.
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))
+    return;
+  int w = 1, h = 1;
+  SDL_GetWindowSize(window_, &w, &h);
+  if ((h >= w) == toPortrait) return;
+  std::swap(w, h);
+  // The turned window stays whole on its display: shrunk to fit, keeping its shape, and
+  // centred on it.
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  SDL_Rect usable{0, 0, w, h};
+  if (!fixed_ && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 &&
+      usable.h > 0) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    const float fit = std::min({1.0f, static_cast<float>(usable.w - left - right) / w,
+                                static_cast<float>(usable.h - top - bottom) / h});
+    w = std::max(1, static_cast<int>(static_cast<float>(w) * fit));
+    h = std::max(1, static_cast<int>(static_cast<float>(h) * fit));
+  }
+  SDL_SetWindowSize(window_, w, h);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                        SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+void WindowApplication::setTargetFrameRate(int fps) {
+  fps_ = fps;
+  if (trace_) trace_->record("frame-rate " + std::to_string(fps));
+}
+
+void WindowApplication::quit() {
+  if (quit_) return;
+  quit_ = true;
+  if (trace_) trace_->record("quit");
+}
+
+void WindowTextInput::begin() {
+  SDL_StartTextInput();
+}
+
+void WindowTextInput::end() {
+  SDL_StopTextInput();
+}
+
+bool WindowTextInput::active() const {
+  return SDL_IsTextInputActive() == SDL_TRUE;
 }
 
 WindowAudio::~WindowAudio() {
@@ -88,7 +151,8 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  const Uint32 flags = SDL_WINDOW_OPENGL | (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                      (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   w->window_ = SDL_CreateWindow("Phu Phanawan tour guide", SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
   if (!w->window_) {
@@ -108,9 +172,15 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   SDL_GL_SetSwapInterval(1);
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   TTF_Init();
-  const int sw = config.screenWidth > 0 ? config.screenWidth : config.width;
-  const int sh = config.screenHeight > 0 ? config.screenHeight : config.height;
-  w->screen_ = std::make_unique<WindowScreen>(w->window_, sw, sh, config.width, config.height);
+  // Small enough for any desktop; the canvases scale to whatever shape it is given.
+  SDL_SetWindowMinimumSize(w->window_, 180, 180);
+  // Typed text only while a field has the focus (SDL starts it at once on desktops).
+  SDL_StopTextInput();
+  const float ratio = config.screenWidth > 0 ? static_cast<float>(config.screenWidth) /
+                                                   static_cast<float>(std::max(config.width, 1))
+                                             : 1.0f;
+  w->screen_ = std::make_unique<WindowScreen>(w->window_, ratio, config.screenWidth > 0);
+  w->app_ = std::make_unique<WindowApplication>(config.platform);
   w->audio_ = std::make_unique<WindowAudio>(config.assetsDir);
   w->renderer_ = std::make_unique<Renderer>(config.assetsDir, findThaiFont(config.fontFile));
   w->quality_ = std::make_unique<WindowQuality>(*w->renderer_);
@@ -187,6 +257,15 @@ bool Window::screenshot(const std::filesystem::path& file, std::string& error) {
   return ok;
 }
 
+void Window::toWindow(Vec2 p, int& x, int& y) const {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const float sx = static_cast<float>(std::max(ww, 1)) / static_cast<float>(screen_->width());
+  const float sy = static_cast<float>(std::max(wh, 1)) / static_cast<float>(screen_->height());
+  x = static_cast<int>(std::lround(p.x * sx));
+  y = static_cast<int>(std::lround(static_cast<float>(wh) - p.y * sy));
+}
+
 void Window::pointer(detail::InputEvent::Type type, int x, int y) {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
@@ -198,23 +277,42 @@ void Window::pointer(detail::InputEvent::Type type, int x, int y) {
   engine_->input().push({type, p, touch});
 }
 
-void Window::focusAt(int x, int y) {
-  int ww = 1, wh = 1;
-  SDL_GetWindowSize(window_, &ww, &wh);
-  const Vec2 p{
-      static_cast<float>(x) * static_cast<float>(screen_->width()) / std::max(ww, 1),
-      static_cast<float>(wh - y) * static_cast<float>(screen_->height()) / std::max(wh, 1)};
-  InputField* field = nullptr;
-  for (GameObject o = engine_->layout().hitTest(p); o && !field; o = o.parent())
-    field = o.get<InputField>();
-  focused_ = field && field->interactable ? Ref<InputField>(field) : Ref<InputField>();
-  // Text input (with the desktop's input method, so Thai can be typed) only while a field
-  // has focus; otherwise the keyboard keeps its keys.
-  if (focused_) {
-    SDL_StartTextInput();
-  } else {
-    SDL_StopTextInput();
+void Window::key(const SDL_KeyboardEvent& e) {
+  using K = detail::InputEvent::Key;
+  const bool down = e.type == SDL_KEYDOWN;
+  // The movement keys by position, whatever the keyboard layout; held keys do not repeat.
+  const SDL_Scancode code = e.keysym.scancode;
+  K k = code == SDL_SCANCODE_A   ? K::Left
+        : code == SDL_SCANCODE_D ? K::Right
+        : code == SDL_SCANCODE_W ? K::Up
+        : code == SDL_SCANCODE_S ? K::Down
+                                 : K::None;
+  if (k != K::None) {
+    if (!e.repeat) engine_->input().push(detail::InputEvent::keyEvent(k, down));
+    return;
   }
+  switch (e.keysym.sym) {
+    case SDLK_LEFT: k = K::TurnLeft; break;
+    case SDLK_RIGHT: k = K::TurnRight; break;
+    case SDLK_UP: k = K::TurnUp; break;
+    case SDLK_DOWN: k = K::TurnDown; break;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: k = K::Escape; break;
+    case SDLK_BACKSPACE: k = K::Backspace; break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: k = K::Enter; break;
+    case SDLK_F11:
+      // Full screen on the desktop and back; the screen follows the window's new size.
+      if (down && !e.repeat)
+        SDL_SetWindowFullscreen(
+            window_, (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)
+                         ? 0
+                         : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    default: return;
+  }
+  // The arrows and Backspace repeat while held: each repeat turns or deletes once more.
+  engine_->input().push(detail::InputEvent::keyEvent(k, down));
 }
 
 bool Window::pumpEvents(bool forward) {
@@ -226,12 +324,15 @@ bool Window::pumpEvents(bool forward) {
       open = false;
       continue;
     }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      screen_->refresh();
+      continue;
+    }
     if (!forward || !engine_) continue;
     using T = detail::InputEvent::Type;
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
-          focusAt(e.button.x, e.button.y);
           held_ = true;
           pointer(T::PointerDown, e.button.x, e.button.y);
         }
@@ -240,10 +341,14 @@ bool Window::pumpEvents(bool forward) {
         // A finger only moves while it touches; a mouse moves freely.
         if (held_ || engine_->context().app.platformKind() != PlatformKind::Mobile)
           pointer(T::PointerMove, e.motion.x, e.motion.y);
-        // Right-drag turns the simulated phone: a quarter degree per pixel.
-        if (e.motion.state & SDL_BUTTON_RMASK)
-          turnSimulatedGyroscope(*engine_, static_cast<float>(e.motion.xrel) * 0.25f,
-                                 static_cast<float>(-e.motion.yrel) * 0.25f);
+        // Right-drag turns the simulated phone: a quarter degree per point, right and up.
+        if (e.motion.state & SDL_BUTTON_RMASK) {
+          detail::InputEvent turn{T::Turn,
+                                  {static_cast<float>(e.motion.xrel) * 0.25f,
+                                   static_cast<float>(-e.motion.yrel) * 0.25f},
+                                  false};
+          engine_->input().push(turn);
+        }
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && held_) {
@@ -252,51 +357,12 @@ bool Window::pumpEvents(bool forward) {
         }
         break;
       case SDL_TEXTINPUT:
-        if (InputField* field = focused_.get()) field->insert(e.text.text);
+        engine_->input().push(detail::InputEvent::textEvent(e.text.text));
         break;
       case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        // While a field has focus, Backspace edits it and Enter or Escape end the typing.
-        if (InputField* field = focused_.get()) {
-          const SDL_Keycode sym = e.key.keysym.sym;
-          if (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER ||
-              sym == SDLK_ESCAPE) {
-            if (e.type == SDL_KEYDOWN && sym == SDLK_BACKSPACE) field->backspace();
-            if (e.type == SDL_KEYUP && sym != SDLK_BACKSPACE) {
-              focused_ = {};
-              SDL_StopTextInput();
-            }
-            break;
-          }
-          if (e.type == SDL_KEYDOWN) break;  // typed keys arrive as text
-        }
-        // W/A/S/D by position, whatever the keyboard layout; the arrows stay the viewer's.
-        using K = detail::InputEvent::Key;
-        const SDL_Scancode code = e.key.keysym.scancode;
-        const K key = code == SDL_SCANCODE_A   ? K::Left
-                      : code == SDL_SCANCODE_D ? K::Right
-                      : code == SDL_SCANCODE_W ? K::Up
-                      : code == SDL_SCANCODE_S ? K::Down
-                                               : K::None;
-        if (key != K::None && !e.key.repeat) {
-          detail::InputEvent k{T::Key, {}, false};
-          k.key = key;
-          k.down = e.type == SDL_KEYDOWN;
-          engine_->input().push(k);
-        }
-        // The arrows turn the simulated phone, 5 degrees a press (held keys repeat).
-        if (e.type == SDL_KEYDOWN) {
-          const SDL_Keycode sym = e.key.keysym.sym;
-          const float yaw = sym == SDLK_LEFT ? -5.0f : sym == SDLK_RIGHT ? 5.0f : 0.0f;
-          const float pitch = sym == SDLK_UP ? 5.0f : sym == SDLK_DOWN ? -5.0f : 0.0f;
-          if (yaw != 0 || pitch != 0) turnSimulatedGyroscope(*engine_, yaw, pitch);
-        }
-        if (e.type == SDL_KEYUP &&
-            (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
-             e.key.keysym.sym == SDLK_AC_BACK))
-          engine_->input().push({T::Back, {}, false});
+      case SDL_KEYUP:
+        key(e.key);
         break;
-      }
       default:
         break;
     }

@@ -12,9 +12,10 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "platform/application.h"
 #include "platform/audio.h"
-#include "platform/input_field.h"
 #include "platform/screen.h"
+#include "platform/text_input.h"
 #include "render/camera_surfaces.h"
 #include "render/quality_levels.h"
 #include "render/renderer.h"
@@ -25,39 +26,83 @@ struct WindowConfig {
   // Window size in portrait; the screen turns it.
   int width = 540;
   int height = 960;
-  // The screen's pixels as the controllers see them (0: the window's); a script uses the
-  // headless screen's so its results match a headless run.
+  // The screen's width in pixels as the controllers see it at the window's first size (0:
+  // the window's); a script uses the headless screen's so its results match a headless run.
+  // The screen keeps that many pixels per window point when the window is resized.
   int screenWidth = 0;
+  // Its height at that size; the screen keeps the window's shape, so only a width and height
+  // of the window's own aspect make sense together.
   int screenHeight = 0;
+  PlatformKind platform = PlatformKind::Mobile;
   std::filesystem::path assetsDir;
   std::filesystem::path fontFile;  // empty: found at run time
   bool hidden = false;
 };
 
-// Controllers see the screen size they asked for; turning it swaps the window's sides.
+// The screen the controllers see: the window's size in screen pixels (a script's window shows
+// two screen pixels per window point, so it sees the headless screen's 1080x1920). Resizing
+// the window resizes the screen; turning the screen swaps the window's sides and keeps the
+// whole window on the display.
 class WindowScreen final : public Screen {
  public:
-  WindowScreen(SDL_Window* window, int width, int height, int windowW, int windowH)
-      : window_(window), w_(width), h_(height), winW_(windowW), winH_(windowH) {}
-  void bind(Trace* trace) {
-    trace_ = trace;
-    orientation_ = Orientation::Portrait;
-    fitWindow();
+  // A fixed screen (a script's) keeps its exact size on a turn, so the script's results match
+  // a headless run even where the display is too small for the turned window.
+  WindowScreen(SDL_Window* window, float pixelsPerPoint, bool fixed)
+      : window_(window), ratio_(pixelsPerPoint), fixed_(fixed) {
+    refresh();
   }
-  int width() const override { return portrait() ? w_ : h_; }
-  int height() const override { return portrait() ? h_ : w_; }
+  void bind(Trace* trace);
+  int width() const override { return w_; }
+  int height() const override { return h_; }
   Orientation orientation() const override { return orientation_; }
   void setOrientation(Orientation o) override;
+  // Reads the window's size again (after the window system resized it).
+  void refresh();
+  // Screen pixels per window point.
+  float pixelsPerPoint() const { return ratio_; }
 
  private:
-  bool portrait() const {
-    return orientation_ == Orientation::Portrait || orientation_ == Orientation::PortraitUpsideDown;
+  static bool portrait(Orientation o) {
+    return o == Orientation::Portrait || o == Orientation::PortraitUpsideDown;
   }
-  void fitWindow();
+  void turnWindow(bool toPortrait);
   SDL_Window* window_;
+  float ratio_;
+  bool fixed_;
   Trace* trace_ = nullptr;
-  int w_, h_, winW_, winH_;
+  int w_ = 1, h_ = 1;
   Orientation orientation_ = Orientation::Portrait;
+};
+
+// The window's application: the frame rate the loop keeps, and a normal exit on request.
+class WindowApplication final : public Application {
+ public:
+  explicit WindowApplication(PlatformKind kind) : kind_(kind) {}
+  void bind(Trace* trace, PlatformKind kind) {
+    trace_ = trace;
+    kind_ = kind;
+    fps_ = -1;
+    quit_ = false;
+  }
+  void setTargetFrameRate(int fps) override;
+  int targetFrameRate() const override { return fps_; }
+  PlatformKind platformKind() const override { return kind_; }
+  void quit() override;
+  bool quitRequested() const override { return quit_; }
+
+ private:
+  PlatformKind kind_;
+  Trace* trace_ = nullptr;
+  int fps_ = -1;
+  bool quit_ = false;
+};
+
+// The desktop's input method, open while an input field has the focus.
+class WindowTextInput final : public TextInput {
+ public:
+  void begin() override;
+  void end() override;
+  bool active() const override;
 };
 
 // Sounds through SDL_mixer; without a sound device the dummy driver keeps their timing.
@@ -91,6 +136,8 @@ class Window {
   ~Window();
 
   WindowScreen& screen() { return *screen_; }
+  WindowApplication& application() { return *app_; }
+  WindowTextInput& textInput() { return textInput_; }
   WindowAudio& audio() { return *audio_; }
   Renderer& renderer() { return *renderer_; }
   // The quality levels a launch in this window sets.
@@ -105,26 +152,29 @@ class Window {
   void present() { SDL_GL_SwapWindow(window_); }
   // Reads the back buffer just drawn into a PNG.
   bool screenshot(const std::filesystem::path& file, std::string& error);
-  // Handles waiting window events; input goes to the attached runtime when forward is set.
-  // False once the window was closed.
+  // Handles waiting window events; input goes to the attached runtime's input state when
+  // forward is set. False once the window was closed.
   bool pumpEvents(bool forward);
   void pixelSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+  // Where a screen pixel (origin lower-left, y up) lies in window points (origin top-left),
+  // as a person's pointer or an X event gives it.
+  void toWindow(Vec2 screenPixel, int& x, int& y) const;
 
  private:
   Window() = default;
   void pointer(detail::InputEvent::Type type, int x, int y);
+  void key(const SDL_KeyboardEvent& e);
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   std::unique_ptr<WindowScreen> screen_;
+  std::unique_ptr<WindowApplication> app_;
+  WindowTextInput textInput_;
   std::unique_ptr<WindowAudio> audio_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<WindowQuality> quality_;
   std::unique_ptr<CameraSurfaces> cameraSurfaces_;
   detail::Engine* engine_ = nullptr;
   bool held_ = false;
-  // The input field that takes typed text (a click on it focuses it, a click elsewhere ends).
-  Ref<InputField> focused_;
-  void focusAt(int x, int y);
 };
 
 }  // namespace tg::render

@@ -73,6 +73,7 @@ void DesktopLinkOpener::open(std::string_view url) {
     refuse(log_, url);
     return;
   }
+  trace_.record("open-url " + std::string(url));
   std::string program = "xdg-open";
   std::string argument(url);
   char* argv[] = {program.data(), argument.data(), nullptr};

@@ -18,7 +18,8 @@ bool isOpenableLink(std::string_view url);
 // The desktop's opener (xdg-open), started with an argument vector, never through a shell.
 class DesktopLinkOpener final : public Links {
  public:
-  explicit DesktopLinkOpener(Log& log) : log_(log) {}
+  // Every link handed on is recorded as "open-url URL", as headless.
+  DesktopLinkOpener(Log& log, Trace& trace) : log_(log), trace_(trace) {}
   ~DesktopLinkOpener() override;
   DesktopLinkOpener(const DesktopLinkOpener&) = delete;
   DesktopLinkOpener& operator=(const DesktopLinkOpener&) = delete;
@@ -28,6 +29,7 @@ class DesktopLinkOpener final : public Links {
   // Collects openers that have finished, so none is left as a zombie.
   void reap();
   Log& log_;
+  Trace& trace_;
   std::vector<pid_t> children_;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/gaze.h"
 #include "platform/headset.h"
 #include "platform/log.h"
+#include "platform/random.h"
 #include "platform/rotation.h"
 
 namespace tg {
@@ -60,10 +61,6 @@ void ObjectController::Recenter() {
   if (auto* tracking = context().services.find<HeadTracking>()) tracking->recenter();
 }
 
-int ObjectController::randomInt(int lo, int hiInclusive) {
-  return std::uniform_int_distribution<int>(lo, hiInclusive)(random_);
-}
-
 void ObjectController::TeleportRandomly(std::int32_t pointerButton) {
   if (pointerButton != 0) return;
   const GameObject parent = gameObject().parent();
@@ -71,9 +68,9 @@ void ObjectController::TeleportRandomly(std::int32_t pointerButton) {
   const auto count = static_cast<int>(parent.childCount());
   const int own = static_cast<int>(gameObject().siblingIndex());
   const GameObject next =
-      parent.child(static_cast<std::size_t>((own + randomInt(1, count - 1)) % count));
-  const float turn = static_cast<float>(randomInt(-90, 89));
-  const float distance = 1.5f + 2.0f * std::uniform_real_distribution<float>(0, 1)(random_);
+      parent.child(static_cast<std::size_t>((own + context().random.range(1, count - 1)) % count));
+  const float turn = static_cast<float>(context().random.range(-90, 89));
+  const float distance = 1.5f + 2.0f * context().random.value();
   Vec3 at = Quat::euler(0, turn, 0).rotate({0, 0, 1}) * distance;
   at.y = std::clamp(next.transform().localPosition.y, -1.2f, 4.0f);
   next.setLocalPosition(at);

@@ -3,8 +3,6 @@
 // controller, which fills the button; also the kit's sample target moves (reset, recentre,
 // teleport).
 
-#include <random>
-
 #include "platform/reflect.h"
 #include "viewer/demo_scene_manager.h"
 
@@ -25,10 +23,6 @@ class ObjectController : public Component {
   void Recenter();
   // The pointer button of the press that asks for it; 0 is the primary one.
   void TeleportRandomly(std::int32_t pointerButton);
-
- private:
-  int randomInt(int lo, int hiInclusive);
-  std::minstd_rand random_{20240601u};
 };
 
 }  // namespace tg

@@ -47,10 +47,10 @@ class MapWindow : public WindowRig {
     auto once = [&] {
       session_.reset();
       app::SessionConfig c;
-      c.display = display_.get();
+      display_->setPlatform(kind);
+      c.backend = display_.get();
       c.contentDir = TG_CONTENT_DIR;
       c.dataDir = dataDir_;
-      c.platform = kind;
       std::vector<std::string> errors;
       session_ = app::Session::launch(c, types_, log_, trace_, errors);
       ASSERT_TRUE(session_) << (errors.empty() ? "" : errors.front());

@@ -20,7 +20,7 @@ class QualityWindow : public WindowRig {
   app::Session& launchWith(std::vector<std::string> cameras) {
     session_.reset();
     app::SessionConfig c;
-    c.display = display_.get();
+    c.backend = display_.get();
     c.contentDir = TG_CONTENT_DIR;
     c.dataDir = dataDir_;
     c.cameras = std::move(cameras);

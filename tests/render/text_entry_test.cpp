@@ -18,6 +18,7 @@ class TextEntry : public WindowRig {
     SDL_Event copy = e;
     SDL_PushEvent(&copy);
     ASSERT_TRUE(window_->pumpEvents(true));
+    frames(1);
   }
   void key(Uint32 type, SDL_Keycode sym) {
     SDL_Event e{};
@@ -31,13 +32,8 @@ class TextEntry : public WindowRig {
     std::strncpy(e.text.text, text, sizeof e.text.text - 1);
     push(e);
   }
-  bool backDelivered() {
-    bool back = false;
-    session_->engine().input().deliver([&](const detail::InputEvent& e) {
-      back = back || e.type == detail::InputEvent::Type::Back;
-    });
-    return back;
-  }
+  // The last frame read a back key.
+  bool backDelivered() { return session_->engine().input().backKeyReleased(); }
 };
 
 TEST_F(TextEntry, ClickFocusesTheFieldAndTypedThaiTextGoesIn) {

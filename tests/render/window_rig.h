@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/session.h"
-#include "app/window_display.h"
+#include "app/window_backend.h"
 
 namespace tg::rendertest {
 
@@ -25,7 +25,7 @@ class WindowRig : public ::testing::Test {
     std::string error;
     window_ = render::Window::open(wc, error);
     if (!window_) GTEST_SKIP() << "no display opens here: " << error;
-    display_ = std::make_unique<app::WindowDisplay>(*window_, true);
+    display_ = std::make_unique<app::WindowBackend>(*window_, true);
     app::registerAllTypes(types_);
     dataDir_ = std::filesystem::temp_directory_path() /
                ("tg-render-" + std::to_string(::getpid()) + "-" +
@@ -41,7 +41,7 @@ class WindowRig : public ::testing::Test {
   app::Session& launch() {
     session_.reset();
     app::SessionConfig c;
-    c.display = display_.get();
+    c.backend = display_.get();
     c.contentDir = TG_CONTENT_DIR;
     c.dataDir = dataDir_;
     std::vector<std::string> errors;
@@ -69,7 +69,7 @@ class WindowRig : public ::testing::Test {
   }
 
   std::unique_ptr<render::Window> window_;
-  std::unique_ptr<app::WindowDisplay> display_;
+  std::unique_ptr<app::WindowBackend> display_;
   detail::TypeLibrary types_;
   detail::MemoryLog log_;
   detail::MemoryTrace trace_;

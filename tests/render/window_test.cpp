@@ -126,7 +126,7 @@ TEST_F(WindowRig, EscapeAndBackspaceAreTheBackKeyAndClosingEndsTheLoop) {
     e.key.keysym.sym = key;
     SDL_PushEvent(&e);
     ASSERT_TRUE(window_->pumpEvents(true));
-    session_->engine().input().deliver([](const detail::InputEvent&) {});
+    frames(1);
     EXPECT_TRUE(session_->engine().input().backKeyReleased()) << SDL_GetKeyName(key);
   }
   SDL_Event quit{};

@@ -37,6 +37,7 @@ TEST(CameraRotate, FollowsTheAttitudeTurnedIntoSceneAxes) {
 
 TEST(CameraRotate, IdentityAttitudeLooksStraightDown) {
   Rig rig;
+  rig.gyro().setAttitude(Quat::identity());
   gyroMode(rig);
   EXPECT_TRUE(Turned(rig.at("CameraVR").worldRotation(), Quat::euler(90, 0, 0)));
 }

@@ -1,0 +1,28 @@
+#include "app/headless_backend.h"
+
+#include "engine/engine.h"
+
+namespace tg::app {
+
+void HeadlessBackend::begin(Trace& trace, Log& log) {
+  // Each launch starts from a new phone: portrait, no headset, the gyroscope level.
+  screen_ = std::make_unique<detail::HeadlessScreen>(trace);
+  app_ = std::make_unique<detail::HeadlessApplication>(trace, platform_);
+  headset_ = std::make_unique<detail::SimulatedHeadset>(trace);
+  audio_ = std::make_unique<detail::HeadlessAudio>(trace);
+  links_ = std::make_unique<HeadlessLinkOpener>(log, trace);
+  quality_ = std::make_unique<HeadlessQuality>(trace);
+  gyro_ = std::make_unique<detail::SimulatedGyroscope>(trace, gyroscope_);
+  textInput_.end();
+}
+
+void HeadlessBackend::attach(detail::Engine* engine) {
+  if (engine) headset_->useClock(engine->context().clock);
+}
+
+bool HeadlessBackend::screenshot(const std::filesystem::path&, std::string& error) {
+  error = "no window";
+  return false;
+}
+
+}  // namespace tg::app

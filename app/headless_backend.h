@@ -1,0 +1,48 @@
+#pragma once
+// The headless backend: a 1080x1920 portrait screen, no sound, no window, links that are only
+// recorded. Every platform effect goes to the trace, so scripts and tests can assert on it.
+
+#include <memory>
+
+#include "engine/backend.h"
+#include "engine/headless_backend.h"
+#include "engine/simulated_gyroscope.h"
+#include "platform/application.h"
+#include "services/link_opener.h"
+#include "services/quality_headless.h"
+
+namespace tg::app {
+
+class HeadlessBackend final : public detail::Backend {
+ public:
+  HeadlessBackend(PlatformKind platform, bool gyroscope)
+      : platform_(platform), gyroscope_(gyroscope) {}
+
+  std::string_view name() const override { return "headless"; }
+  void begin(Trace& trace, Log& log) override;
+  Screen& screen() override { return *screen_; }
+  Application& application() override { return *app_; }
+  Audio& audio() override { return *audio_; }
+  Headset& headset() override { return *headset_; }
+  Links& links() override { return *links_; }
+  Quality& quality() override { return *quality_; }
+  detail::SimulatedGyroscope& gyroscope() override { return *gyro_; }
+  TextInput& textInput() override { return textInput_; }
+  void attach(detail::Engine* engine) override;
+  void present() override {}
+  bool screenshot(const std::filesystem::path& file, std::string& error) override;
+
+ private:
+  PlatformKind platform_;
+  bool gyroscope_;
+  std::unique_ptr<detail::HeadlessScreen> screen_;
+  std::unique_ptr<detail::HeadlessApplication> app_;
+  std::unique_ptr<detail::SimulatedHeadset> headset_;
+  std::unique_ptr<detail::HeadlessAudio> audio_;
+  std::unique_ptr<HeadlessLinkOpener> links_;
+  std::unique_ptr<HeadlessQuality> quality_;
+  std::unique_ptr<detail::SimulatedGyroscope> gyro_;
+  detail::HeadlessTextInput textInput_;
+};
+
+}  // namespace tg::app

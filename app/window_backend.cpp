@@ -1,0 +1,37 @@
+#include "app/window_backend.h"
+
+namespace tg::app {
+
+WindowBackend::~WindowBackend() {
+  window_.attach(nullptr, nullptr, nullptr);
+}
+
+void WindowBackend::begin(Trace& trace, Log& log) {
+  trace_ = &trace;
+  log_ = &log;
+  headset_ = std::make_unique<detail::SimulatedHeadset>(trace);
+  links_ = std::make_unique<DesktopLinkOpener>(log, trace);
+  gyro_ = std::make_unique<detail::SimulatedGyroscope>(trace, gyroscope_);
+  window_.screen().bind(&trace);
+  window_.application().bind(&trace, platform_);
+  // Every launch starts at the configured level, as headless; controllers may set another
+  // while the first scene starts.
+  window_.quality().bind(&trace);
+  window_.quality().restart();
+  window_.textInput().end();
+}
+
+void WindowBackend::attach(detail::Engine* engine) {
+  window_.attach(engine, log_, trace_);
+  if (engine) headset_->useClock(engine->context().clock);
+}
+
+void WindowBackend::present() {
+  // A script owns the input; the window still answers its system's events (a resize, a
+  // close).
+  if (scripted_) window_.pumpEvents(false);
+  window_.draw();
+  window_.present();
+}
+
+}  // namespace tg::app
