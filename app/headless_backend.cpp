@@ -1,5 +1,7 @@
 #include "app/headless_backend.h"
 
+#include <cmath>
+
 #include "engine/engine.h"
 
 namespace tg::app {
@@ -18,6 +20,11 @@ void HeadlessBackend::begin(Trace& trace, Log& log) {
 
 void HeadlessBackend::attach(detail::Engine* engine) {
   if (engine) headset_->useClock(engine->context().clock);
+}
+
+void HeadlessBackend::windowPoint(Vec2 p, int& x, int& y) const {
+  x = static_cast<int>(std::lround(p.x));
+  y = static_cast<int>(std::lround(static_cast<float>(screen_->height()) - p.y));
 }
 
 bool HeadlessBackend::screenshot(const std::filesystem::path&, std::string& error) {

@@ -30,6 +30,8 @@ class HeadlessBackend final : public detail::Backend {
   TextInput& textInput() override { return textInput_; }
   void attach(detail::Engine* engine) override;
   void present() override {}
+  void windowPoint(Vec2 p, int& x, int& y) const override;
+  void setLive(bool) override {}
   bool screenshot(const std::filesystem::path& file, std::string& error) override;
 
  private:

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   config.session.deniedPermissions = options->deniedPermissions;
   config.session.gyroscope = options->gyroscope;
   config.session.offline = options->offline;
+  config.session.seed = options->seed;
   if (options->checkContent) return checkContent(*options, config.session, std::cout);
   if (!options->headless) return runWindow(*options, config, std::cout, std::cerr);
   if (options->script.empty()) {

@@ -15,7 +15,7 @@ const char* usage() {
          "                 [--camera v4l2|none|test[:WxH][:rotN][:mirrored][:broken]]...\n"
          "                 [--deny PERMISSION]...\n"
          "                 [--set SCENE:Component.field=VALUE]... [--no-gyro]\n"
-         "                 [--offline]\n";
+         "                 [--offline] [--seed N]\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
@@ -65,6 +65,17 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       }
       o.windowWidth = w;
       o.windowHeight = h;
+    } else if (a == "--seed") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      std::uint32_t seed = 0;
+      const char* end = v->data() + v->size();
+      auto [p, ec] = std::from_chars(v->data(), end, seed);
+      if (ec != std::errc{} || p != end) {
+        error = "--seed needs a whole number from 0 to 4294967295, not " + *v;
+        return std::nullopt;
+      }
+      o.seed = seed;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--script") {

@@ -1,6 +1,7 @@
 #pragma once
 // Command-line options of the tourguide executable.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ struct Options {
   bool gyroscope = true;
   // --offline: the device reports no internet connection.
   bool offline = false;
+  // --seed N: the seed of the launch's random numbers (the same seed, the same choices).
+  std::uint32_t seed = 1;
 };
 
 // Parses argv; on a bad option returns none and sets error.

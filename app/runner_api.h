@@ -27,6 +27,8 @@ class RunnerApi {
   virtual double dt() const = 0;
   // Runs whole frames of the fixed frame time.
   virtual void frames(long n) = 0;
+  // Runs one frame of dt seconds; false when the app ended itself in it.
+  virtual bool frame(double dt) = 0;
   // An object path or a Component.field[i] naming an object; unknown ones stop with code 2.
   virtual GameObject object(const std::string& ref) = 0;
   // The value of Component.field[i] in the loaded scene.

@@ -145,10 +145,19 @@ class Runner final : public RunnerApi {
   Session& session() override { return *session_; }
   double dt() const override { return config_.dt; }
   void frames(long n) override {
-    for (long i = 0; i < n; ++i) {
-      session_->frame(config_.dt);
-      ++frames_;
-    }
+    for (long i = 0; i < n; ++i) frame(config_.dt);
+  }
+  bool frame(double dt) override {
+    // A launch that ended itself (the back key on the first screen) runs no more frames; a
+    // restart launches again.
+    if (ended_) malformed("the app has ended; restart launches it again");
+    session_->frame(dt);
+    ++frames_;
+    if (!session_->engine().context().app.quitRequested()) return true;
+    session_->exitNormally();
+    ended_ = true;
+    out_ << "    the app ended normally\n";
+    return false;
   }
   FieldValue value(const std::string& ref) override {
     auto f = fieldRef(ref);
@@ -321,16 +330,14 @@ class Runner final : public RunnerApi {
       engine().input().push({detail::InputEvent::Type::PointerUp, p, touch});
       frames(1);
     } else if (c == "key") {
-      arity(w, 2, "key back");
-      if (w[1] != "back") malformed("the only key is back");
-      engine().input().push({detail::InputEvent::Type::Back, {}, false});
-      frames(1);
+      key(w);
     } else if (c == "pref") {
       pref(w);
     } else if (c == "restart" || c == "kill") {
       arity(w, 1, c == "restart" ? "restart" : "kill");
-      if (c == "restart") session_->exitNormally();
+      if (c == "restart" && !ended_) session_->exitNormally();
       session_.reset();
+      ended_ = false;
       if (!launch(0)) throw Stop{2, "the relaunch failed"};
     } else if (c == "expect" && w.size() >= 2 && extra("expect " + w[1])) {
       extra("expect " + w[1])->run(*this, w);
@@ -341,6 +348,37 @@ class Runner final : public RunnerApi {
     } else {
       malformed("unknown command " + c);
     }
+  }
+
+  // key back: the phone's back key. key NAME [SECONDS]: a keyboard key (w, a, s, d, left,
+  // right, up, down, escape, backspace, enter) down for one frame or held for SECONDS, then up.
+  void key(const std::vector<std::string>& w) {
+    if (w.size() != 2 && w.size() != 3) malformed("usage: key back | key NAME [SECONDS]");
+    using E = detail::InputEvent;
+    if (w[1] == "back" && w.size() == 2) {
+      engine().input().push({E::Type::Back, {}, false});
+      frames(1);
+      return;
+    }
+    static const std::pair<const char*, E::Key> kKeys[] = {
+        {"w", E::Key::Up},          {"a", E::Key::Left},         {"s", E::Key::Down},
+        {"d", E::Key::Right},       {"left", E::Key::TurnLeft},  {"right", E::Key::TurnRight},
+        {"up", E::Key::TurnUp},     {"down", E::Key::TurnDown},  {"escape", E::Key::Escape},
+        {"backspace", E::Key::Backspace}, {"enter", E::Key::Enter}};
+    E::Key k = E::Key::None;
+    for (const auto& [name, value] : kKeys)
+      if (w[1] == name) k = value;
+    if (k == E::Key::None) malformed("unknown key " + w[1]);
+    long held = 1;
+    if (w.size() == 3) {
+      const double s = number(w[2], "key");
+      if (s < 0) malformed("key needs seconds not below 0");
+      held = std::max(1L, static_cast<long>(std::ceil(s / config_.dt - 1e-6)));
+    }
+    engine().input().push(E::keyEvent(k, true));
+    frames(held);
+    engine().input().push(E::keyEvent(k, false));
+    frames(1);
   }
 
   void pref(const std::vector<std::string>& w) {
@@ -470,6 +508,7 @@ class Runner final : public RunnerApi {
   std::unique_ptr<Session> session_;
   std::vector<RunnerCommand> extra_;
   long frames_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace

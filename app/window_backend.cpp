@@ -27,9 +27,9 @@ void WindowBackend::attach(detail::Engine* engine) {
 }
 
 void WindowBackend::present() {
-  // A script owns the input; the window still answers its system's events (a resize, a
-  // close).
-  if (scripted_) window_.pumpEvents(false);
+  // A script owns the input, unless it hands the window to a person for a while; the window
+  // always answers its system's events (a resize, a close).
+  if (scripted_) window_.pumpEvents(live_);
   window_.draw();
   window_.present();
 }

@@ -33,6 +33,8 @@ class WindowBackend final : public detail::Backend {
   TextInput& textInput() override { return window_.textInput(); }
   void attach(detail::Engine* engine) override;
   void present() override;
+  void windowPoint(Vec2 p, int& x, int& y) const override { window_.toWindow(p, x, y); }
+  void setLive(bool live) override { live_ = live; }
   bool screenshot(const std::filesystem::path& file, std::string& error) override {
     return window_.screenshot(file, error);
   }
@@ -45,6 +47,7 @@ class WindowBackend final : public detail::Backend {
  private:
   render::Window& window_;
   bool scripted_;
+  bool live_ = false;
   bool gyroscope_;
   PlatformKind platform_;
   Trace* trace_ = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/headset.h"
 #include "platform/links.h"
 #include "platform/log.h"
+#include "platform/math.h"
 #include "platform/quality.h"
 #include "platform/screen.h"
 #include "platform/text_input.h"
@@ -44,6 +45,12 @@ class Backend {
   virtual void attach(Engine* engine) = 0;
   // Shows the frame just run, in the frame's drawing step.
   virtual void present() = 0;
+  // Where a screen pixel (origin lower-left) lies in the window, in points with the origin at
+  // the top-left corner, as a person's pointer or an X event gives it; the headless screen is
+  // its own window.
+  virtual void windowPoint(Vec2 screenPixel, int& x, int& y) const = 0;
+  // While live, a scripted window passes a person's input to the runtime.
+  virtual void setLive(bool live) = 0;
   // A PNG of what the backend shows now; false with the reason when it shows nothing.
   virtual bool screenshot(const std::filesystem::path& file, std::string& error) = 0;
 };

@@ -127,6 +127,11 @@ void LocationManager::onStart() {
 }
 
 void LocationManager::onFrame() {
+  // The back key on the map leaves it as the back button does.
+  if (context().input.backKeyReleased()) {
+    OnBackToMain();
+    return;
+  }
   tempTime += static_cast<float>(context().clock.deltaTime());
   if (tempTime > updateEvery) {
     tempTime -= updateEvery;
@@ -396,12 +401,15 @@ void LocationManager::GPSLocationCheck() {
   }
   const std::optional<LocationFix> fix =
       gps != nullptr && status == LocationStatus::Running ? gps->lastFix() : std::nullopt;
+  // Without a usable fix the keyboard walks the visitor on from where the last one left off.
   if (status == LocationStatus::Stopped || status == LocationStatus::Failed) {
     showBannerWithText(true, "GPS signal not found");
+    changeLocationWASD();
     return;
   }
   if (status == LocationStatus::Initializing || !fix) {
     showBannerWithText(true, "Waiting for GPS signal");
+    changeLocationWASD();
     return;
   }
   if (fix->horizontalAccuracy > desiredAccuracy) {
@@ -428,6 +436,9 @@ void LocationManager::GPSLocationCheck() {
 
 void LocationManager::AvatarPositionCheck() {
   if (!avatar || worldOrigin == Coordinates{}) return;
+  // The movement keys walk the avatar; the location follows it.
+  if (const Vec3 step = wasdStep(); step.x != 0 || step.z != 0)
+    avatar.setWorldPosition(avatar.worldPosition() + step);
   currentLocation = toCoordinates(avatar.worldPosition());
   onLocationChanged.raise(currentLocation);
 }
@@ -454,20 +465,23 @@ void LocationManager::SetOriginAndLocation(const Coordinates& origin,
   adjust();
 }
 
-void LocationManager::changeLocationWASD() {
-  const PlatformKind platform = context().app.platformKind();
-  if (platform == PlatformKind::Mobile || !originSet) return;
-  if (platform == PlatformKind::Editor && !useWsadInEditor) return;
-  if (demoLocation == DemoLocation::SearchMode || demoLocation == DemoLocation::NoGPSTest) return;
+Vec3 LocationManager::wasdStep() const {
+  // The axes come from a keyboard only (a phone has none), so they need no platform test;
+  // the editor's own switch stays.
+  if (context().app.platformKind() == PlatformKind::Editor && !useWsadInEditor) return {};
   const float east = context().input.axis("Horizontal");
   const float north = context().input.axis("Vertical");
-  if (east == 0 && north == 0) return;
   // Metres covered since the previous location check.
   const float step = demo_WASDspeed * updateEvery * worldScale;
-  Vec3 p = toScenePosition(currentLocation);
-  p.x += east * step;
-  p.z += north * step;
-  currentLocation = toCoordinates(p);
+  return {east * step, 0, north * step};
+}
+
+void LocationManager::changeLocationWASD() {
+  if (!originSet) return;
+  if (demoLocation == DemoLocation::SearchMode || demoLocation == DemoLocation::NoGPSTest) return;
+  const Vec3 step = wasdStep();
+  if (step.x == 0 && step.z == 0) return;
+  currentLocation = toCoordinates(toScenePosition(currentLocation) + step);
   onLocationChanged.raise(currentLocation);
 }
 

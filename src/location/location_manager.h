@@ -157,6 +157,8 @@ class LocationManager : public BaseLocationManager {
   void SetLocation(const Coordinates& newLocation);
   void SetOriginAndLocation(const Coordinates& origin, const Coordinates& newLocation);
   void showBannerWithText(bool show, const std::string& text);
+  // Where the movement keys held now take the visitor by the next location check.
+  Vec3 wasdStep() const;
   void changeLocationWASD();
 
  private:

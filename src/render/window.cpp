@@ -317,6 +317,13 @@ void Window::key(const SDL_KeyboardEvent& e) {
 
 bool Window::pumpEvents(bool forward) {
   bool open = true;
+  // A finger that went down in the last batch lifts now: a touch screen reports the touch
+  // and its end in frames of their own, however quick the click that stands for it.
+  downThisPump_ = false;
+  if (upPending_ && engine_ && forward) {
+    upPending_ = false;
+    pointer(detail::InputEvent::Type::PointerUp, pendingX_, pendingY_);
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT ||
@@ -334,6 +341,7 @@ bool Window::pumpEvents(bool forward) {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
           held_ = true;
+          downThisPump_ = true;
           pointer(T::PointerDown, e.button.x, e.button.y);
         }
         break;
@@ -353,7 +361,13 @@ bool Window::pumpEvents(bool forward) {
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && held_) {
           held_ = false;
-          pointer(T::PointerUp, e.button.x, e.button.y);
+          if (downThisPump_ && engine_->context().app.platformKind() == PlatformKind::Mobile) {
+            upPending_ = true;
+            pendingX_ = e.button.x;
+            pendingY_ = e.button.y;
+          } else {
+            pointer(T::PointerUp, e.button.x, e.button.y);
+          }
         }
         break;
       case SDL_TEXTINPUT:

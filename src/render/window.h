@@ -175,6 +175,9 @@ class Window {
   std::unique_ptr<CameraSurfaces> cameraSurfaces_;
   detail::Engine* engine_ = nullptr;
   bool held_ = false;
+  bool downThisPump_ = false;
+  bool upPending_ = false;
+  int pendingX_ = 0, pendingY_ = 0;
 };
 
 }  // namespace tg::render

@@ -1,6 +1,9 @@
 #include "shell/canvas_manager.h"
 
 #include "platform/application.h"
+#include "platform/input.h"
+
+#include "platform/application.h"
 #include "platform/headset.h"
 #include "platform/scenes.h"
 #include "platform/screen.h"
@@ -92,6 +95,27 @@ void CanvasManager::onStart() {
 }
 
 // [SECTION] Buttons
+
+void CanvasManager::onFrame() {
+  if (isMainMenu && context().input.backKeyReleased()) closeTopLayer();
+}
+
+void CanvasManager::closeTopLayer() {
+  // While a cover is up a scene change or a slide is under way; the key waits for neither.
+  auto shown = [](GameObject o) { return o && o.activeInHierarchy(); };
+  if (shown(blockObj) || shown(blockImage)) return;
+  if (shown(popupChangeLanguage) || shown(popupPassport)) {
+    OnButtonHome(0);
+  } else if (shown(popupInfo)) {
+    OnButtonHome(2);
+  } else if (shown(popupNature) || shown(popupDino) || shown(popupSanctity)) {
+    OnButtonHome(1);
+  } else if (shown(popupRoute)) {
+    OnButtonHome(0);
+  } else {
+    context().app.quit();
+  }
+}
 
 void CanvasManager::OnButtonStartAR() {
   click();

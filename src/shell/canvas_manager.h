@@ -42,6 +42,9 @@ class CanvasManager : public Component {
 
   void onCreate() override;
   void onStart() override;
+  // The back key of the main menu, as on a phone: closes the topmost open layer the way its
+  // own close button does; on the base page it ends the app.
+  void onFrame() override;
 
   void OnButtonStartAR();
   void OnButtonStartVR();
@@ -63,6 +66,7 @@ class CanvasManager : public Component {
 
  private:
   void click();
+  void closeTopLayer();
   GameObject topicPage(std::int32_t index) const;
 };
 

@@ -1,5 +1,8 @@
 #include "shell/tutorial_manager.h"
 
+#include "platform/application.h"
+#include "platform/input.h"
+
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/screen.h"
@@ -27,6 +30,12 @@ void TutorialManager::onStart() {
   prefs.deleteKey("IndexInfo");
   prefs.deleteKey("PopupVGuide");
   start(DelayLoadScene());
+}
+
+void TutorialManager::onFrame() {
+  // Not while the cover is up: the app is on its way to the main menu.
+  if (context().input.backKeyReleased() && !(blackImage && blackImage.activeInHierarchy()))
+    context().app.quit();
 }
 
 void TutorialManager::OnButtonNext() {

@@ -18,6 +18,8 @@ class TutorialManager : public Component {
 
   void onCreate() override;
   void onStart() override;
+  // The back key on the tutorial ends the app, as on a phone's first screen.
+  void onFrame() override;
   void OnButtonNext();
   void OnButtonSkip();
   Routine DelayLoadScene();

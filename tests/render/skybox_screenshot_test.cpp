@@ -64,8 +64,11 @@ class SkyboxWindow : public WindowRig {
     session_->engine().context().scenes.load(4);
     frames(3);
     waitForSky(panorama);
-    // The viewer turns the screen; turned back, the window and the drawing agree on every pixel.
-    session_->engine().context().screen.setOrientation(Orientation::Portrait);
+    // As the menu does before it loads the viewer; the whole landscape window is checked.
+    session_->engine().context().screen.setOrientation(Orientation::LandscapeLeft);
+    int w = 0, h = 0;
+    window_->pixelSize(w, h);
+    EXPECT_GT(w, h) << "the viewer draws in landscape";
     for (detail::Node* n : session_->engine().world().roots())
       if (n->name == "CanvasUI" || n->name == "CanvasTutorial" || n->name == "CanvasCover")
         session_->engine().world().handle(n).setActive(false);

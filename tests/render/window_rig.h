@@ -18,7 +18,7 @@ class WindowRig : public ::testing::Test {
   void openWindow(const std::filesystem::path& assets = TG_ASSETS_DIR) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     render::WindowConfig wc;
-    wc.hidden = true;
+    wc.hidden = false;  // on the private X server the tests run on, like a person's window
     wc.screenWidth = 1080;
     wc.screenHeight = 1920;
     wc.assetsDir = assets;

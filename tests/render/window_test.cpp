@@ -112,6 +112,10 @@ TEST_F(WindowRig, MouseIsOneTouchThroughThePointerPath) {
   }
   ASSERT_TRUE(window_->pumpEvents(true));
   EXPECT_TRUE(session_->engine().input().hasQueued());
+  frames(1);
+  // The quick click's finger lifts in a frame of its own, so its touch began in the one before.
+  EXPECT_EQ(session_->engine().input().touch(0).phase, TouchPhase::Began);
+  ASSERT_TRUE(window_->pumpEvents(true));
   frames(2);
   EXPECT_EQ(session_->engine().currentIndex(), 1);
   EXPECT_EQ(session_->store().getInt("Tutorial"), 1);
