@@ -1,11 +1,6 @@
 #pragma once
-// The runtime: one scene at a time, the frame loop, routines and the pointer path.
-//
-// Frame order: creation callbacks; start callbacks; input (with the pointer path); every-frame
-// callbacks; routines waiting for a frame, seconds or a condition; frame services (completed
-// web requests and the like); after-update callbacks;
-// drawing; routines waiting for the end of the frame; then a scene load requested during the
-// frame is applied, so the next frame begins in the new scene.
+// The runtime: one scene at a time, the frame loop, routines and the pointer path. A frame runs
+// the steps of kFrameSteps (engine/frame_steps.h) in their order.
 
 #include <functional>
 #include <map>
@@ -13,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/draw_list.h"
 #include "engine/frame_clock.h"
+#include "engine/frame_steps.h"
 #include "engine/gaze_input.h"
 #include "engine/input_state.h"
 #include "engine/layout_raycast.h"
@@ -74,8 +71,18 @@ class Engine final : public Scenes {
   const SceneCatalogue& catalogue() const { return catalogue_; }
   const SceneEntry* current() const { return current_; }
   Scheduler& scheduler() { return scheduler_; }
-  // Called in the drawing phase of every frame.
+  // Called in the render step of every frame.
   std::function<void()> onRender;
+  // Called after each step of a frame (tests watch the order with it).
+  std::function<void(FrameStep)> afterStep;
+  // What to draw of the scene as it stands: the list the frame's layout step built while the
+  // render step runs, otherwise built afresh (a screenshot between frames).
+  const DrawList& drawList();
+  // The input field that takes typed text (drawn with its focus and caret); null for none.
+  void setFocusedField(InputField* field) { focused_ = Ref<InputField>(field); }
+  const InputField* focusedField() const { return focused_.get(); }
+  // Whether any frame service has work in flight (a download).
+  bool busy() const;
 
   // Scenes
   void load(int buildIndex) override;
@@ -100,6 +107,8 @@ class Engine final : public Scenes {
   void runCreation();
   void runStart();
   void runInput();
+  void runStep(FrameStep step, double now, std::uint64_t frame);
+  void buildDrawing();
   template <class F>
   void each(F&& callback);
   void report(const std::string& what);
@@ -123,6 +132,9 @@ class Engine final : public Scenes {
   const SceneEntry* pending_ = nullptr;
   Phase phase_ = Phase::Start;
   Ref<Button> pressed_;
+  Ref<InputField> focused_;
+  DrawList drawList_;
+  bool drawListFresh_ = false;
 };
 
 }  // namespace tg::detail

@@ -9,7 +9,7 @@
 namespace tg::detail {
 
 struct InputEvent {
-  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key };
+  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key, Wheel };
   Type type = Type::PointerDown;
   Vec2 position;
   // A finger on a touch screen rather than the mouse.
@@ -18,6 +18,8 @@ struct InputEvent {
   enum class Key { None, Left, Right, Up, Down };
   Key key = Key::None;
   bool down = false;
+  // Wheel events: notches turned, positive away from the user (the content moves down).
+  float notches = 0;
 };
 
 class InputState final : public Input {

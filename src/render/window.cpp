@@ -187,7 +187,7 @@ bool Window::screenshot(const std::filesystem::path& file, std::string& error) {
   return ok;
 }
 
-void Window::pointer(detail::InputEvent::Type type, int x, int y) {
+void Window::pointer(detail::InputEvent::Type type, int x, int y, float notches) {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   const float sx = static_cast<float>(screen_->width()) / static_cast<float>(std::max(ww, 1));
@@ -195,7 +195,9 @@ void Window::pointer(detail::InputEvent::Type type, int x, int y) {
   // Screen pixels have their origin lower-left with y up.
   const Vec2 p{static_cast<float>(x) * sx, static_cast<float>(wh - y) * sy};
   const bool touch = engine_->context().app.platformKind() == PlatformKind::Mobile;
-  engine_->input().push({type, p, touch});
+  detail::InputEvent e{type, p, touch};
+  e.notches = notches;
+  engine_->input().push(e);
 }
 
 void Window::focusAt(int x, int y) {
@@ -208,6 +210,7 @@ void Window::focusAt(int x, int y) {
   for (GameObject o = engine_->layout().hitTest(p); o && !field; o = o.parent())
     field = o.get<InputField>();
   focused_ = field && field->interactable ? Ref<InputField>(field) : Ref<InputField>();
+  engine_->setFocusedField(focused_.get());
   // Text input (with the desktop's input method, so Thai can be typed) only while a field
   // has focus; otherwise the keyboard keeps its keys.
   if (focused_) {
@@ -251,6 +254,14 @@ bool Window::pumpEvents(bool forward) {
           pointer(T::PointerUp, e.button.x, e.button.y);
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        // The wheel scrolls the view under the mouse, wherever the mouse is.
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        pointer(T::Wheel, x, y, static_cast<float>(e.wheel.y) * flip);
+        break;
+      }
       case SDL_TEXTINPUT:
         if (InputField* field = focused_.get()) field->insert(e.text.text);
         break;
@@ -264,6 +275,7 @@ bool Window::pumpEvents(bool forward) {
             if (e.type == SDL_KEYDOWN && sym == SDLK_BACKSPACE) field->backspace();
             if (e.type == SDL_KEYUP && sym != SDLK_BACKSPACE) {
               focused_ = {};
+              engine_->setFocusedField(nullptr);
               SDL_StopTextInput();
             }
             break;

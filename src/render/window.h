@@ -112,7 +112,7 @@ class Window {
 
  private:
   Window() = default;
-  void pointer(detail::InputEvent::Type type, int x, int y);
+  void pointer(detail::InputEvent::Type type, int x, int y, float notches = 0);
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   std::unique_ptr<WindowScreen> screen_;
