@@ -291,9 +291,9 @@ class Builder {
     const json arg = j.value("arg", json());
     using K = HandlerArg::Kind;
     b.arg.kind = h->arg;
-    const bool ok = (h->arg == K::None && arg.is_null()) || (h->arg == K::Int && fitsInt32(arg)) ||
-                    (h->arg == K::Text && arg.is_string()) ||
-                    (h->arg == K::Bool && arg.is_boolean());
+    const bool ok =
+        (h->arg == K::None && arg.is_null()) || (h->arg == K::Int && fitsInt32(arg)) ||
+        (h->arg == K::Text && arg.is_string()) || (h->arg == K::Bool && arg.is_boolean());
     if (!ok) {
       static const char* kinds[] = {"no argument", "a whole number", "a text", "true or false"};
       problem = handlerName + " takes " + kinds[static_cast<int>(h->arg)];
