@@ -136,13 +136,14 @@ struct Walk {
 }  // namespace
 
 DrawCommand spinner(const ScreenRect& screen, double seconds) {
-  const float size = std::min(screen.size().x, screen.size().y) * 0.06f;
-  const Vec2 c{(screen.min.x + screen.max.x) / 2, screen.min.y + size * 1.5f};
+  const float size = std::min(screen.size().x, screen.size().y) * 0.09f;
+  const Vec2 c = screen.centre();
   DrawCommand d;
   d.kind = DrawCommand::Kind::Spinner;
   d.rect = {{c.x - size / 2, c.y - size / 2}, {c.x + size / 2, c.y + size / 2}};
   d.clip = screen;
-  d.colour = Color{1, 1, 1, 0.9f};
+  // Blue reads on the dark sky and on the light map alike.
+  d.colour = Color{0.16f, 0.47f, 0.85f, 1};
   // One turn a second.
   d.turn = static_cast<float>(seconds - std::floor(seconds));
   return d;

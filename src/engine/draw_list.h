@@ -53,7 +53,7 @@ class DrawList {
   std::vector<DrawCommand> commands_;
 };
 
-// A small spinner near the bottom of the screen, turning once a second: the visitor waits for
+// A small spinner in the middle of the screen, turning once a second: the visitor waits for
 // work in the background (a download, a panorama loading). Failures never show on screen.
 DrawCommand spinner(const ScreenRect& screen, double seconds);
 

@@ -362,10 +362,9 @@ void Renderer::draw2D(const detail::DrawCommand& d) {
 }
 
 void Renderer::drawSpinner(const detail::DrawCommand& d, const detail::ScreenRect& px) {
-  // Eight dots on a dim disc; the bright one goes round, the ones behind it fade.
+  // Eight dots in a ring; the strongest goes round, the ones behind it fade.
   const Vec2 c = px.centre();
   const float size = px.max.x - px.min.x;
-  quad({px.min.x, px.min.y, px.max.x, px.max.y}, white_, Color{0, 0, 0, 0.35f});
   const int lead = static_cast<int>(d.turn * 8) % 8;
   for (int k = 0; k < 8; ++k) {
     const float a = 3.14159265f / 2 - static_cast<float>(k) * 3.14159265f / 4;
@@ -373,7 +372,7 @@ void Renderer::drawSpinner(const detail::DrawCommand& d, const detail::ScreenRec
     const Vec2 p{c.x + std::cos(a) * r, c.y + std::sin(a) * r};
     const int behind = (lead - k + 8) % 8;
     const Color colour{d.colour.r, d.colour.g, d.colour.b,
-                       d.colour.a * (1.0f - static_cast<float>(behind) / 9.0f)};
+                       d.colour.a * (1.0f - static_cast<float>(behind) / 8.5f)};
     quad({p.x - dot, p.y - dot, p.x + dot, p.y + dot}, white_, colour);
   }
 }
