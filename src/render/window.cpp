@@ -255,11 +255,9 @@ bool Window::pumpEvents(bool forward) {
         }
         break;
       case SDL_MOUSEWHEEL: {
-        // The wheel scrolls the view under the mouse, wherever the mouse is.
-        int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
+        // The wheel scrolls the view under the mouse.
         const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-        pointer(T::Wheel, x, y, static_cast<float>(e.wheel.y) * flip);
+        pointer(T::Wheel, e.wheel.mouseX, e.wheel.mouseY, e.wheel.preciseY * flip);
         break;
       }
       case SDL_TEXTINPUT:
