@@ -43,11 +43,11 @@ struct View3D {
   // draws elsewhere binds this one again when done.
   GLuint framebuffer = 0;
   // The scene drawn, for passes that look for their own components.
-  detail::Engine* engine = nullptr;  // Where the view lies in the framebuffer (the right eye's half
-                                     // in stereo); -1 outside stereo,
-  // else 0 for the left eye and 1 for the right.
+  detail::Engine* engine = nullptr;
+  // Where the view lies in the framebuffer (the right eye's half in stereo).
   int viewportX = 0;
   int viewportY = 0;
+  // -1 outside stereo, else 0 for the left eye and 1 for the right.
   int stereoEye = -1;
 };
 
