@@ -1,8 +1,10 @@
 #include "content/info_panel_manager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/assets.h"
+#include "platform/input.h"
 #include "platform/links.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -218,7 +220,22 @@ void InfoPanelManager::PrevImage() {
   --sumClickImage;
 }
 
+void InfoPanelManager::snapAfterDrag() {
+  const float step = slideStep();
+  if (!scrollbarImage || step <= 0) return;
+  const Input& in = context().input;
+  const bool released =
+      in.mouseButtonReleased() || (in.touchCount() > 0 && in.touch(0).phase == TouchPhase::Ended);
+  if (!released) return;
+  const float v = scrollbarImage->value();
+  const float k = std::round(v / step);
+  if (std::fabs(v - k * step) < 1e-4f) return;
+  scrollbarImage->setValue(k * step);
+  sumClickImage = static_cast<std::int32_t>(k);
+}
+
 void InfoPanelManager::onFrame() {
+  snapAfterDrag();
   // A drag by the visitor is the base of the next step.
   if (scrollbarImage) valueScrollImage = scrollbarImage->value();
   const auto n = static_cast<std::int32_t>(spriteImage.size());

@@ -59,6 +59,9 @@ class InfoPanelManager : public Component, public InfoPanel {
   float slideStep() const;
 
  private:
+  // A drag released between two pictures settles on the nearest one, which the previous and
+  // next buttons then count from; a value set by code stays where it is.
+  void snapAfterDrag();
   // A clone of the template under the container, shown, at scale 1; null when either is gone.
   Image* cloneUnder(const Ref<Image>& original, GameObject parent);
   // The native size of a picture, logging a missing one (once per entry and slot).

@@ -247,6 +247,8 @@ void Engine::runInput() {
     } else if (e.type == T::PointerMove) {
       // A press that turns into a drag scrolls and no longer clicks.
       if (scrollViews_.move(e.position)) pressed_ = {};
+    } else if (e.type == T::Wheel) {
+      scrollViews_.wheel(e.position, e.notches);
     } else if (e.type == T::PointerUp) {
       scrollViews_.release();
       Button* b = layout_.buttonAt(e.position);
@@ -262,46 +264,82 @@ void Engine::runInput() {
   });
 }
 
+bool Engine::busy() const {
+  for (const FrameService* f : frameServices_)
+    if (f->busy()) return true;
+  return false;
+}
+
+void Engine::buildDrawing() {
+  const DrawInputs in{layout_, scrollViews_, input_, focused_.get(), busy(), clock_.sinceStart()};
+  buildDrawList(world_, in, drawList_);
+}
+
+const DrawList& Engine::drawList() {
+  if (!drawListFresh_) buildDrawing();
+  return drawList_;
+}
+
+void Engine::runStep(FrameStep step, double now, std::uint64_t f) {
+  switch (step) {
+    case FrameStep::LoadBetweenFrames:
+    case FrameStep::LoadDuringFrame:
+      // Between frames the new scene then stands loaded with its callbacks still to come, just
+      // as scene 0 does at launch.
+      applyPendingLoad();
+      break;
+    case FrameStep::Creation:
+      runCreation();
+      break;
+    case FrameStep::Start:
+      runStart();
+      break;
+    case FrameStep::Input:
+      runInput();
+      break;
+    case FrameStep::Gaze:
+      gaze_.update();
+      break;
+    case FrameStep::Update:
+      each([](Component& c) { c.onFrame(); });
+      break;
+    case FrameStep::Routines:
+      scheduler_.run(Phase::Routines, now, f);
+      break;
+    case FrameStep::Services:
+      for (FrameService* service : frameServices_) service->poll();
+      break;
+    case FrameStep::AfterUpdate:
+      each([](Component& c) { c.onAfterFrame(); });
+      break;
+    case FrameStep::Layout:
+      scrollViews_.layout();
+      // Only a backend that draws pays for the list.
+      if (onRender) {
+        buildDrawing();
+        drawListFresh_ = true;
+      }
+      break;
+    case FrameStep::Render:
+      if (onRender) onRender();
+      drawListFresh_ = false;
+      break;
+    case FrameStep::EndOfFrame:
+      scheduler_.run(Phase::EndOfFrame, now, f);
+      break;
+  }
+}
+
 void Engine::frame(double dt) {
   clock_.advance(dt);
   const double now = clock_.sinceStart();
   const std::uint64_t f = clock_.frameCount();
-
-  applyPendingLoad();
-  phase_ = Phase::Start;
-  runCreation();
-  runStart();
-  world_.flushDestroyed();
-
-  phase_ = Phase::Input;
-  runInput();
-  gaze_.update();
-  world_.flushDestroyed();
-
-  phase_ = Phase::Frame;
-  each([](Component& c) { c.onFrame(); });
-  world_.flushDestroyed();
-
-  phase_ = Phase::Routines;
-  scheduler_.run(Phase::Routines, now, f);
-  world_.flushDestroyed();
-
-  for (FrameService* service : frameServices_) service->poll();
-
-  phase_ = Phase::AfterFrame;
-  each([](Component& c) { c.onAfterFrame(); });
-  world_.flushDestroyed();
-
-  scrollViews_.layout();
-  if (onRender) onRender();
-
-  phase_ = Phase::EndOfFrame;
-  scheduler_.run(Phase::EndOfFrame, now, f);
-  world_.flushDestroyed();
-
-  // A load requested during the frame is built now, so that between frames the new scene
-  // stands loaded with its callbacks still to come, just as scene 0 does at launch.
-  applyPendingLoad();
+  for (const FrameStepInfo& s : kFrameSteps) {
+    phase_ = s.phase;
+    runStep(s.step, now, f);
+    if (s.flushesDestroyed) world_.flushDestroyed();
+    if (afterStep) afterStep(s.step);
+  }
 }
 
 }  // namespace tg::detail

@@ -1,11 +1,6 @@
 #pragma once
-// The runtime: one scene at a time, the frame loop, routines and the pointer path.
-//
-// Frame order: creation callbacks; start callbacks; input (with the pointer path); every-frame
-// callbacks; routines waiting for a frame, seconds or a condition; frame services (completed
-// web requests and the like); after-update callbacks;
-// drawing; routines waiting for the end of the frame; then a scene load requested during the
-// frame is applied, so the next frame begins in the new scene.
+// The runtime: one scene at a time, the frame loop, routines and the pointer path. A frame runs
+// the steps of kFrameSteps (engine/frame_steps.h) in their order.
 
 #include <functional>
 #include <map>
@@ -13,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/draw_list.h"
 #include "engine/frame_clock.h"
+#include "engine/frame_steps.h"
 #include "engine/gaze_input.h"
 #include "engine/input_state.h"
 #include "engine/layout_raycast.h"
@@ -76,13 +73,22 @@ class Engine final : public Scenes {
   const SceneCatalogue& catalogue() const { return catalogue_; }
   const SceneEntry* current() const { return current_; }
   Scheduler& scheduler() { return scheduler_; }
-  // The input field that has the keyboard focus, if any; focusing one opens text entry.
+  // The input field that has the keyboard focus, if any (drawn with its focus and caret);
+  // focusing one opens text entry.
   InputField* focused() const { return focused_.get(); }
+  const InputField* focusedField() const { return focused_.get(); }
   void setFocus(InputField* field);
   // Seeds the launch's random numbers; the same seed makes the same choices.
   void seed(std::uint32_t seed) { random_.reseed(seed); }
-  // Called in the drawing phase of every frame.
+  // Called in the render step of every frame.
   std::function<void()> onRender;
+  // Called after each step of a frame (tests watch the order with it).
+  std::function<void(FrameStep)> afterStep;
+  // What to draw of the scene as it stands: the list the frame's layout step built while the
+  // render step runs, otherwise built afresh (a screenshot between frames).
+  const DrawList& drawList();
+  // Whether any frame service has work in flight (a download).
+  bool busy() const;
 
   // Scenes
   void load(int buildIndex) override;
@@ -110,6 +116,8 @@ class Engine final : public Scenes {
   void focusAt(Vec2 position);
   void keyEvent(const InputEvent& e);
   void turnPhone(float yawDegrees, float pitchDegrees);
+  void runStep(FrameStep step, double now, std::uint64_t frame);
+  void buildDrawing();
   template <class F>
   void each(F&& callback);
   void report(const std::string& what);
@@ -137,6 +145,8 @@ class Engine final : public Scenes {
   // The input field that takes typed text: a press on it focuses it, a press elsewhere, Enter
   // or Escape end the typing.
   Ref<InputField> focused_;
+  DrawList drawList_;
+  bool drawListFresh_ = false;
 };
 
 }  // namespace tg::detail

@@ -30,6 +30,11 @@ void InputState::apply(const InputEvent& e) {
     if (held) *held = e.down;
     return;
   }
+  if (e.type == T::Wheel) {
+    // The wheel turns under the mouse where it is; it presses nothing.
+    pointer_ = e.position;
+    return;
+  }
   if (!e.touch && e.type == T::PointerMove) mouseMoved_ = mouseMoved_ + (e.position - pointer_);
   pointer_ = e.position;
   if (e.touch) {

@@ -12,8 +12,8 @@ namespace tg::detail {
 struct InputEvent {
   // Back is a phone's back key. Key is a key of a keyboard, Text the text it typed (through
   // the system's input method). Turn turns the simulated phone by position.x degrees to the
-  // right and position.y degrees up (a right-button drag in the window).
-  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key, Text, Turn };
+  // right and position.y degrees up (a right-button drag in the window). Wheel turns the mouse wheel over position.
+  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key, Text, Turn, Wheel };
   Type type = Type::PointerDown;
   Vec2 position;
   // A finger on a touch screen rather than the mouse.
@@ -49,6 +49,8 @@ struct InputEvent {
     e.text = std::move(typed);
     return e;
   }
+  // Wheel events: notches turned, positive away from the user (the content moves down).
+  float notches = 0;
 };
 
 class InputState final : public Input {

@@ -39,16 +39,44 @@ Vec2 ScrollViews::range(const ScrollView& v) const {
 
 void ScrollViews::layout() {
   refresh();
+  scrolling_.clear();
   for (ScrollView* v : views_) {
     if (!v->gameObject().activeInHierarchy()) continue;
     RectTransform* content = v->content.rect();
     if (!content) continue;
     const Vec2 r = range(*v);
+    // Half a pixel of range is rounding, not something to scroll to.
+    if (v->vertical && r.y > 0.5f && v->verticalScrollbar)
+      scrolling_.push_back(v->verticalScrollbar.get());
+    if (v->horizontal && r.x > 0.5f && v->horizontalScrollbar)
+      scrolling_.push_back(v->horizontalScrollbar.get());
     // The range is in pixels; positions are in canvas units.
     const float ppu = layout_.pixelsPerUnit(v->content);
     const float unit = ppu > 0 ? 1 / ppu : 1.0f;
     if (v->vertical) content->anchoredPosition.y = (1 - get(*v, true)) * r.y * unit;
     if (v->horizontal) content->anchoredPosition.x = -get(*v, false) * r.x * unit;
+  }
+}
+
+bool ScrollViews::scrolls(const ScrollBar& bar) const {
+  return std::find(scrolling_.begin(), scrolling_.end(), &bar) != scrolling_.end();
+}
+
+void ScrollViews::wheel(Vec2 p, float notches) {
+  refresh();
+  for (const Node* n = world_.nodeOf(layout_.hitTest(p)); n; n = n->parent) {
+    for (Component* c : n->components) {
+      auto* view = dynamic_cast<ScrollView*>(c);
+      if (!view) continue;
+      const Vec2 r = range(*view);
+      // Vertical views count 1 at the top; horizontal ones 0 at the start.
+      if (view->vertical && r.y > 0) {
+        set(*view, true, get(*view, true) + notches * kWheelStep / r.y);
+      } else if (view->horizontal && r.x > 0) {
+        set(*view, false, get(*view, false) - notches * kWheelStep / r.x);
+      }
+      return;
+    }
   }
 }
 

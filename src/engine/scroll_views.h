@@ -1,6 +1,7 @@
 #pragma once
 // Scroll views: their content follows the scroll bars every frame, and a drag on a view or on
-// a scroll bar moves them. A drag that goes further than a small threshold is no click.
+// a scroll bar moves them, as does the mouse wheel over a view. A drag that goes further than
+// a small threshold is no click.
 
 #include <cstdint>
 #include <vector>
@@ -20,9 +21,17 @@ class ScrollViews {
   void press(Vec2 p);
   bool move(Vec2 p);
   void release() { drag_ = {}; }
+  // The mouse wheel at p turns by notches (positive: away from the user, towards the top or
+  // the start of the view under the pointer).
+  void wheel(Vec2 p, float notches);
+  // Whether the bar belongs to a shown view whose content is larger than the view along the
+  // bar's direction, as of the last layout(); a bar with nothing to scroll is not drawn.
+  bool scrolls(const ScrollBar& bar) const;
 
   // Pixels a press may travel before it is a drag rather than a click.
   static constexpr float kDragThreshold = 12;
+  // Pixels one wheel notch moves the content.
+  static constexpr float kWheelStep = 120;
 
  private:
   struct Drag {
@@ -42,6 +51,7 @@ class ScrollViews {
   const World& world_;
   const UiLayout& layout_;
   std::vector<ScrollView*> views_;
+  std::vector<const ScrollBar*> scrolling_;
   std::uint64_t version_ = ~std::uint64_t{0};
   Drag drag_;
 };

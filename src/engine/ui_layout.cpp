@@ -63,11 +63,17 @@ ScreenRect fitted(ScreenRect r, const Node* n) {
   return r;
 }
 
-ScreenRect rectIn(const ScreenRect& parent, const Node* n) {
+}  // namespace
+
+ScreenRect childRect(const ScreenRect& parent, const Node* n) {
   return n->rect ? fitted(layoutChild(parent, *n->rect), n) : parent;
 }
 
-}  // namespace
+GameObject clippedContent(const Node* n) {
+  for (Component* c : n->components)
+    if (auto* v = dynamic_cast<const ScrollView*>(c)) return v->content;
+  return {};
+}
 
 ScreenRect layoutChild(const ScreenRect& parent, const RectTransform& r) {
   const Vec2 size = parent.size();
@@ -100,7 +106,7 @@ std::optional<ScreenRect> UiLayout::screenRect(GameObject object) const {
   const float s = scale(*canvasOf(*root));
   ScreenRect r{{0, 0},
                {static_cast<float>(screen_.width()) / s, static_cast<float>(screen_.height()) / s}};
-  for (auto it = root + 1; it != chain.rend(); ++it) r = rectIn(r, *it);
+  for (auto it = root + 1; it != chain.rend(); ++it) r = childRect(r, *it);
   return ScreenRect{r.min * s, r.max * s};
 }
 
@@ -112,13 +118,16 @@ GameObject UiLayout::hitTest(Vec2 p) const {
     const ScreenRect root{
         {0, 0},
         {static_cast<float>(screen_.width()) / s, static_cast<float>(screen_.height()) / s}};
-    // Later siblings and children draw over earlier ones, so the last hit is on top.
-    auto visit = [&](auto&& self, const Node* n, const ScreenRect& r) -> void {
+    // Later siblings and children draw over earlier ones, so the last hit is on top. A view's
+    // content outside the view is not drawn, so it takes no pointer either.
+    auto visit = [&](auto&& self, const Node* n, const ScreenRect& r, bool inClip) -> void {
       if (!n->activeInHierarchy) return;
-      if (r.contains(q) && takesPointer(n)) top = n;
-      for (const Node* c : n->children) self(self, c, rectIn(r, c));
+      if (inClip && r.contains(q) && takesPointer(n)) top = n;
+      const Node* content = world_.nodeOf(clippedContent(n));
+      for (const Node* c : n->children)
+        self(self, c, childRect(r, c), inClip && (c != content || r.contains(q)));
     };
-    visit(visit, canvasNode, root);
+    visit(visit, canvasNode, root, true);
   }
   return world_.handle(top);
 }

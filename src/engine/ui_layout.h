@@ -35,6 +35,7 @@ class UiLayout {
   // The button that element belongs to; null when it belongs to none or it is not
   // interactable (the press is then swallowed).
   Button* buttonAt(Vec2 p) const;
+  const Screen& screen() const { return screen_; }
 
  private:
   const World& world_;
@@ -48,5 +49,11 @@ bool takesPointer(const Node* n);
 
 // Rectangle of a child inside its parent's rectangle (canvas units).
 ScreenRect layoutChild(const ScreenRect& parent, const RectTransform& rect);
+// The same for a child object, with its aspect-ratio fitter; a child without a rectangle
+// fills its parent.
+ScreenRect childRect(const ScreenRect& parent, const Node* child);
+// The content of the scroll view on n: drawn and hit only inside n's rectangle. Empty when n
+// carries no view.
+GameObject clippedContent(const Node* n);
 
 }  // namespace tg::detail

@@ -33,6 +33,8 @@ class FrameService {
   virtual void poll() = 0;
   // The scene is being unloaded: whatever was started for it ends undelivered.
   virtual void sceneUnloading() {}
+  // Work in flight that the visitor waits for (a download): the window shows a spinner.
+  virtual bool busy() const { return false; }
 };
 
 }  // namespace tg

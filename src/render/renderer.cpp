@@ -41,10 +41,6 @@ void main() {
 }
 )";
 
-Color times(Color c, float k) {
-  return {c.r * k, c.g * k, c.b * k, c.a};
-}
-
 }  // namespace
 
 Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFile)
@@ -296,102 +292,96 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
                 static_cast<float>(height_) / static_cast<float>(std::max(screen.height(), 1))};
 
   glViewport(0, 0, width_, height_);
+  glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   skybox_->setLog(log_);
   skybox_->beginFrame(engine);
-  draw3D(engine);
 
+  const detail::DrawList& list = engine.drawList();
+  bool in2D = false;
+  bool spinning = false;
+  for (const detail::DrawCommand& d : list.commands()) {
+    if (d.kind == detail::DrawCommand::Kind::Pass3D) {
+      glDisable(GL_SCISSOR_TEST);
+      draw3D(engine, *d.camera);
+      in2D = false;
+      continue;
+    }
+    if (!in2D) begin2D();
+    in2D = true;
+    spinning = spinning || d.kind == detail::DrawCommand::Kind::Spinner;
+    draw2D(d);
+  }
+  if (skybox_->loading() && !spinning) {
+    if (!in2D) begin2D();
+    const detail::ScreenRect whole{
+        {0, 0}, {static_cast<float>(screen.width()), static_cast<float>(screen.height())}};
+    draw2D(detail::spinner(whole, engine.context().clock.sinceStart()));
+  }
+  glDisable(GL_SCISSOR_TEST);
+  if (frame_ % 120 == 0) evictText();
+  if (fbo) resolveTarget(windowWidth, windowHeight);
+}
+
+void Renderer::begin2D() {
+  glViewport(0, 0, width_, height_);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(program_);
   glBindVertexArray(vao_);
   glActiveTexture(GL_TEXTURE0);
-
-  // Darken the button under a held pointer, as the phone's buttons do.
-  const Input& in = engine.input();
-  const Button* pressed = nullptr;
-  if (in.touchCount() > 0 || in.mouseButtonHeld())
-    pressed = engine.layout().buttonAt(in.pointerPosition());
-
-  // Outermost shown screen canvases, by sort order and then scene order, as the pointer sees.
-  const detail::Node* canvases[64];
-  std::size_t count = 0;
-  auto collect = [&](auto&& self, const detail::Node* n, bool inside) -> void {
-    if (!n->activeInHierarchy) return;
-    const Canvas* c = detail::canvasOf(n);
-    if (c && !inside && c->worldSpace) return;
-    if (c && !inside && count < std::size(canvases)) canvases[count++] = n;
-    for (const detail::Node* k : n->children) self(self, k, inside || c);
-  };
-  for (const detail::Node* r : engine.world().roots()) collect(collect, r, false);
-  std::stable_sort(canvases, canvases + count, [](const detail::Node* a, const detail::Node* b) {
-    return detail::canvasOf(a)->sortOrder < detail::canvasOf(b)->sortOrder;
-  });
-  for (std::size_t i = 0; i < count; ++i) {
-    const float s = engine.layout().scale(*detail::canvasOf(canvases[i]));
-    const detail::ScreenRect root{
-        {0, 0}, {static_cast<float>(screen.width()) / s, static_cast<float>(screen.height()) / s}};
-    drawNode(engine, canvases[i], root, s, pressed);
-  }
-  if (frame_ % 120 == 0) evictText();
-  if (fbo) resolveTarget(windowWidth, windowHeight);
+  glEnable(GL_SCISSOR_TEST);
+  scissor_[0] = -1;
 }
 
-void Renderer::drawNode(detail::Engine& engine, const detail::Node* n, const detail::ScreenRect& r,
-                        float scale, const Button* pressed) {
-  if (!n->activeInHierarchy) return;
-  const Vec2 k = viewScale_ * scale;
-  const detail::ScreenRect px{r.min * k, r.max * k};
-  bool isPressed = false;
-  for (Component* c : n->components)
-    if (c == pressed) isPressed = true;
-  for (Component* c : n->components) {
-    if (auto* img = dynamic_cast<const Image*>(c)) {
-      // A camera painted onto the image's material replaces its picture.
-      const GpuTexture* live = materialTexture(n);
-      const GpuTexture& t = live ? *live : img->sprite.empty() ? white_ : sprite(img->sprite);
-      const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
-      Quad q{px.min.x, px.min.y, px.min.x + (px.max.x - px.min.x) * fill, px.max.y};
-      q.u1 = fill;
-      quad(q, t, isPressed ? times(img->color, 0.7f) : img->color, img->material == "grayscale");
-    }
-    if (auto* raw = dynamic_cast<const RawImage*>(c); raw && raw->texture) {
-      // Texture rectangles count from the picture's bottom edge; ours are stored top first.
-      if (const GpuTexture* t = dynamicTexture(raw->texture)) {
-        const TexRect& u = raw->texRect;
-        quad({px.min.x, px.min.y, px.max.x, px.max.y, u.x, 1 - u.y, u.x + u.width,
-              1 - (u.y + u.height)},
-             *t, raw->color);
-      }
-    }
+void Renderer::draw2D(const detail::DrawCommand& d) {
+  const detail::ScreenRect clip = toPixels(d.clip);
+  const int box[4] = {static_cast<int>(std::floor(clip.min.x)),
+                      static_cast<int>(std::floor(clip.min.y)),
+                      static_cast<int>(std::ceil(clip.max.x) - std::floor(clip.min.x)),
+                      static_cast<int>(std::ceil(clip.max.y) - std::floor(clip.min.y))};
+  if (box[2] <= 0 || box[3] <= 0) return;
+  if (!std::equal(box, box + 4, scissor_)) {
+    glScissor(box[0], box[1], box[2], box[3]);
+    std::copy(box, box + 4, scissor_);
   }
-  for (Component* c : n->components) {
-    if (auto* text = dynamic_cast<const Text*>(c)) drawText(*text, px, std::min(k.x, k.y));
-    if (auto* bar = dynamic_cast<const ScrollBar*>(c)) {
-      // The handle: a quarter of the track, at the top (or left) when the value is 0.
-      const float v = bar->value();
-      Quad q{px.min.x, px.min.y, px.max.x, px.max.y};
-      if (bar->vertical) {
-        const float len = (px.max.y - px.min.y) * 0.25f;
-        q.y1 = px.max.y - (px.max.y - px.min.y - len) * v;
-        q.y0 = q.y1 - len;
-      } else {
-        const float len = (px.max.x - px.min.x) * 0.25f;
-        q.x0 = px.min.x + (px.max.x - px.min.x - len) * v;
-        q.x1 = q.x0 + len;
-      }
-      quad(q, white_, Color{0.35f, 0.35f, 0.35f, 0.85f});
-    }
+  const detail::ScreenRect px = toPixels(d.rect);
+  using K = detail::DrawCommand::Kind;
+  if (d.kind == K::Text) {
+    drawText(d, px);
+  } else if (d.kind == K::Spinner) {
+    drawSpinner(d, px);
+  } else {
+    const GpuTexture* live = d.live ? dynamicTexture(d.live) : nullptr;
+    if (d.live && !live) return;
+    const GpuTexture& t = live ? *live : d.sprite.empty() ? white_ : sprite(d.sprite);
+    quad({px.min.x, px.min.y, px.max.x, px.max.y, d.u0, d.v0, d.u1, d.v1}, t, d.colour, d.grey);
   }
-  for (const detail::Node* child : n->children)
-    drawNode(engine, child, child->rect ? detail::layoutChild(r, *child->rect) : r, scale, pressed);
 }
 
-void Renderer::drawText(const Text& text, const detail::ScreenRect& px, float pixelsPerUnit) {
-  if (text.text.empty() || text.color.a <= 0) return;
-  const int size = std::max(1, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
+void Renderer::drawSpinner(const detail::DrawCommand& d, const detail::ScreenRect& px) {
+  // Eight dots in a ring; the strongest goes round, the ones behind it fade.
+  const Vec2 c = px.centre();
+  const float size = px.max.x - px.min.x;
+  const int lead = static_cast<int>(d.turn * 8) % 8;
+  for (int k = 0; k < 8; ++k) {
+    const float a = 3.14159265f / 2 - static_cast<float>(k) * 3.14159265f / 4;
+    const float r = size * 0.32f, dot = size * 0.09f;
+    const Vec2 p{c.x + std::cos(a) * r, c.y + std::sin(a) * r};
+    const int behind = (lead - k + 8) % 8;
+    const Color colour{d.colour.r, d.colour.g, d.colour.b,
+                       d.colour.a * (1.0f - static_cast<float>(behind) / 8.5f)};
+    quad({p.x - dot, p.y - dot, p.x + dot, p.y + dot}, white_, colour);
+  }
+}
+
+void Renderer::drawText(const detail::DrawCommand& d, const detail::ScreenRect& px) {
+  const Text& text = *d.text;
+  if ((text.text.empty() && !d.caret) || text.color.a <= 0) return;
+  const int size = std::max(
+      1, static_cast<int>(std::lround(d.pixelSize * std::min(viewScale_.x, viewScale_.y))));
   const int width = std::max(1, static_cast<int>(px.max.x - px.min.x));
   const Align align = alignFrom(text.align);
   TextEntry& e = texts_[&text];
@@ -411,9 +401,10 @@ void Renderer::drawText(const Text& text, const detail::ScreenRect& px, float pi
     }
   }
   e.lastFrame = frame_;
-  if (!e.texture.id) return;
+  if (!e.texture.id && !d.caret) return;
+  // An empty field's caret stands where its first letter would.
   const float w = static_cast<float>(e.texture.width);
-  const float h = static_cast<float>(e.texture.height);
+  const float h = e.texture.id ? static_cast<float>(e.texture.height) : std::ceil(size * 1.3f);
   float x = std::floor((px.min.x + px.max.x - w) / 2);
   if (align == Align::Left) x = std::floor(px.min.x);
   if (align == Align::Right) x = std::floor(px.max.x - w);
@@ -423,14 +414,12 @@ void Renderer::drawText(const Text& text, const detail::ScreenRect& px, float pi
     y = std::floor(px.max.y - h);
   if (a.find("lower") != a.npos || a.find("Lower") != a.npos || a.find("bottom") != a.npos)
     y = std::floor(px.min.y);
-  quad({x, y, x + w, y + h}, e.texture, Color{1, 1, 1, text.color.a});
-}
-
-const GpuTexture* Renderer::materialTexture(const detail::Node* n) {
-  for (Component* c : n->components)
-    if (auto* m = dynamic_cast<const SurfaceMaterial*>(c))
-      if (TextureRef t = m->mainTexture()) return dynamicTexture(t);
-  return nullptr;
+  if (e.texture.id) quad({x, y, x + w, y + h}, e.texture, Color{1, 1, 1, text.color.a});
+  if (d.caret) {
+    const float thick = std::max(2.0f, std::round(static_cast<float>(size) / 14));
+    const float cx = std::min(x + w + 1, px.max.x - thick);
+    quad({cx, y + h * 0.1f, cx + thick, y + h * 0.9f}, white_, text.color);
+  }
 }
 
 const GpuTexture* Renderer::dynamicTexture(const TextureRef& ref) {
@@ -485,41 +474,38 @@ void Renderer::evictText() {
   }
 }
 
-void Renderer::draw3D(detail::Engine& engine) {
-  for (Component* c : engine.world().components()) {
-    auto* cam = dynamic_cast<const Camera*>(c);
-    if (!cam || !cam->enabled || !cam->gameObject().activeInHierarchy()) continue;
-    const GameObject o = cam->gameObject();
-    const Vec3 p = o.worldPosition();
-    const Quat q = o.worldRotation();
-    const Vec3 f = q.rotate({0, 0, 1});
-    const Vec3 u = q.rotate({0, 1, 0});
-    View3D v;
-    v.camera = cam;
-    v.eye = {p.x, p.y, p.z};
-    // The scene is left-handed with +z forward.
-    v.view = glm::lookAtLH(v.eye, v.eye + glm::vec3(f.x, f.y, f.z), glm::vec3(u.x, u.y, u.z));
-    v.projection = glm::perspectiveLH_NO(glm::radians(cam->fieldOfView),
-                                         static_cast<float>(width_) / static_cast<float>(height_),
-                                         0.1f, 5000.0f);
-    v.viewportWidth = width_;
-    v.viewportHeight = height_;
-    v.framebuffer = framebuffer_;
-    v.engine = &engine;
-    glEnable(GL_DEPTH_TEST);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    if (drawsInStereo(engine, *cam)) {
-      for (const View3D& e : eyeViews(v, width_, height_)) {
-        glViewport(e.viewportX, e.viewportY, e.viewportWidth, e.viewportHeight);
-        skybox_->draw(e);
-        for (Renderer3D* h : hooks_) h->draw(e);
-      }
-      glViewport(0, 0, width_, height_);
-      continue;
+void Renderer::draw3D(detail::Engine& engine, const Camera& cam) {
+  const GameObject o = cam.gameObject();
+  const Vec3 p = o.worldPosition();
+  const Quat q = o.worldRotation();
+  const Vec3 f = q.rotate({0, 0, 1});
+  const Vec3 u = q.rotate({0, 1, 0});
+  View3D v;
+  v.camera = &cam;
+  v.eye = {p.x, p.y, p.z};
+  // The scene is left-handed with +z forward.
+  v.view = glm::lookAtLH(v.eye, v.eye + glm::vec3(f.x, f.y, f.z), glm::vec3(u.x, u.y, u.z));
+  v.projection = glm::perspectiveLH_NO(glm::radians(cam.fieldOfView),
+                                       static_cast<float>(width_) / static_cast<float>(height_),
+                                       0.1f, 5000.0f);
+  v.viewportWidth = width_;
+  v.viewportHeight = height_;
+  v.framebuffer = framebuffer_;
+  v.engine = &engine;
+  glViewport(0, 0, width_, height_);
+  glEnable(GL_DEPTH_TEST);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  if (drawsInStereo(engine, cam)) {
+    for (const View3D& e : eyeViews(v, width_, height_)) {
+      glViewport(e.viewportX, e.viewportY, e.viewportWidth, e.viewportHeight);
+      skybox_->draw(e);
+      for (Renderer3D* h : hooks_) h->draw(e);
     }
-    skybox_->draw(v);
-    for (Renderer3D* h : hooks_) h->draw(v);
+    glViewport(0, 0, width_, height_);
+    return;
   }
+  skybox_->draw(v);
+  for (Renderer3D* h : hooks_) h->draw(v);
 }
 
 }  // namespace tg::render

@@ -1,7 +1,7 @@
 #pragma once
-// OpenGL 3.3 drawing of one launch's scene: 3D views through the enabled cameras (drawn by
-// the Renderer3D hooks), then every shown canvas with the runtime's rectangle layout. Drawing
-// only reads the scene; it never changes what the controllers see.
+// OpenGL 3.3 drawing of what a frame produced, its draw list: 3D views through the enabled
+// cameras (drawn by the Renderer3D hooks), then the shown canvases' rectangles, pictures and
+// texts, each cut to its clip rectangle. Drawing never changes what the controllers see.
 
 #include <epoxy/gl.h>
 
@@ -43,11 +43,11 @@ struct View3D {
   // draws elsewhere binds this one again when done.
   GLuint framebuffer = 0;
   // The scene drawn, for passes that look for their own components.
-  detail::Engine* engine = nullptr;  // Where the view lies in the framebuffer (the right eye's half
-                                     // in stereo); -1 outside stereo,
-  // else 0 for the left eye and 1 for the right.
+  detail::Engine* engine = nullptr;
+  // Where the view lies in the framebuffer (the right eye's half in stereo).
   int viewportX = 0;
   int viewportY = 0;
+  // -1 outside stereo, else 0 for the left eye and 1 for the right.
   int stereoEye = -1;
 };
 
@@ -122,10 +122,14 @@ class Renderer {
   GpuTexture upload(SDL_Surface* surface, bool smooth, bool limit = false);
   void release(GpuTexture& t);
   void quad(const Quad& q, const GpuTexture& t, Color c, bool grey = false);
-  void drawNode(detail::Engine& engine, const detail::Node* n, const detail::ScreenRect& r,
-                float scale, const Button* pressed);
-  void drawText(const Text& text, const detail::ScreenRect& px, float pixelsPerUnit);
-  void draw3D(detail::Engine& engine);
+  void begin2D();
+  void draw2D(const detail::DrawCommand& d);
+  void drawText(const detail::DrawCommand& d, const detail::ScreenRect& px);
+  void drawSpinner(const detail::DrawCommand& d, const detail::ScreenRect& px);
+  void draw3D(detail::Engine& engine, const Camera& cam);
+  detail::ScreenRect toPixels(const detail::ScreenRect& r) const {
+    return {r.min * viewScale_, r.max * viewScale_};
+  }
   void evictText();
   void dropTextures();
   void applyFilter(bool mipmaps);
@@ -133,7 +137,6 @@ class Renderer {
   GLuint beginTarget(int w, int h, int samples);
   void resolveTarget(int windowWidth, int windowHeight);
   void releaseTarget();
-  const GpuTexture* materialTexture(const detail::Node* n);
   const GpuTexture* dynamicTexture(const TextureRef& t);
 
   std::filesystem::path assetsDir_;
@@ -161,6 +164,8 @@ class Renderer {
   int width_ = 1;
   int height_ = 1;
   Vec2 viewScale_{1, 1};
+  // The scissor box set last (framebuffer pixels); x = -1 when none is set yet.
+  int scissor_[4] = {-1, 0, 0, 0};
   QualitySettings quality_ = qualityLevel(WindowQuality::kStartLevel);
   std::uint64_t textureGeneration_ = 0;
   GLuint framebuffer_ = 0;

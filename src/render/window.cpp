@@ -266,7 +266,7 @@ void Window::toWindow(Vec2 p, int& x, int& y) const {
   y = static_cast<int>(std::lround(static_cast<float>(wh) - p.y * sy));
 }
 
-void Window::pointer(detail::InputEvent::Type type, int x, int y) {
+void Window::pointer(detail::InputEvent::Type type, int x, int y, float notches) {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   const float sx = static_cast<float>(screen_->width()) / static_cast<float>(std::max(ww, 1));
@@ -274,7 +274,9 @@ void Window::pointer(detail::InputEvent::Type type, int x, int y) {
   // Screen pixels have their origin lower-left with y up.
   const Vec2 p{static_cast<float>(x) * sx, static_cast<float>(wh - y) * sy};
   const bool touch = engine_->context().app.platformKind() == PlatformKind::Mobile;
-  engine_->input().push({type, p, touch});
+  detail::InputEvent e{type, p, touch};
+  e.notches = notches;
+  engine_->input().push(e);
 }
 
 void Window::key(const SDL_KeyboardEvent& e) {
@@ -370,6 +372,12 @@ bool Window::pumpEvents(bool forward) {
           }
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        // The wheel scrolls the view under the mouse.
+        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        pointer(T::Wheel, e.wheel.mouseX, e.wheel.mouseY, e.wheel.preciseY * flip);
+        break;
+      }
       case SDL_TEXTINPUT:
         engine_->input().push(detail::InputEvent::textEvent(e.text.text));
         break;

@@ -162,7 +162,7 @@ class Window {
 
  private:
   Window() = default;
-  void pointer(detail::InputEvent::Type type, int x, int y);
+  void pointer(detail::InputEvent::Type type, int x, int y, float notches = 0);
   void key(const SDL_KeyboardEvent& e);
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;

@@ -50,6 +50,7 @@ class WebClient final : public Web, public FrameService {
   void sceneUnloading() override;
 
   std::size_t inFlight() const { return transfers_.size() + failed_.size(); }
+  bool busy() const override { return inFlight() > 0; }
   const WebSettings& settings() const { return settings_; }
 
  private:

@@ -180,6 +180,35 @@ TEST(InfoPanelSlideshow, ADragToTheEndIsTheBaseOfTheNextStep) {
   EXPECT_EQ(p.sumClickImage, 0);
 }
 
+TEST(InfoPanelSlideshow, ADragReleasedBetweenPicturesSnapsToTheNearest) {
+  struct Case {
+    float draggedTo;
+    float snapped;
+    std::int32_t click;
+  };
+  // Four pictures: a step of 1/3.
+  const Case cases[] = {{0.45f, 1.0f / 3, 1}, {0.55f, 2.0f / 3, 2}, {0.9f, 1, 3}, {0.1f, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.draggedTo);
+    PopupRig r({withSlides(4)}, slideSprites(4), "EN");
+    r.open();
+    auto& p = r.panel();
+    auto& bar = r.rig.get<ScrollBar>(kBarImage);
+    using T = detail::InputEvent::Type;
+    r.rig.engine->input().push({T::PointerDown, {540, 540}, true});
+    r.rig.frames(1);
+    bar.setValue(c.draggedTo);
+    r.rig.frames(1);
+    // Still held: where the finger leaves it.
+    EXPECT_FLOAT_EQ(bar.value(), c.draggedTo);
+    r.rig.engine->input().push({T::PointerUp, {540, 540}, true});
+    r.rig.frames(1);
+    EXPECT_NEAR(bar.value(), c.snapped, 1e-6);
+    EXPECT_EQ(p.sumClickImage, c.click);
+    EXPECT_NEAR(p.valueScrollImage, c.snapped, 1e-6);
+  }
+}
+
 TEST(InfoPanelSlideshow, WithFewerThanTwoPicturesNothingSteps) {
   for (int n : {0, 1}) {
     SCOPED_TRACE(n);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,10 @@ Routine untilFrame(Probe& self, std::uint64_t frame) {
   self.note("until");
 }
 
-// Frame order: creation, start, input, frame callbacks, routines, frame services, after-frame
-// callbacks, drawing, end-of-frame routines.
-TEST(RoutineTiming, CallbacksAndResumptionsFollowTheFrameOrder) {
+// The frame runs the steps of kFrameSteps in their order, and each kind of callback and
+// resumption happens in the step the table names for it. The expected journal is written from
+// the table, so a step added, moved or renamed there must be placed here too.
+TEST(RoutineTiming, CallbacksAndResumptionsFollowTheFrameTable) {
   Rig rig;
   rig.writeScene(0, R"({"objects": [
     {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
@@ -68,8 +70,12 @@ TEST(RoutineTiming, CallbacksAndResumptionsFollowTheFrameOrder) {
     const Clock& clock;
   } poller(rig.engine->context().clock);
   rig.engine->addFrameService(poller);
-  rig.engine->onRender = [&rig] {
-    journal().push_back({rig.engine->context().clock.frameCount(), "render"});
+  const Clock& clock = rig.engine->context().clock;
+  rig.engine->onRender = [&clock] { journal().push_back({clock.frameCount(), "render"}); };
+  rig.engine->afterStep = [&clock](detail::FrameStep step) {
+    for (const auto& s : detail::kFrameSteps)
+      if (s.step == step)
+        journal().push_back({clock.frameCount(), "[" + std::string(s.name) + "]"});
   };
   rig.get("Canvas/A").whenStarted = [](Probe& p) {
     p.start(everyFrame(p, "A"));
@@ -83,24 +89,40 @@ TEST(RoutineTiming, CallbacksAndResumptionsFollowTheFrameOrder) {
   rig.engine->input().push({detail::InputEvent::Type::PointerUp, {540, 960}, true});
   rig.frames(1);
 
+  using Entries = std::map<std::string_view, std::vector<std::string>>;
   // clang-format off
-  const std::vector<Event> expected = {
-      {1, "A create"}, {1, "B create"},
-      {1, "A start"}, {1, "B start"},
-      {1, "A frame"}, {1, "B frame"},
-      {1, "poll"},
-      {1, "A after"}, {1, "B after"},
-      {1, "render"},
-      {1, "A end of frame"},
-      {2, "A ping"},
-      {2, "A frame"}, {2, "B frame"},
-      {2, "A tick"}, {2, "A seconds"}, {2, "A until"},
-      {2, "poll"},
-      {2, "A after"}, {2, "B after"},
-      {2, "render"},
-      {2, "A end of frame"},
+  const Entries frame1 = {
+      {"load between frames", {}},
+      {"creation", {"A create", "B create"}},
+      {"start", {"A start", "B start"}},
+      {"input", {}},
+      {"gaze", {}},
+      {"update", {"A frame", "B frame"}},
+      {"routines", {}},
+      {"services", {"poll"}},
+      {"after update", {"A after", "B after"}},
+      {"layout", {}},
+      {"render", {"render"}},
+      {"end of frame", {"A end of frame"}},
+      {"load during frame", {}},
   };
+  Entries frame2 = frame1;
+  frame2["creation"] = {};
+  frame2["start"] = {};
+  frame2["input"] = {"A ping"};
+  frame2["routines"] = {"A tick", "A seconds", "A until"};
   // clang-format on
+  std::vector<Event> expected;
+  const std::pair<std::uint64_t, const Entries*> frames[] = {{1, &frame1}, {2, &frame2}};
+  for (const auto& [frame, entries] : frames) {
+    for (const auto& step : detail::kFrameSteps) {
+      auto it = entries->find(step.name);
+      ASSERT_NE(it, entries->end()) << "a step this test does not know: " << step.name;
+      for (const auto& what : it->second) expected.push_back({frame, what});
+      expected.push_back({frame, "[" + std::string(step.name) + "]"});
+    }
+    EXPECT_EQ(entries->size(), detail::kFrameSteps.size());
+  }
   EXPECT_EQ(journal(), expected);
 }
 

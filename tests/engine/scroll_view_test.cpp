@@ -89,5 +89,42 @@ TEST_F(ScrollViewTest, DraggingTheBarSetsTheValueFromThePointer) {
   EXPECT_NEAR(contentY(), 450, 1e-3f);
 }
 
+TEST_F(ScrollViewTest, ContentScrolledOutOfTheViewTakesNoPointer) {
+  using T = detail::InputEvent::Type;
+  // Half way down, the item lies above the view (y 1260..1460): drawn nowhere, hit nowhere.
+  bar().setValue(0.5f);
+  rig.frames(1);
+  push(T::PointerDown, {540, 1350});
+  push(T::PointerUp, {540, 1350});
+  rig.frames(1);
+  EXPECT_EQ(clicks(), 0u);
+  bar().setValue(1);
+  rig.frames(1);
+  push(T::PointerDown, {540, 1100});
+  push(T::PointerUp, {540, 1100});
+  rig.frames(1);
+  EXPECT_EQ(clicks(), 1u);
+}
+
+TEST_F(ScrollViewTest, TheWheelScrollsTheViewUnderThePointer) {
+  using T = detail::InputEvent::Type;
+  auto wheel = [this](Vec2 p, float notches) {
+    detail::InputEvent e{T::Wheel, p, false};
+    e.notches = notches;
+    rig.engine->input().push(e);
+    rig.frames(1);
+  };
+  // One notch towards the user moves 120 of the 600 units of travel down the content.
+  wheel({540, 960}, -1);
+  EXPECT_NEAR(bar().value(), 0.8f, 1e-5f);
+  EXPECT_NEAR(contentY(), 120, 1e-3f);
+  // Away from the view nothing scrolls; past the top it stops there.
+  wheel({540, 300}, -1);
+  EXPECT_NEAR(bar().value(), 0.8f, 1e-5f);
+  wheel({540, 960}, 5);
+  EXPECT_FLOAT_EQ(bar().value(), 1);
+  EXPECT_EQ(clicks(), 0u) << "a wheel turn is no press";
+}
+
 }  // namespace
 }  // namespace tg::enginetest

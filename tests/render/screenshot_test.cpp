@@ -18,6 +18,11 @@ namespace fs = std::filesystem;
 
 struct Shot {
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s{nullptr, SDL_FreeSurface};
+  // How much redder than grey a pixel is (0 for grey, white or black).
+  float redness(int x, int y) const {
+    const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+    return (p[0] - (p[1] + p[2]) / 2.0f) / 255.0f;
+  }
   float luminance(int x, int y) const {
     const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
     return (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.0f;
@@ -46,6 +51,13 @@ float meanLuminance(const Shot& s, Region r) {
   double sum = 0;
   for (int y = r.y0; y < r.y1; ++y)
     for (int x = r.x0; x < r.x1; ++x) sum += s.luminance(x, y);
+  return static_cast<float>(sum / ((r.x1 - r.x0) * (r.y1 - r.y0)));
+}
+
+float meanRedness(const Shot& s, Region r) {
+  double sum = 0;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) sum += s.redness(x, y);
   return static_cast<float>(sum / ((r.x1 - r.x0) * (r.y1 - r.y0)));
 }
 
@@ -138,6 +150,33 @@ TEST_F(Screenshots, ThaiAndEnglishMenusDrawTheirOwnTexts) {
   }
   // Away from the texts the two menus are the same picture.
   EXPECT_LT(difference(thai, english, Region::box(0, -800, 1000, 200)), 0.01f);
+}
+
+// The information popup's close button (red, with a white cross) and its slideshow frame.
+const Region kCloseButton = Region::box(420, 850, 140, 140);
+const Region kSlideshow = Region::box(0, -420, 900, 500);
+
+TEST_F(Screenshots, ScrolledCardsStayInsideTheirViewAndNeverCoverTheCloseButton) {
+  const Shot shot = load("popup_scrolled.png");
+  ASSERT_TRUE(shot.s);
+  // Scrolled to the end, the first cards lie above the view, where the header and the close
+  // button are: the button stays red with its cross, the header band stays the popup's white.
+  EXPECT_GT(meanRedness(shot, kCloseButton), 0.3f);
+  EXPECT_GT(meanLuminance(shot, Region::box(420, 850, 16, 16)), 0.9f) << "the cross";
+  EXPECT_GT(meanLuminance(shot, Region::box(-300, 795, 300, 20)), 0.95f);
+  // The text still shows inside the view.
+  EXPECT_GT(ink(shot, Region::box(0, 320, 1000, 880)), 300);
+}
+
+TEST_F(Screenshots, ASlideshowDragSettlesOnAWholePicture) {
+  const Shot dragged = load("slide_dragged.png");
+  const Shot stepped = load("slide_next.png");
+  ASSERT_TRUE(dragged.s && stepped.s);
+  // Left a little past half way, it ends where one tap on next puts it: the second picture
+  // alone in the frame, its neighbours cut off at the frame's edges.
+  EXPECT_LT(difference(dragged, stepped, kSlideshow), 0.01f);
+  const Region leftOfFrame = Region::box(-475, -420, 40, 300);
+  EXPECT_LT(difference(dragged, stepped, leftOfFrame), 0.01f);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Typing into an input field in the window: a click focuses it, typed text (Thai included)
-// goes in, Backspace edits it instead of going back, and Enter ends the typing.
+// Typing into an input field in the window: a click focuses it (drawn with a frame and a
+// caret), typed text (Thai included) goes in, Backspace edits it instead of going back, and
+// Enter ends the typing.
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include <cstring>
 
@@ -31,6 +33,25 @@ class TextEntry : public WindowRig {
     e.type = SDL_TEXTINPUT;
     std::strncpy(e.text.text, text, sizeof e.text.text - 1);
     push(e);
+  }
+  // Whether the window shows the focus colour at a window pixel (top-left origin).
+  bool focusColourAt(int x, int y) {
+    const auto file = dataDir_ / "focus.png";
+    std::string error;
+    EXPECT_TRUE(window_->screenshot(file, error)) << error;
+    SDL_Surface* raw = IMG_Load(file.c_str());
+    if (!raw) return false;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+    const bool blue = p[2] > 150 && p[2] > p[0] + 80;
+    SDL_FreeSurface(s);
+    return blue;
+  }
+  bool caretDrawn() {
+    for (const auto& c : session_->engine().drawList().commands())
+      if (c.caret) return true;
+    return false;
   }
   // The last frame read a back key.
   bool backDelivered() { return session_->engine().input().backKeyReleased(); }
@@ -63,6 +84,11 @@ TEST_F(TextEntry, ClickFocusesTheFieldAndTypedThaiTextGoesIn) {
   push(click);
   click.type = SDL_MOUSEBUTTONUP;
   push(click);
+  // Focused: a frame in the focus colour round the field, a caret after its text.
+  const int edgeX = click.button.x;
+  const int edgeY = wh - static_cast<int>(rect->max.y * k) + 1;
+  EXPECT_TRUE(focusColourAt(edgeX, edgeY));
+  EXPECT_TRUE(caretDrawn());
 
   typed("ไซต์");
   typed("12");
@@ -72,6 +98,8 @@ TEST_F(TextEntry, ClickFocusesTheFieldAndTypedThaiTextGoesIn) {
   EXPECT_FALSE(backDelivered()) << "Backspace edits the focused field";
 
   key(SDL_KEYUP, SDLK_RETURN);
+  EXPECT_FALSE(focusColourAt(edgeX, edgeY));
+  EXPECT_FALSE(caretDrawn());
   typed("x");
   key(SDL_KEYUP, SDLK_BACKSPACE);
   EXPECT_EQ(field->text(), "ไซต์1") << "after Enter nothing is typed into the field";

@@ -3,6 +3,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "content/button_route_info.h"
+#include "content/info_panel_manager.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
 #include "window_rig.h"
@@ -119,6 +121,46 @@ TEST_F(WindowRig, MouseIsOneTouchThroughThePointerPath) {
   frames(2);
   EXPECT_EQ(session_->engine().currentIndex(), 1);
   EXPECT_EQ(session_->store().getInt("Tutorial"), 1);
+}
+
+TEST_F(WindowRig, TheMouseWheelScrollsTheViewUnderThePointer) {
+  openWindow();
+  launchMenu("EN");
+  ButtonRouteInfo* entry = nullptr;
+  InfoPanelManager* panel = nullptr;
+  for (Component* c : session_->engine().world().components()) {
+    if (auto* b = dynamic_cast<ButtonRouteInfo*>(c); b && !entry) entry = b;
+    if (auto* p = dynamic_cast<InfoPanelManager*>(c)) panel = p;
+  }
+  ASSERT_TRUE(entry && panel);
+  entry->OnButtonInfoWithoutAnimation();
+  frames(2);
+  ScrollBar* bar = panel->scrollbarInfo.get();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FLOAT_EQ(bar->value(), 1);
+  auto wheelAt = [this](GameObject over, float notches) {
+    const auto rect = session_->engine().layout().screenRect(over);
+    ASSERT_TRUE(rect);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_->sdl(), &ww, &wh);
+    const float k = static_cast<float>(ww) / 1080.0f;
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = static_cast<Sint32>(notches);
+    e.wheel.preciseY = notches;
+    e.wheel.mouseX = static_cast<int>(rect->centre().x * k);
+    e.wheel.mouseY = wh - static_cast<int>(rect->centre().y * k);
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(window_->pumpEvents(true));
+    frames(1);
+  };
+  // Towards the user over the text: the pages move up and the bar down from the top.
+  wheelAt(panel->contentInfo.parent(), -1);
+  const float scrolled = bar->value();
+  EXPECT_LT(scrolled, 1);
+  // Over the slideshow, the text stays where it is.
+  wheelAt(panel->contentImage.parent(), -1);
+  EXPECT_FLOAT_EQ(bar->value(), scrolled);
 }
 
 TEST_F(WindowRig, EscapeAndBackspaceAreTheBackKeyAndClosingEndsTheLoop) {

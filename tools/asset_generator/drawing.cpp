@@ -236,13 +236,25 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
                  h / 2 + std::sin(a0 - 2 * kPi / 5 * 2) * m * 0.15f, {1, 1, 1});
     }
   } else if (kind == "button360") {
+    // The label reads at a glance: 34 px on a 150 px face, drawn 1:1 at 1080 px wide.
     p.roundRect(0, 0, w, h, m * 0.12f, {0.16f, 0.2f, 0.28f});
-    p.ring(w / 2, h * 0.4f, m * 0.24f, m * 0.05f, {1, 1, 1});
-    p.text(fonts, "360°", static_cast<int>(m / 7), {1, 1, 1}, p.width() / 2,
-           static_cast<int>(h * 0.4f - m / 9), p.width());
+    p.ring(w / 2, h * 0.3f, m * 0.2f, m * 0.04f, {1, 1, 1});
+    p.text(fonts, "360°", static_cast<int>(m / 8), {1, 1, 1}, p.width() / 2,
+           static_cast<int>(h * 0.3f - m / 11), p.width());
     if (!lines.empty())
-      p.text(fonts, lines.front(), std::max(12, static_cast<int>(m / 10)), {1, 1, 1}, p.width() / 2,
-             static_cast<int>(h * 0.72f), static_cast<int>(w * 0.9f));
+      p.text(fonts, lines.front(), std::max(28, static_cast<int>(m / 4.4f)), {1, 1, 1},
+             p.width() / 2, static_cast<int>(h * 0.55f), static_cast<int>(w * 0.94f));
+  } else if (kind == "icon") {
+    // A white cross on a clear ground, drawn over the button's own face.
+    const float t = m * 0.07f, inset = m * 0.3f;
+    for (int y = 0; y < p.height(); ++y)
+      for (int x = 0; x < p.width(); ++x) {
+        const float px = x + 0.5f - w / 2, py = y + 0.5f - h / 2;
+        const float half = m / 2 - inset;
+        if (std::fabs(px) > half + t || std::fabs(py) > half + t) continue;
+        const float d = std::min(std::fabs(px - py), std::fabs(px + py)) / std::sqrt(2.0f);
+        p.set(x, y, {1, 1, 1}, clamp01(t / 2 + 0.5f - d));
+      }
   } else if (kind == "tutorial" || kind == "artwork") {
     // Light artwork: the scene's image colour tints it.
     p.roundRect(0, 0, w, h, 0, {1, 1, 1});

@@ -290,7 +290,8 @@ def build():
 
     panel, parts = info_popup_parts("MainCanvas/PopupInfo")
     info=obj("PopupInfo",[img([1,1,1,1],"popup_info"),panel],[
-        cmbutton("ButtonClose", box(420,850,140,140), "OnButtonHome", 2, color=(0.85,0.3,0.3,1)),
+        cmbutton("ButtonClose", box(420,850,140,140), "OnButtonHome", 2, color=(0.85,0.3,0.3,1),
+                 children=[obj("Cross",[img([1,1,1,1],sprite("icon_close",140,140,kind="icon",icon="cross"),ray=False)],rect=stretch())]),
       ]+parts+lang_pair("MainCanvas/PopupInfo",[label("Title","ข้อมูลสถานที่",box(0,850,700,120),56)],[label("Title","About this site",box(0,850,700,120),52)]),
       rect=stretch(), active=False)
 
