@@ -1,0 +1,19 @@
+# Fails the build when a controller includes the runtime, the services or the window directly:
+# controllers see only src/platform (and the shell's small contracts), which is what lets one
+# controller run in the window, headless and in a unit test.
+#   cmake -DSOURCE_DIR=... -P check_layers.cmake
+set(problems "")
+foreach(layer shell content location viewer camera)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/src/${layer}/*.h" "${SOURCE_DIR}/src/${layer}/*.cpp")
+  foreach(file ${files})
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](engine|services|render)/")
+    foreach(line ${lines})
+      file(RELATIVE_PATH where "${SOURCE_DIR}" "${file}")
+      string(STRIP "${line}" line)
+      string(APPEND problems "  ${where}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "Controllers may include only platform/ (and shell's contracts):\n${problems}")
+endif()
