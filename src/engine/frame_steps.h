@@ -46,9 +46,11 @@ inline constexpr std::array kFrameSteps = {
                   "start callbacks, again until no newly shown component is left"},
     FrameStepInfo{FrameStep::Input, "input", Phase::Input, true,
                   "queued input becomes the frame's state; the pointer path clicks buttons, "
-                  "drags and wheels scroll views"},
+                  "focuses fields, drags and wheels scroll views; keys type, turn the phone or "
+                  "are the back key"},
     FrameStepInfo{FrameStep::Gaze, "gaze", Phase::Input, true,
-                  "the headset gaze enters, exits and presses what it looks at"},
+                  "with the headset on its camera follows the phone's turns; the gaze enters, "
+                  "exits and presses what it looks at"},
     FrameStepInfo{FrameStep::Update, "update", Phase::Frame, true,
                   "every-frame callbacks"},
     FrameStepInfo{FrameStep::Routines, "routines", Phase::Routines, true,

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/map_kit.h"
+#include "engine/physics_raycast.h"
+#include "platform/pin_marker_shape.h"
 #include "location_rig.h"
 
 namespace tg::loctest {
@@ -66,6 +68,57 @@ TEST(Placement, OneMarkerPerPinInItsUnvisitedState) {
   }
   EXPECT_EQ(rig.figure(0)->currentSprite(), "figure_open");
   EXPECT_EQ(rig.at("Features/0/Figure").get<Image>()->sprite, "figure_open");
+}
+
+TEST(Placement, MarkersTurnTheSameWayForTheSameSeed) {
+  auto turns = [](std::uint32_t seed) {
+    MapRig rig;
+    rig.engine->seed(seed);
+    rig.gps.at(kOriginLat, kOriginLon);
+    untilPlaced(rig);
+    std::vector<float> out;
+    for (const GameObject& m : rig.drop().redPin) out.push_back(m.transform().localRotation.y);
+    return out;
+  };
+  const auto first = turns(1);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(turns(1), first);
+  EXPECT_NE(turns(2), first);
+}
+
+TEST(Placement, AClickOnAnyDrawnPartOfAMarkerHitsItsCollider) {
+  MapRig rig;
+  rig.gps.at(kOriginLat, kOriginLon);
+  untilPlaced(rig);
+  const detail::PhysicsWorld physics(rig.engine->world(), rig.engine->context().screen);
+  const PinMarkerShape shape = pinMarkerShape(GODropFeatures::kPinScale);
+  for (std::size_t n = 0; n < rig.drop().redPin.size(); ++n) {
+    const GameObject marker = rig.drop().redPin[n];
+    const Vec3 base = marker.worldPosition();
+    // The figure's top corners and middle, the post, the ring's edge all round; seen from
+    // above at the map camera's slant, from every side (the figure turns to the camera).
+    for (int side = 0; side < 8; ++side) {
+      const float a = static_cast<float>(side) * 3.14159265f / 4;
+      const Vec3 across{std::cos(a), 0, std::sin(a)};
+      const Vec3 toward{-std::sin(a), 0, std::cos(a)};
+      const Vec3 points[] = {
+          base + Vec3{0, shape.top() * 0.98f, 0} + across * (shape.figureSize * 0.48f),
+          base + Vec3{0, shape.postHeight + shape.figureSize * 0.5f, 0},
+          base + Vec3{0, shape.postHeight * 0.5f, 0},
+          base + Vec3{0, 1.2f, 0} + across * (shape.ringRadius * 0.95f),
+      };
+      for (const Vec3& p : points) {
+        SCOPED_TRACE(testing::Message() << "pin " << n << " side " << side << " at " << p.x << " "
+                                        << p.y << " " << p.z);
+        // From a camera up and back, looking down through the point at 60 degrees.
+        const Vec3 dir = Vec3{0, -0.866f, 0} + toward * 0.5f;
+        const Ray ray{p - dir * 300, dir};
+        const auto hit = physics.raycast(ray, 1 << GODropFeatures::kPinLayer);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->collider->gameObject(), marker);
+      }
+    }
+  }
 }
 
 TEST(Placement, StoredPinStartsPlayingFromSixSeconds) {
@@ -386,6 +439,46 @@ TEST(LocationSources, DemoPlacesAndModes) {
     EXPECT_EQ(rig.gps.starts, 0);
     EXPECT_TRUE(rig.manager().originSet);
     EXPECT_NEAR(rig.manager().currentLocation.latitude, 14.0953016281128, 1e-6);
+  }
+}
+
+TEST(LocationSources, TheMovementKeysWalkTheVisitorWheneverTheKeyboardGivesTheLocation) {
+  struct Case {
+    const char* name;
+    std::string motionMode;
+    bool servicesOff;
+    bool fixLost;
+  } cases[] = {
+      {"location services off", "GPS", true, false},
+      {"avatar mode", "Avatar", false, false},
+      {"the GPS fix lost", "GPS", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapSetup setup;
+    setup.motionMode = c.motionMode;
+    if (c.servicesOff) setup.manager = {{"useLocationServices", false}};
+    MapRig rig(setup);
+    rig.gps.at(kOriginLat, kOriginLon);
+    rig.seconds(1.5);
+    if (c.fixLost) {
+      rig.gps.fix.reset();
+      rig.gps.state = LocationStatus::Stopped;
+      rig.seconds(0.5);
+    }
+    ASSERT_TRUE(rig.manager().originSet);
+    const Coordinates before = rig.manager().currentLocation;
+    rig.engine->input().push(detail::InputEvent::keyEvent(detail::InputEvent::Key::Right, true));
+    rig.seconds(2.1);
+    rig.engine->input().push(detail::InputEvent::keyEvent(detail::InputEvent::Key::Right, false));
+    rig.seconds(1.1);
+    const Coordinates after = rig.manager().currentLocation;
+    // East, and nowhere else.
+    EXPECT_GT(after.longitude, before.longitude + 1e-5);
+    EXPECT_NEAR(after.latitude, before.latitude, 1e-7);
+    // Once the key is up the visitor stands.
+    rig.seconds(1.1);
+    EXPECT_EQ(rig.manager().currentLocation.longitude, after.longitude);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/headless_backend.h"
+#include "engine/simulated_gyroscope.h"
 #include "platform/scenes.h"
 #include "viewer/camera_gyro.h"
 #include "viewer/gyro_control.h"
@@ -40,6 +42,37 @@ TEST(CameraRotate, IdentityAttitudeLooksStraightDown) {
   rig.gyro().setAttitude(Quat::identity());
   gyroMode(rig);
   EXPECT_TRUE(Turned(rig.at("CameraVR").worldRotation(), Quat::euler(90, 0, 0)));
+}
+
+TEST(CameraRotate, TheSimulatedPhoneStartsLevelSoGyroModeLooksAtTheHorizon) {
+  Rig rig;
+  gyroMode(rig);
+  EXPECT_TRUE(Turned(rig.at("CameraVR").worldRotation(), Quat::identity()));
+}
+
+TEST(SimulatedPhone, TurnsHeadingAndTiltWithoutRollingTheHorizon) {
+  struct Case {
+    float yaw, pitch;
+    Quat view;
+  } cases[] = {
+      {90, 0, Quat::euler(0, 90, 0)},
+      {-30, 0, Quat::euler(0, -30, 0)},
+      // Looking up is a negative tilt about the camera's own x axis.
+      {0, 10, Quat::euler(-10, 0, 0)},
+      {45, 20, Quat::euler(-20, 45, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.yaw << " " << c.pitch);
+    detail::MemoryTrace trace;
+    detail::SimulatedGyroscope phone(trace, true);
+    phone.setEnabled(true);
+    phone.turn(c.yaw, 0);
+    phone.turn(0, c.pitch);
+    const Quat view = detail::SimulatedGyroscope::viewOf(phone.attitude());
+    EXPECT_TRUE(Turned(view, c.view));
+    // The right vector stays level: no roll.
+    EXPECT_NEAR(view.rotate({1, 0, 0}).y, 0, 1e-5);
+  }
 }
 
 TEST(CameraRotate, DriveOffLeavesTheRotationAlone) {
