@@ -2,10 +2,6 @@
 
 namespace tg::app {
 
-WindowBackend::~WindowBackend() {
-  window_.attach(nullptr, nullptr, nullptr);
-}
-
 void WindowBackend::begin(Trace& trace, Log& log) {
   trace_ = &trace;
   log_ = &log;

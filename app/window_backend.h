@@ -19,7 +19,6 @@ class WindowBackend final : public detail::Backend {
   WindowBackend(render::Window& window, bool scripted, bool gyroscope = true,
                 PlatformKind platform = PlatformKind::Mobile)
       : window_(window), scripted_(scripted), gyroscope_(gyroscope), platform_(platform) {}
-  ~WindowBackend() override;
 
   std::string_view name() const override { return "window"; }
   void begin(Trace& trace, Log& log) override;
