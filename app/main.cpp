@@ -27,7 +27,12 @@ int main(int argc, char** argv) {
   config.dt = options->dt;
   config.session.contentDir = options->contentDir.empty() ? TG_CONTENT_DIR : options->contentDir;
   config.session.dataDir = options->dataDir.empty() ? tg::defaultDataDir() : options->dataDir;
-  config.session.platform = options->platform.value_or(tg::PlatformKind::Mobile);
+  // A person's window on a desktop is a desktop: the map starts at a demo place and the keys
+  // walk the visitor (--platform mobile reads gpsd). Scripts see the phone in both backends,
+  // so one script ends alike headless and in the window.
+  const bool person = !options->headless && options->script.empty() && !options->checkContent;
+  config.session.platform = options->platform.value_or(person ? tg::PlatformKind::Desktop
+                                                              : tg::PlatformKind::Mobile);
   config.session.settings = options->settings;
   config.session.cameras = options->cameras;
   config.session.deniedPermissions = options->deniedPermissions;
