@@ -32,10 +32,10 @@ set(CPACK_PACKAGE_NAME tourguide)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Tour guide developers <dev@tourguide.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Bilingual Thai/English tour guide of Phu Phanawan province")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Topic pages and information popups of the province's sites, a 360-degree panorama viewer, "
-    "a map whose pins come alive near the sites, a virtual guide, a passport of stamps and "
-    "camera views, in Thai and English.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Topic pages and information popups of the province's sites, a 360-degree panorama "
+       "viewer, a map whose pins come alive near the sites, a virtual guide, a passport of "
+       "stamps and camera views, in Thai and English.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
