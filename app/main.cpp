@@ -2,14 +2,11 @@
 
 #include <iostream>
 
+#include "app/install_dirs.h"
 #include "app/options.h"
 #include "app/script_runner.h"
 #include "app/window_main.h"
 #include "services/data_dir.h"
-
-#ifndef TG_CONTENT_DIR
-#define TG_CONTENT_DIR "data"
-#endif
 
 int main(int argc, char** argv) {
   using namespace tg::app;
@@ -23,9 +20,20 @@ int main(int argc, char** argv) {
     std::cout << usage();
     return 0;
   }
+  if (options->contentDir.empty() || options->assetsDir.empty()) {
+    const auto exe = runningExecutable(argc > 0 ? argv[0] : nullptr);
+    const InstallDirs found = findInstallDirs(exe);
+    if (options->contentDir.empty() && found.content.empty()) {
+      std::cerr << "tourguide: no content found (looked in " << installDirsSearched(exe)
+                << "); give it with --content DIR\n";
+      return 2;
+    }
+    if (options->contentDir.empty()) options->contentDir = found.content;
+    if (options->assetsDir.empty()) options->assetsDir = found.assets;
+  }
   RunnerConfig config;
   config.dt = options->dt;
-  config.session.contentDir = options->contentDir.empty() ? TG_CONTENT_DIR : options->contentDir;
+  config.session.contentDir = options->contentDir;
   config.session.dataDir = options->dataDir.empty() ? tg::defaultDataDir() : options->dataDir;
   // A person's window on a desktop is a desktop: the map starts at a demo place and the keys
   // walk the visitor (--platform mobile reads gpsd). Scripts see the phone in both backends,

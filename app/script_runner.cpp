@@ -87,7 +87,10 @@ std::string show(const FieldValue& v) {
     }
     std::string operator()(const FieldList& l) const {
       std::string s = "[";
-      for (std::size_t i = 0; i < l.size(); ++i) s += (i ? " " : "") + show(l[i]);
+      for (std::size_t i = 0; i < l.size(); ++i) {
+        if (i) s += ' ';
+        s += show(l[i]);
+      }
       return s + "]";
     }
   };

@@ -10,10 +10,6 @@
 #include "engine/scene_loader.h"
 #include "platform/ui.h"
 
-#ifndef TG_ASSETS_DIR
-#define TG_ASSETS_DIR "assets"
-#endif
-
 namespace tg::app {
 
 namespace {
@@ -25,7 +21,7 @@ constexpr int kScriptScreenHeight = 1920;
 }  // namespace
 
 std::filesystem::path assetsDirFor(const Options& options) {
-  return options.assetsDir.empty() ? std::filesystem::path(TG_ASSETS_DIR) : options.assetsDir;
+  return options.assetsDir;
 }
 
 int runWindow(const Options& options, RunnerConfig config, std::ostream& out, std::ostream& err) {

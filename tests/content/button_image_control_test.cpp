@@ -15,8 +15,8 @@ json launcherScene() {
                        {"nameImage", "pano_khao_mek_lom"},
                        {"indexInfo", 4},
                        {"blackImage", "Canvas/Cover"}}},
-                     json::array(), rectBox(0, 0, 300, 150));
-  json cover = node("Cover", {image()}, json::array(), stretched(), false);
+                     {}, rectBox(0, 0, 300, 150));
+  json cover = node("Cover", {image()}, {}, stretched(), false);
   return json::array({node("Canvas", {{{"type", "Canvas"}}}, {button, cover}, stretched())});
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -67,10 +68,13 @@ inline json stretched() {
   return {
       {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}};
 }
-inline json node(const std::string& name, json components, json children = json::array(),
+// Lists of objects and components are vectors: a braced list holding one json value copies that
+// value under some compilers instead of making a one-element array.
+using Objects = std::vector<json>;
+inline json node(const std::string& name, Objects components, Objects children = {},
                  json rect = nullptr, bool active = true) {
-  json o = {{"name", name}, {"components", std::move(components)}};
-  if (!children.empty()) o["children"] = std::move(children);
+  json o = {{"name", name}, {"components", components}};
+  if (!children.empty()) o["children"] = children;
   if (!rect.is_null()) o["rect"] = std::move(rect);
   if (!active) o["active"] = false;
   return o;
@@ -113,8 +117,7 @@ class Rig {
     app::registerAllTypes(types);
     std::string problem;
     auto catalogue = detail::SceneCatalogue::read(dir_, problem);
-    EXPECT_TRUE(catalogue) << problem;
-    if (!catalogue) return;
+    if (!catalogue) abandon("the scene list does not load: " + problem);
     std::vector<std::string> errors;
     assets = detail::SpriteCatalogue::read(dir_, errors);
     detail::BackendServices services{prefs, log, trace, screen, application, headset, audio};
@@ -122,7 +125,8 @@ class Rig {
     headset.useClock(engine->context().clock);
     engine->services().install<Assets>(assets);
     engine->services().install<Links>(links);
-    EXPECT_TRUE(engine->launch(errors)) << (errors.empty() ? "" : errors.front());
+    if (!engine->launch(errors))
+      abandon("the scene does not launch: " + (errors.empty() ? std::string() : errors.front()));
   }
   ~Rig() {
     engine.reset();
@@ -189,6 +193,13 @@ class Rig {
   std::unique_ptr<detail::Engine> engine;
 
  private:
+  // A scene that does not launch stops the test here, not later on an empty object.
+  [[noreturn]] void abandon(const std::string& why) {
+    engine.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    throw std::runtime_error(why);
+  }
   void write(const std::string& file, const json& doc) {
     std::ofstream(dir_ / file) << doc.dump(1);
   }

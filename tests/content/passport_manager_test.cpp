@@ -12,14 +12,14 @@ namespace {
 // Slots 0..n-1, each a stamp with a sticker, in a look no refresh gives ("before"), so that a
 // slot left alone is told apart from a greyed or coloured one.
 json passportScene(int slots, int numPin, std::set<int> emptySlots = {}) {
-  json stamps = json::array();
+  Objects stamps;
   json stickerRefs = json::array();
   json stampRefs = json::array();
   for (int i = 0; i < slots; ++i) {
     const std::string path = "Passport/Stamp" + std::to_string(i);
     stamps.push_back(node("Stamp" + std::to_string(i),
                           {{{"type", "Image"}, {"sprite", "stamp"}, {"material", "before"}}},
-                          {node("Sticker", {image("sticker")}, json::array(), nullptr, true)},
+                          {node("Sticker", {image("sticker")}, {}, nullptr, true)},
                           rectBox(0, 0, 100, 100)));
     const bool empty = emptySlots.count(i) > 0;
     stickerRefs.push_back(empty ? json(nullptr) : json(path + "/Sticker"));

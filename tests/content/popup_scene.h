@@ -43,7 +43,7 @@ inline std::string button360Path(int k) {
 
 // Template sizes: pages 1000x400 ("blank_page"), pictures 900x500.
 inline json popupScene(const std::vector<EntryContent>& entries) {
-  json kids = json::array();
+  Objects kids;
   kids.push_back(node("Click", {{{"type", "AudioSource"}, {"clip", "click"}}}));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const EntryContent& e = entries[i];
@@ -64,17 +64,16 @@ inline json popupScene(const std::vector<EntryContent>& entries) {
                           {"nameIamge360", e.names},
                           {"pathMap", e.map}},
                          onClick(path, "ButtonRouteInfo", "OnButtonInfo")},
-                        json::array(), rectBox(0, 700 - 200 * static_cast<float>(i), 400, 150)));
+                        {}, rectBox(0, 700 - 200 * static_cast<float>(i), 400, 150)));
   }
   const std::string p = kPopup;
-  json buttons = json::array();
+  Objects buttons;
   for (int k = 0; k < 3; ++k)
     buttons.push_back(node("Button360_" + std::to_string(k),
                            {image("face"),
                             onClick(button360Path(k), "ButtonImageControl", "OnButton360"),
                             {{"type", "ButtonImageControl"}, {"blackImage", kBlackCover}}},
-                           json::array(), rectBox(-330 + 330 * static_cast<float>(k), 0, 300, 150),
-                           false));
+                           {}, rectBox(-330 + 330 * static_cast<float>(k), 0, 300, 150), false));
   json popup =
       node("PopupInfo",
            {image("popup"),
@@ -89,36 +88,36 @@ inline json popupScene(const std::vector<EntryContent>& entries) {
              {"buttonNext", kNext},
              {"button360", {button360Path(0), button360Path(1), button360Path(2)}}}},
            {node("InfoView", {{{"type", "Image"}, {"raycastTarget", false}}},
-                 {node("ContentInfo", json::array(),
-                       {node("PageTemplate", {image("blank_page")}, json::array(),
+                 {node("ContentInfo", {},
+                       {node("PageTemplate", {image("blank_page")}, {},
                              rectBox(0, 0, 1000, 400, {0.5f, 1}, {0.5f, 1}), false)},
                        {{"anchorMin", {0, 1}},
                         {"anchorMax", {1, 1}},
                         {"pivot", {0.5, 1}},
                         {"pos", {0, 0}},
                         {"size", {0, 0}}}),
-                  node("ScrollbarInfo", {image(), {{"type", "ScrollBar"}, {"value", 1}}},
-                       json::array(), rectBox(510, 0, 16, 880))},
+                  node("ScrollbarInfo", {image(), {{"type", "ScrollBar"}, {"value", 1}}}, {},
+                       rectBox(510, 0, 16, 880))},
                  rectBox(0, 320, 1040, 880)),
             node("ImageView", {{{"type", "Image"}, {"raycastTarget", false}}},
-                 {node("ContentImage", json::array(),
-                       {node("ImageTemplate", {image("blank_photo")}, json::array(),
+                 {node("ContentImage", {},
+                       {node("ImageTemplate", {image("blank_photo")}, {},
                              rectBox(0, 0, 900, 500, {0, 0.5f}, {0, 0.5f}), false)},
                        rectBox(0, 0, 0, 500, {0, 0.5f}, {0, 0.5f})),
                   node("ScrollbarImage",
-                       {image(), {{"type", "ScrollBar"}, {"value", 0}, {"vertical", false}}},
-                       json::array(), rectBox(0, -260, 900, 16))},
+                       {image(), {{"type", "ScrollBar"}, {"value", 0}, {"vertical", false}}}, {},
+                       rectBox(0, -260, 900, 16))},
                  rectBox(0, -420, 900, 500)),
-            node("ButtonPre", {image("prev"), onClick(p, "InfoPanelManager", "PrevImage")},
-                 json::array(), rectBox(-495, -420, 80, 160)),
-            node("ButtonNext", {image("next"), onClick(p, "InfoPanelManager", "NextImage")},
-                 json::array(), rectBox(495, -420, 80, 160)),
-            node("Buttons360", json::array(), buttons, rectBox(0, -800, 1040, 150))},
+            node("ButtonPre", {image("prev"), onClick(p, "InfoPanelManager", "PrevImage")}, {},
+                 rectBox(-495, -420, 80, 160)),
+            node("ButtonNext", {image("next"), onClick(p, "InfoPanelManager", "NextImage")}, {},
+                 rectBox(495, -420, 80, 160)),
+            node("Buttons360", {}, buttons, rectBox(0, -800, 1040, 150))},
            stretched(), false);
   kids.push_back(popup);
-  kids.push_back(node("BlockImage", {image()}, json::array(), stretched(), false));
-  kids.push_back(node("BlockObj", {image()}, json::array(), stretched(), false));
-  kids.push_back(node("BlackCover", {image()}, json::array(), stretched(), false));
+  kids.push_back(node("BlockImage", {image()}, {}, stretched(), false));
+  kids.push_back(node("BlockObj", {image()}, {}, stretched(), false));
+  kids.push_back(node("BlackCover", {image()}, {}, stretched(), false));
   json canvas = node("MainCanvas",
                      {{{"type", "Canvas"}},
                       {{"type", "CanvasManager"},
@@ -156,7 +155,11 @@ struct PopupRig {
     entry(i).OnButtonInfoWithoutAnimation();
     rig.frames(1);
   }
-  RectTransform& rectOf(std::string_view path) { return *rig.at(path).rect(); }
+  RectTransform& rectOf(std::string_view path) {
+    RectTransform* r = rig.at(path).rect();
+    if (r == nullptr) throw std::runtime_error(std::string(path) + " has no rectangle");
+    return *r;
+  }
   Rig rig;
 };
 

@@ -299,7 +299,7 @@ class GpsFake {
       setpgid(0, 0);
       setenv("TMPDIR", tmp.c_str(), 1);
       const std::string p = std::to_string(port);
-      freopen("/dev/null", "w", stdout);
+      if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
       execlp("gpsfake", "gpsfake", "-P", p.c_str(), "-1", "-c", "0.05", "-W", "5", log.c_str(),
              static_cast<char*>(nullptr));
       _exit(127);

@@ -1,6 +1,8 @@
 """Helpers shared by the demo scene builders: objects, rectangles, images, texts, buttons."""
 import json, os
-OUT=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'scenes')
+# TG_DEMO_DATA_DIR writes elsewhere than the committed data/ (CI compares the two).
+OUT=os.path.join(os.environ.get('TG_DEMO_DATA_DIR') or
+                 os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data'), 'scenes')
 os.makedirs(OUT, exist_ok=True)
 
 def stretch(**kw):
