@@ -206,6 +206,7 @@ Window::~Window() {
 
 void Window::attach(detail::Engine* engine, Log* log, Trace* trace) {
   engine_ = engine;
+  damaged_ = true;
   held_ = false;
   if (log) audio_->open(*log);
   audio_->bind(trace, log);
@@ -224,6 +225,55 @@ void Window::draw() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
+}
+
+namespace {
+
+// FNV-1a over the values that decide a command's pixels.
+struct Signature {
+  std::uint64_t h = 14695981039346656037ull;
+  void bytes(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void value(const T& v) {
+    bytes(&v, sizeof v);
+  }
+  void text(std::string_view t) {
+    value(t.size());
+    bytes(t.data(), t.size());
+  }
+};
+
+}  // namespace
+
+bool Window::changedSinceLastDraw() {
+  if (!engine_) return damaged_;
+  Signature sig;
+  bool threeD = false;
+  for (const detail::DrawCommand& c : engine_->drawList().commands()) {
+    if (c.kind == detail::DrawCommand::Kind::Pass3D) threeD = true;
+    sig.value(c.kind);
+    sig.value(c.rect);
+    sig.value(c.clip);
+    sig.value(c.colour);
+    sig.text(c.sprite);
+    sig.value(c.live ? c.live->frameNumber() : 0);
+    sig.value(c.live.get());
+    sig.value(c.grey);
+    sig.value(c.text);
+    if (c.text) sig.text(c.text->text);
+    sig.value(c.pixelSize);
+    sig.value(c.caret);
+    sig.value(c.turn);
+  }
+  const int quality = quality_ ? quality_->level() : -1;
+  const bool changed = damaged_ || threeD || sig.h != shown_ || quality != shownQuality_;
+  shown_ = sig.h;
+  shownQuality_ = quality;
+  damaged_ = false;
+  return changed;
 }
 
 bool Window::screenshot(const std::filesystem::path& file, std::string& error) {
@@ -335,6 +385,13 @@ bool Window::pumpEvents(bool forward) {
     }
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       screen_->refresh();
+      damaged_ = true;
+      continue;
+    }
+    if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                      e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                                      e.window.event == SDL_WINDOWEVENT_RESTORED)) {
+      damaged_ = true;
       continue;
     }
     if (!forward || !engine_) continue;

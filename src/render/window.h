@@ -149,6 +149,11 @@ class Window {
   void attach(detail::Engine* engine, Log* log, Trace* trace);
   // Draws the current state into the back buffer.
   void draw();
+  // Whether what the window shows may differ from the last frame drawn: a 3D view (its
+  // scene moves in ways no list records), anything the draw list shows (rectangles, pictures,
+  // texts, camera frames, the spinner), the quality level, or the window itself (resized,
+  // exposed). A screen where nothing changes is not drawn again.
+  bool changedSinceLastDraw();
   void present() { SDL_GL_SwapWindow(window_); }
   // Reads the back buffer just drawn into a PNG.
   bool screenshot(const std::filesystem::path& file, std::string& error);
@@ -175,6 +180,10 @@ class Window {
   std::unique_ptr<CameraSurfaces> cameraSurfaces_;
   detail::Engine* engine_ = nullptr;
   bool held_ = false;
+  // What the last frame drawn showed (see changedSinceLastDraw).
+  std::uint64_t shown_ = 0;
+  int shownQuality_ = -1;
+  bool damaged_ = true;
   bool downThisPump_ = false;
   bool upPending_ = false;
   int pendingX_ = 0, pendingY_ = 0;
