@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/map_services.h"
 #include "app/options.h"
 #include "app/script_runner.h"
 #include "app/window_main.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
   config.session.deniedPermissions = options->deniedPermissions;
   config.session.gyroscope = options->gyroscope;
   config.session.offline = options->offline;
+  config.session.mapPackDir = options->mapPack.empty() ? defaultMapPackDir() : options->mapPack;
+  config.session.gpsTrace = options->gpsTrace;
+  config.session.gpsSpeed = options->gpsSpeed;
   if (options->checkContent) return checkContent(*options, config.session, std::cout);
   if (!options->headless) return runWindow(*options, config, std::cout, std::cerr);
   if (options->script.empty()) {

@@ -44,6 +44,12 @@ struct Options {
   bool gyroscope = true;
   // --offline: the device reports no internet connection.
   bool offline = false;
+  // --map-pack DIR: the offline map pack (default: the build tree's).
+  std::filesystem::path mapPack;
+  // --gps-trace FILE: an NMEA or GPX walk replayed as the device location, --gps-speed X times
+  // real time.
+  std::filesystem::path gpsTrace;
+  double gpsSpeed = 1;
 };
 
 // Parses argv; on a bad option returns none and sets error.

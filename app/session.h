@@ -7,22 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "app/map_services.h"
 #include "app/options.h"
-#include "engine/engine.h"
-#include "engine/physics_raycast.h"
 #include "engine/content_locator.h"
+#include "engine/engine.h"
 #include "engine/headless_backend.h"
+#include "engine/physics_raycast.h"
 #include "engine/simulated_gyroscope.h"
 #include "engine/sprite_catalogue.h"
 #include "engine/timeline_library.h"
 #include "platform/skybox.h"
-#include "services/link_opener.h"
 #include "services/camera_service.h"
+#include "services/gps_location.h"
+#include "services/link_opener.h"
 #include "services/permissions_desktop.h"
 #include "services/preference_store.h"
-#include "services/survey_outbox.h"
 #include "services/quality_headless.h"
-#include "services/gps_location.h"
+#include "services/survey_outbox.h"
 #include "services/web_client.h"
 
 namespace tg::app {
@@ -60,6 +61,10 @@ struct SessionConfig {
   bool gyroscope = true;
   // The device reports no internet: web addresses fail, file addresses still read.
   bool offline = false;
+  // The offline map pack's directory; a recorded walk replayed as the location, and its speed.
+  std::filesystem::path mapPackDir;
+  std::filesystem::path gpsTrace;
+  double gpsSpeed = 1;
 };
 
 class Session {
@@ -80,6 +85,7 @@ class Session {
   SessionDisplay* display() const { return display_; }
   // The location source, which scripts feed with fixes.
   GpsLocation& gps() { return *gps_; }
+  detail::TileLayer& tiles() { return map_->tiles(); }
 
  private:
   Session() = default;
@@ -99,6 +105,7 @@ class Session {
   std::unique_ptr<DesktopPermissions> permissions_;
   std::unique_ptr<WebClient> web_;
   std::unique_ptr<GpsLocation> gps_;
+  std::unique_ptr<MapServices> map_;
   std::unique_ptr<SqliteSurveyOutbox> outbox_;
   std::unique_ptr<detail::PhysicsWorld> physics_;
   std::unique_ptr<detail::Engine> engine_;

@@ -7,6 +7,8 @@ void InputState::beginFrame() {
   mousePressed_ = false;
   mouseReleased_ = false;
   mouseMoved_ = {};
+  wheel_ = 0;
+  pinch_ = 1;
   // A finger lifted last frame is gone; one still down stands still until it moves.
   touchActive_ = touchHeld_;
   if (touchHeld_) touch_.phase = TouchPhase::Stationary;
@@ -16,6 +18,14 @@ void InputState::apply(const InputEvent& e) {
   using T = InputEvent::Type;
   if (e.type == T::Back) {
     back_ = true;
+    return;
+  }
+  if (e.type == T::Wheel) {
+    wheel_ += e.amount;
+    return;
+  }
+  if (e.type == T::Pinch) {
+    if (e.amount > 0) pinch_ *= e.amount;
     return;
   }
   if (e.type == T::Key) {
@@ -47,6 +57,8 @@ void InputState::apply(const InputEvent& e) {
         break;
       case T::Back:
       case T::Key:
+      case T::Wheel:
+      case T::Pinch:
         break;
     }
     return;
@@ -63,6 +75,8 @@ void InputState::apply(const InputEvent& e) {
     case T::PointerMove:
     case T::Back:
     case T::Key:
+    case T::Wheel:
+    case T::Pinch:
       break;
   }
 }

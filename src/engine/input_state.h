@@ -9,7 +9,7 @@
 namespace tg::detail {
 
 struct InputEvent {
-  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key };
+  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key, Wheel, Pinch };
   Type type = Type::PointerDown;
   Vec2 position;
   // A finger on a touch screen rather than the mouse.
@@ -18,6 +18,8 @@ struct InputEvent {
   enum class Key { None, Left, Right, Up, Down };
   Key key = Key::None;
   bool down = false;
+  // Wheel: notches (away from the user positive); Pinch: the fingers' distance now over before.
+  float amount = 0;
 };
 
 class InputState final : public Input {
@@ -45,6 +47,8 @@ class InputState final : public Input {
   bool mouseButtonReleased() const override { return mouseReleased_; }
   Vec2 pointerPosition() const override { return pointer_; }
   float axis(std::string_view name) const override;
+  float scrollWheel() const override { return wheel_; }
+  float pinchScale() const override { return pinch_; }
 
  private:
   void beginFrame();
@@ -60,6 +64,8 @@ class InputState final : public Input {
   bool mouseReleased_ = false;
   Vec2 pointer_;
   Vec2 mouseMoved_;
+  float wheel_ = 0;
+  float pinch_ = 1;
   // The movement keys held (A/D, W/S in the window): "Horizontal" and "Vertical".
   bool left_ = false, right_ = false, up_ = false, down_ = false;
 };

@@ -32,6 +32,11 @@ class Input {
     (void)name;
     return 0;
   }
+  // Mouse wheel notches turned this frame, away from the user positive.
+  virtual float scrollWheel() const { return 0; }
+  // How much a two-finger pinch spread this frame: the fingers' distance now over before
+  // (1: no pinch).
+  virtual float pinchScale() const { return 1; }
 };
 
 }  // namespace tg

@@ -251,6 +251,22 @@ bool Window::pumpEvents(bool forward) {
           pointer(T::PointerUp, e.button.x, e.button.y);
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        // The wheel and a two-finger pinch zoom the map.
+        detail::InputEvent w{T::Wheel, {}, false};
+        w.amount = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+        engine_->input().push(w);
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION:
+        if (const float scale = pinch_.handle(e.tfinger, e.type); scale > 0) {
+          detail::InputEvent p{T::Pinch, {}, true};
+          p.amount = scale;
+          engine_->input().push(p);
+        }
+        break;
       case SDL_TEXTINPUT:
         if (InputField* field = focused_.get()) field->insert(e.text.text);
         break;

@@ -16,6 +16,7 @@
 #include "platform/input_field.h"
 #include "platform/screen.h"
 #include "render/camera_surfaces.h"
+#include "render/pinch_tracker.h"
 #include "render/quality_levels.h"
 #include "render/renderer.h"
 
@@ -122,6 +123,7 @@ class Window {
   std::unique_ptr<CameraSurfaces> cameraSurfaces_;
   detail::Engine* engine_ = nullptr;
   bool held_ = false;
+  PinchTracker pinch_;
   // The input field that takes typed text (a click on it focuses it, a click elsewhere ends).
   Ref<InputField> focused_;
   void focusAt(int x, int y);
