@@ -14,6 +14,11 @@ constexpr double kWorldMetres = 2 * std::numbers::pi * kEarthRadiusMetres;
 // Parents looked at for a missing tile.
 constexpr int kParentLevels = 6;
 
+std::uint64_t nextSourceId() {
+  static std::uint64_t next = 0;
+  return ++next;
+}
+
 }  // namespace
 
 GroundRect tileGround(const Coordinates& origin, double worldScale, const TileKey& key) {
@@ -39,6 +44,7 @@ void TileLayer::setPack(std::unique_ptr<TileSource> base, std::unique_ptr<TileSo
   pack_[0] = std::move(base);
   pack_[1] = std::move(labelsLocal);
   pack_[2] = std::move(labelsEnglish);
+  for (auto& id : packIds_) id = nextSourceId();
   entries_[0].clear();
   entries_[1].clear();
 }
@@ -52,9 +58,17 @@ bool TileLayer::useServer(const std::string& urlTemplate, const std::string& att
   auto source = serverFactory_(urlTemplate, attribution, cacheBytes, problem);
   if (!source) return false;
   server_ = std::move(source);
+  serverId_ = nextSourceId();
   entries_[0].clear();
   entries_[1].clear();
   return true;
+}
+
+std::uint64_t TileLayer::idOf(const TileSource* source) const {
+  if (source && source == server_.get()) return serverId_;
+  for (int i = 0; i < 3; ++i)
+    if (source && source == pack_[i].get()) return packIds_[i];
+  return 0;
 }
 
 TileSource* TileLayer::labels(int language) const {
@@ -85,10 +99,11 @@ const TileLayer::Entry* TileLayer::ensure(TileSource& source, Entries& entries,
   return &e;
 }
 
-void TileLayer::place(TileLayerKind kind, TileSource& source, Entries& entries, const TileKey& key,
-                      const GroundRect& ground) {
+void TileLayer::place(TileLayerKind kind, TileSource& source, std::uint64_t sourceId,
+                      Entries& entries, const TileKey& key, const GroundRect& ground) {
   TileDraw d;
   d.layer = kind;
+  d.source = sourceId;
   d.shown = key;
   d.ground = ground;
   TileKey at = key;
@@ -134,12 +149,13 @@ void TileLayer::update(const Coordinates& origin, double worldScale, int zoom,
   std::int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   while (range(zoom, x0, y0, x1, y1) > settings_.maxViewTiles && zoom > b->info().minZoom) --zoom;
   zoom_ = zoom;
+  const std::uint64_t baseId = idOf(b), labelId = idOf(l);
   for (std::int64_t y = y0; y <= y1; ++y)
     for (std::int64_t x = x0; x <= x1; ++x) {
       const TileKey key{zoom, x, y};
       const GroundRect ground = tileGround(origin, worldScale, key);
-      place(TileLayerKind::Base, *b, entries_[0], key, ground);
-      if (l) place(TileLayerKind::Labels, *l, entries_[1], key, ground);
+      place(TileLayerKind::Base, *b, baseId, entries_[0], key, ground);
+      if (l) place(TileLayerKind::Labels, *l, labelId, entries_[1], key, ground);
     }
   if (frame_ % 120 == 0) {
     trim(entries_[0]);

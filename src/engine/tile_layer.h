@@ -34,6 +34,9 @@ enum class TileLayerKind : int { Base = 0, Labels = 1 };
 // the tile itself or a parent (then uv picks the part of the parent over this tile).
 struct TileDraw {
   TileLayerKind layer = TileLayerKind::Base;
+  // Which source the picture came from, unique over the whole run (pictures of another
+  // language or another launch's pack must not be taken for this one's).
+  std::uint64_t source = 0;
   TileKey shown;
   TileKey picture;
   const std::string* bytes = nullptr;
@@ -100,14 +103,18 @@ class TileLayer final : public FrameService {
   TileSource* base() const { return server_ ? server_.get() : pack_[0].get(); }
   TileSource* labels(int language) const;
   const Entry* ensure(TileSource& source, Entries& entries, const TileKey& key);
-  void place(TileLayerKind kind, TileSource& source, Entries& entries, const TileKey& key,
-             const GroundRect& ground);
+  void place(TileLayerKind kind, TileSource& source, std::uint64_t sourceId, Entries& entries,
+             const TileKey& key, const GroundRect& ground);
+  std::uint64_t idOf(const TileSource* source) const;
   void trim(Entries& entries);
 
   Log& log_;
   TileLayerSettings settings_;
   std::unique_ptr<TileSource> pack_[3];
   std::unique_ptr<TileSource> server_;
+  // Run-wide ids of the pack's three sources and the server.
+  std::uint64_t packIds_[3] = {0, 0, 0};
+  std::uint64_t serverId_ = 0;
   ServerFactory serverFactory_;
   Entries entries_[2];
   TileSource* labelSource_ = nullptr;

@@ -85,7 +85,7 @@ TileLayerRenderer::~TileLayerRenderer() {
 }
 
 GLuint TileLayerRenderer::texture(detail::TileLayer& layer, const detail::TileDraw& d) {
-  const Key key{static_cast<int>(d.layer), d.picture};
+  const Key key{d.source, d.picture};
   if (auto it = resident_.find(key); it != resident_.end()) {
     it->second.used = frame_;
     return it->second.texture;
@@ -153,7 +153,7 @@ int TileLayerRenderer::draw(detail::TileLayer& layer, const glm::mat4& viewProje
       // Not on the GPU yet: the nearest parent that is, its part over this tile.
       for (TileKey p = d.picture; !t && p.z > 0 && d.shown.z - p.z < 8;) {
         p = p.parent();
-        const auto it = resident_.find({pass, p});
+        const auto it = resident_.find({d.source, p});
         if (it == resident_.end()) continue;
         it->second.used = frame_;
         t = it->second.texture;

@@ -32,13 +32,13 @@ class TileLayerRenderer {
 
  private:
   struct Key {
-    int layer = 0;
+    std::uint64_t source = 0;
     TileKey tile;
     friend bool operator==(const Key&, const Key&) = default;
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const {
-      return TileKeyHash{}(k.tile) ^ static_cast<std::size_t>(k.layer) * 0x9e3779b97f4a7c15ull;
+      return TileKeyHash{}(k.tile) ^ static_cast<std::size_t>(k.source) * 0x9e3779b97f4a7c15ull;
     }
   };
   struct Resident {
