@@ -13,6 +13,7 @@
 
 #include "app/session.h"
 #include "app/window_display.h"
+#include "bench/bench_window.h"
 #include "engine/map_kit.h"
 #include "engine/map_navigation.h"
 #include "render/tile_layer_renderer.h"
@@ -78,15 +79,6 @@ struct MapLaunch {
   }
 };
 
-std::unique_ptr<tg::render::Window> openWindow(std::string& error) {
-  tg::render::WindowConfig wc;
-  wc.hidden = true;
-  wc.screenWidth = 1080;
-  wc.screenHeight = 1920;
-  wc.assetsDir = TG_ASSETS_DIR;
-  return tg::render::Window::open(wc, error);
-}
-
 void BM_MapPanFrameHeadless(benchmark::State& state) {
   MapLaunch l("headless");
   if (!l.start(nullptr, true)) return state.SkipWithError("launch failed");
@@ -97,7 +89,7 @@ BENCHMARK(BM_MapPanFrameHeadless)->Unit(benchmark::kMicrosecond);
 
 void panInWindow(benchmark::State& state, bool pack) {
   std::string error;
-  auto window = openWindow(error);
+  auto window = tg::bench::openBenchWindow(error);
   if (!window) return state.SkipWithError(("no display: " + error).c_str());
   tg::app::WindowDisplay display(*window, true);
   {

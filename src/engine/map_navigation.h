@@ -50,7 +50,7 @@ class MapNavigation : public Component {
   std::string tileAttribution;
   std::int32_t tileCacheMegabytes = 64;
   // Tile pictures the window keeps on the GPU.
-  std::int32_t gpuTiles = 96;
+  std::int32_t gpuTiles = 128;
   // The camera is over the visitor (no pan).
   bool following = true;
 

@@ -48,7 +48,7 @@ struct TileLayerSettings {
   // Tiles kept in memory per layer, least recently used out first.
   std::size_t memoryTiles = 512;
   // Tile pictures the window keeps on the GPU (256x256 RGBA each).
-  std::size_t gpuTiles = 96;
+  std::size_t gpuTiles = 128;
   // Tiles drawn at most; a wider view takes a lower zoom.
   std::size_t maxViewTiles = 48;
 };

@@ -15,27 +15,8 @@ class MapTilesWindow : public WindowRig {
  protected:
   // The map in the language, over the pack, with the visitor at the square; its picture.
   SDL_Surface* mapIn(const char* language) {
-    session_.reset();
-    for (int run = 0; run < 2; ++run) {
-      session_.reset();
-      app::SessionConfig c;
-      c.display = display_.get();
-      c.contentDir = TG_CONTENT_DIR;
-      c.dataDir = dataDir_;
-      c.mapPackDir = TG_MAP_PACK_DIR;
-      std::vector<std::string> errors;
-      session_ = app::Session::launch(c, types_, log_, trace_, errors);
-      if (!session_) {
-        ADD_FAILURE() << (errors.empty() ? "" : errors.front());
-        return nullptr;
-      }
-      if (run == 0) {
-        session_->store().setInt("Tutorial", 1);
-        session_->store().setString("language", language);
-        session_->exitNormally();
-      }
-    }
-    frames(10);
+    mapPackDir_ = TG_MAP_PACK_DIR;
+    launchMenu(language);
     session_->engine().context().scenes.load(2);
     frames(5);
     LocationFix fix;
