@@ -283,7 +283,10 @@ GpsTraceReplay::GpsTraceReplay(GpsTrace trace, double speed, GpsLocation& gps, c
 
 void GpsTraceReplay::poll() {
   const double now = clock_->sinceStart();
-  if (start_ < 0) start_ = now;
+  if (start_ < 0) {
+    if (gps_->starts() == 0) return;
+    start_ = now;
+  }
   const double at = (now - start_) * speed_;
   std::size_t reached = next_;
   while (reached < trace_.points.size() && trace_.points[reached].time <= at) ++reached;

@@ -1,7 +1,8 @@
 #pragma once
 // A recorded walk replayed as the device location: NMEA 0183 sentences (GGA and RMC) or a GPX
 // 1.1 track. The replay feeds the same location source the map reads, at a chosen multiple of
-// real time, so a tour route can be walked on the desktop.
+// real time, from the moment the map first asks for the location, so a tour route can be walked
+// on the desktop.
 
 #include <filesystem>
 #include <optional>
@@ -46,7 +47,8 @@ class GpsTraceReplay final : public FrameService {
                                             std::string& problem);
   GpsTraceReplay(GpsTrace trace, double speed, GpsLocation& gps, const Clock& clock);
 
-  // Feeds the latest point the replay has reached; the last point stays once the walk ends.
+  // Feeds the latest point the replay has reached; the last point stays once the walk ends. The
+  // walk begins when the map first starts the location service.
   void poll() override;
   std::size_t pointsFed() const { return next_; }
 

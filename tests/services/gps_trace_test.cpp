@@ -78,11 +78,16 @@ TEST(GpsTrace, ReplayFeedsTheLocationSourceAtTheChosenSpeed) {
   StepClock clock;
   tg::GpsLocation gps(clock);
   tg::GpsTraceReplay replay(trace, 4, gps, clock);
+  // Nothing moves until the map starts the location service.
+  clock.now = 3;
+  replay.poll();
+  EXPECT_FALSE(gps.lastFix());
+  gps.start(70, 0.1);
   replay.poll();
   ASSERT_EQ(gps.status(), tg::LocationStatus::Running);
   EXPECT_DOUBLE_EQ(gps.lastFix()->latitude, 10);
   // One second at four times real time is four seconds of the walk: the third point.
-  clock.now = 1;
+  clock.now = 4;
   replay.poll();
   EXPECT_DOUBLE_EQ(gps.lastFix()->latitude, 12);
   clock.now = 100;
