@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "alloc_counter.h"
 #include "app/session.h"
 #include "app/window_display.h"
 #include "bench/bench_window.h"
@@ -83,7 +84,11 @@ void BM_MapPanFrameHeadless(benchmark::State& state) {
   MapLaunch l("headless");
   if (!l.start(nullptr, true)) return state.SkipWithError("launch failed");
   long i = 0;
+  for (; i < 240; ++i) l.panFrame(i);
+  const long before = tg::bench::allocations();
   for (auto _ : state) l.panFrame(i++);
+  state.counters["allocs_per_frame"] = benchmark::Counter(
+      static_cast<double>(tg::bench::allocations() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MapPanFrameHeadless)->Unit(benchmark::kMicrosecond);
 
@@ -98,9 +103,12 @@ void panInWindow(benchmark::State& state, bool pack) {
     // Warm: the pan's whole path has been seen once.
     for (long i = 0; i < 240; ++i) l.panFrame(i);
     const auto before = tg::render::counters();
+    const long allocs = tg::bench::allocations();
     long i = 0;
     for (auto _ : state) l.panFrame(i++);
     const auto after = tg::render::counters();
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(tg::bench::allocations() - allocs), benchmark::Counter::kAvgIterations);
     state.counters["uploads_per_frame"] = benchmark::Counter(
         static_cast<double>(after.uploads - before.uploads), benchmark::Counter::kAvgIterations);
     auto& tiles = l.session->tiles();

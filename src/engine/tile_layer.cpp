@@ -76,9 +76,10 @@ TileSource* TileLayer::labels(int language) const {
   return language == 1 ? pack_[2].get() : pack_[1].get();
 }
 
-std::string TileLayer::attribution() const {
+const std::string& TileLayer::attribution() const {
+  static const std::string none;
   const TileSource* b = base();
-  return b ? b->info().attribution : std::string();
+  return b ? b->info().attribution : none;
 }
 
 int TileLayer::minZoom() const {

@@ -72,7 +72,7 @@ class TileLayer final : public FrameService {
                  std::int64_t cacheBytes, std::string& problem);
 
   bool hasMap() const { return base() != nullptr; }
-  std::string attribution() const;
+  const std::string& attribution() const;
   int minZoom() const;
   int maxZoom() const;
   TileLayerSettings& settings() { return settings_; }
