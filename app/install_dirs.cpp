@@ -40,6 +40,7 @@ InstallDirs findInstallDirs(const fs::path& exe) {
   for (const fs::path& root : layoutRoots(exe)) {
     if (found.content.empty() && isContentDir(root / "data")) found.content = root / "data";
     if (found.assets.empty() && isDir(root / "assets")) found.assets = root / "assets";
+    if (found.map.empty() && isDir(root / "map")) found.map = root / "map";
   }
   return found;
 }

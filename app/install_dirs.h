@@ -10,6 +10,7 @@ namespace tg::app {
 struct InstallDirs {
   std::filesystem::path content;  // empty when no content directory was found
   std::filesystem::path assets;   // empty when no assets directory was found
+  std::filesystem::path map;      // the offline map pack; empty when none was drawn
 };
 
 // The running executable's path (/proc/self/exe), else argv0 made absolute.

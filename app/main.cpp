@@ -20,9 +20,11 @@ int main(int argc, char** argv) {
     std::cout << usage();
     return 0;
   }
-  if (options->contentDir.empty() || options->assetsDir.empty()) {
+  std::filesystem::path mapPack = options->mapPack;
+  if (options->contentDir.empty() || options->assetsDir.empty() || mapPack.empty()) {
     const auto exe = runningExecutable(argc > 0 ? argv[0] : nullptr);
     const InstallDirs found = findInstallDirs(exe);
+    if (mapPack.empty()) mapPack = found.map;
     if (options->contentDir.empty() && found.content.empty()) {
       std::cerr << "tourguide: no content found (looked in " << installDirsSearched(exe)
                 << "); give it with --content DIR\n";
@@ -38,7 +40,9 @@ int main(int argc, char** argv) {
   // A person's window on a desktop is a desktop: the map starts at a demo place and the keys
   // walk the visitor (--platform mobile reads gpsd). Scripts see the phone in both backends,
   // so one script ends alike headless and in the window.
-  const bool person = !options->headless && options->script.empty() && !options->checkContent;
+  // A recorded walk is the device's GPS, which only a phone reads.
+  const bool person = !options->headless && options->script.empty() && !options->checkContent &&
+                      options->gpsTrace.empty();
   config.session.platform = options->platform.value_or(person ? tg::PlatformKind::Desktop
                                                               : tg::PlatformKind::Mobile);
   config.session.settings = options->settings;
@@ -47,6 +51,9 @@ int main(int argc, char** argv) {
   config.session.gyroscope = options->gyroscope;
   config.session.offline = options->offline;
   config.session.seed = options->seed;
+  config.session.mapPackDir = mapPack;
+  config.session.gpsTrace = options->gpsTrace;
+  config.session.gpsSpeed = options->gpsSpeed;
   if (options->checkContent) return checkContent(*options, config.session, std::cout);
   if (!options->headless) return runWindow(*options, config, std::cout, std::cerr);
   if (options->script.empty()) {

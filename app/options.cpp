@@ -15,7 +15,8 @@ const char* usage() {
          "                 [--camera v4l2|none|test[:WxH][:rotN][:mirrored][:broken]]...\n"
          "                 [--deny PERMISSION]...\n"
          "                 [--set SCENE:Component.field=VALUE]... [--no-gyro]\n"
-         "                 [--offline] [--seed N]\n";
+         "                 [--offline] [--seed N] [--map-pack DIR]\n"
+         "                 [--gps-trace FILE.nmea|FILE.gpx [--gps-speed X]]\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
@@ -43,6 +44,20 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       auto v = value(a);
       if (!v) return std::nullopt;
       o.deniedPermissions.push_back(*v);
+    } else if (a == "--map-pack" || a == "--gps-trace") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      (a == "--map-pack" ? o.mapPack : o.gpsTrace) = *v;
+    } else if (a == "--gps-speed") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      double x = 0;
+      auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), x);
+      if (ec != std::errc{} || p != v->data() + v->size() || !(x > 0) || !std::isfinite(x)) {
+        error = "--gps-speed needs a positive multiple of real time, not " + *v;
+        return std::nullopt;
+      }
+      o.gpsSpeed = x;
     } else if (a == "--check-content") {
       o.checkContent = true;
     } else if (a == "--assets" || a == "--font") {

@@ -47,6 +47,12 @@ struct Options {
   bool offline = false;
   // --seed N: the seed of the launch's random numbers (the same seed, the same choices).
   std::uint32_t seed = 1;
+  // --map-pack DIR: the offline map pack (default: the build tree's).
+  std::filesystem::path mapPack;
+  // --gps-trace FILE: an NMEA or GPX walk replayed as the device location, --gps-speed X times
+  // real time.
+  std::filesystem::path gpsTrace;
+  double gpsSpeed = 1;
 };
 
 // Parses argv; on a bad option returns none and sets error.

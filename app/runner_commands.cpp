@@ -11,6 +11,7 @@ void addRenderCommands(std::vector<RunnerCommand>& commands);
 void addTapCommands(std::vector<RunnerCommand>& commands);
 void addSurveyCommands(std::vector<RunnerCommand>& commands);
 void addPersonCommands(std::vector<RunnerCommand>& commands);
+void addMapCommands(std::vector<RunnerCommand>& commands);
 
 std::vector<RunnerCommand> extraRunnerCommands() {
   std::vector<RunnerCommand> commands;
@@ -23,6 +24,7 @@ std::vector<RunnerCommand> extraRunnerCommands() {
   addTapCommands(commands);
   addSurveyCommands(commands);
   addPersonCommands(commands);
+  addMapCommands(commands);
   return commands;
 }
 

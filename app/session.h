@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/map_services.h"
 #include "app/options.h"
 #include "engine/engine.h"
 #include "engine/physics_raycast.h"
@@ -48,6 +49,10 @@ struct SessionConfig {
   bool gyroscope = true;
   // The device reports no internet: web addresses fail, file addresses still read.
   bool offline = false;
+  // The offline map pack's directory; a recorded walk replayed as the location, and its speed.
+  std::filesystem::path mapPackDir;
+  std::filesystem::path gpsTrace;
+  double gpsSpeed = 1;
 };
 
 class Session {
@@ -68,6 +73,7 @@ class Session {
   detail::Backend& backend() { return *backend_; }
   // The location source, which scripts feed with fixes.
   GpsLocation& gps() { return *gps_; }
+  detail::TileLayer& tiles() { return map_->tiles(); }
 
  private:
   Session() = default;
@@ -82,6 +88,7 @@ class Session {
   std::unique_ptr<DesktopPermissions> permissions_;
   std::unique_ptr<WebClient> web_;
   std::unique_ptr<GpsLocation> gps_;
+  std::unique_ptr<MapServices> map_;
   std::unique_ptr<SqliteSurveyOutbox> outbox_;
   std::unique_ptr<detail::PhysicsWorld> physics_;
   std::unique_ptr<detail::Engine> engine_;

@@ -10,6 +10,7 @@
 
 #include "app/session.h"
 #include "app/window_backend.h"
+#include "bench/bench_window.h"
 
 namespace {
 
@@ -58,15 +59,6 @@ struct Launch {
   }
 };
 
-std::unique_ptr<tg::render::Window> openWindow(std::string& error) {
-  tg::render::WindowConfig wc;
-  wc.hidden = true;
-  wc.screenWidth = 1080;
-  wc.screenHeight = 1920;
-  wc.assetsDir = TG_ASSETS_DIR;
-  return tg::render::Window::open(wc, error);
-}
-
 void BM_MenuFrameHeadless(benchmark::State& state) {
   Launch l("headless");
   if (!l.start(nullptr)) return state.SkipWithError("launch failed");
@@ -78,7 +70,7 @@ BENCHMARK(BM_MenuFrameHeadless);
 
 void BM_MenuFrameInWindow(benchmark::State& state) {
   std::string error;
-  auto window = openWindow(error);
+  auto window = tg::bench::openBenchWindow(error);
   if (!window) return state.SkipWithError(("no display: " + error).c_str());
   tg::app::WindowBackend display(*window, true);
   {
@@ -110,7 +102,7 @@ void BM_LaunchToFirstMenuFrame(benchmark::State& state) {
 
     const auto t0 = std::chrono::steady_clock::now();
     std::string error;
-    auto window = openWindow(error);
+    auto window = tg::bench::openBenchWindow(error);
     if (!window) return state.SkipWithError(("no display: " + error).c_str());
     tg::app::WindowBackend display(*window, true);
     if (!l.start(&display)) return state.SkipWithError("launch failed");

@@ -1,7 +1,7 @@
 # Where `cmake --install` puts the app, the build tree's mirror of that layout, and the Debian
 # package. The executable finds its content and assets from its own place (app/install_dirs.h):
-# PREFIX/bin/tourguide reads PREFIX/share/tourguide/{data,assets}; BUILD/app/tourguide reads
-# BUILD/data (a link to the sources) and BUILD/assets (drawn there at build time).
+# PREFIX/bin/tourguide reads PREFIX/share/tourguide/{data,assets,map}; BUILD/app/tourguide reads
+# BUILD/data (a link to the sources), BUILD/assets and BUILD/map (drawn there at build time).
 include(GNUInstallDirs)
 
 file(CREATE_LINK "${TG_CONTENT_DIR}" "${CMAKE_BINARY_DIR}/data" SYMBOLIC)
@@ -17,6 +17,9 @@ install(TARGETS tourguide RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(DIRECTORY "${TG_CONTENT_DIR}/" DESTINATION "${TG_SHARE_DIR}/data")
 install(DIRECTORY "${TG_ASSETS_DIR}/" DESTINATION "${TG_SHARE_DIR}/assets"
         PATTERN ".generated" EXCLUDE)
+if(TG_MAP_PACK_BUILT)
+  install(DIRECTORY "${TG_MAP_PACK_DIR}/" DESTINATION "${TG_SHARE_DIR}/map")
+endif()
 install(FILES "${TG_PACKAGING_DIR}/${TG_APP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${TG_PACKAGING_DIR}/${TG_APP_ID}.metainfo.xml"

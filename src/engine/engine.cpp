@@ -248,7 +248,7 @@ void Engine::runInput() {
       // A press that turns into a drag scrolls and no longer clicks.
       if (scrollViews_.move(e.position)) pressed_ = {};
     } else if (e.type == T::Wheel) {
-      scrollViews_.wheel(e.position, e.notches);
+      scrollViews_.wheel(e.position, e.amount);
     } else if (e.type == T::PointerUp) {
       scrollViews_.release();
       Button* b = layout_.buttonAt(e.position);

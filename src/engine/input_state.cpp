@@ -1,5 +1,7 @@
 #include "engine/input_state.h"
 
+#include <cmath>
+
 namespace tg::detail {
 
 void InputState::beginFrame() {
@@ -7,6 +9,8 @@ void InputState::beginFrame() {
   mousePressed_ = false;
   mouseReleased_ = false;
   mouseMoved_ = {};
+  wheel_ = 0;
+  pinch_ = 1;
   // A finger lifted last frame is gone; one still down stands still until it moves.
   touchActive_ = touchHeld_;
   if (touchHeld_) touch_.phase = TouchPhase::Stationary;
@@ -19,6 +23,16 @@ void InputState::apply(const InputEvent& e) {
     return;
   }
   if (e.type == T::Text || e.type == T::Turn) return;
+  if (e.type == T::Wheel) {
+    // The wheel turns under the mouse where it is; it presses nothing.
+    wheel_ += e.amount;
+    pointer_ = e.position;
+    return;
+  }
+  if (e.type == T::Pinch) {
+    if (e.amount > 0) pinch_ *= e.amount;
+    return;
+  }
   if (e.type == T::Key) {
     if (typing_) return;
     using K = InputEvent::Key;
@@ -30,13 +44,14 @@ void InputState::apply(const InputEvent& e) {
     if (held) *held = e.down;
     return;
   }
-  if (e.type == T::Wheel) {
-    // The wheel turns under the mouse where it is; it presses nothing.
-    pointer_ = e.position;
-    return;
-  }
   if (!e.touch && e.type == T::PointerMove) mouseMoved_ = mouseMoved_ + (e.position - pointer_);
   pointer_ = e.position;
+  if (e.type == T::PointerDown) {
+    pressedAt_ = e.position;
+    dragged_ = false;
+  } else if (const Vec2 d = e.position - pressedAt_; std::hypot(d.x, d.y) > kDragSlop) {
+    dragged_ = dragged_ || mouseHeld_ || touchHeld_ || e.type == T::PointerUp;
+  }
   if (e.touch) {
     touch_.position = e.position;
     touchActive_ = true;

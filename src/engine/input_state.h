@@ -12,8 +12,9 @@ namespace tg::detail {
 struct InputEvent {
   // Back is a phone's back key. Key is a key of a keyboard, Text the text it typed (through
   // the system's input method). Turn turns the simulated phone by position.x degrees to the
-  // right and position.y degrees up (a right-button drag in the window). Wheel turns the mouse wheel over position.
-  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key, Text, Turn, Wheel };
+  // right and position.y degrees up (a right-button drag in the window). Wheel turns the mouse
+  // wheel over position; Pinch moves two fingers apart or together.
+  enum class Type { PointerDown, PointerMove, PointerUp, Back, Key, Text, Turn, Wheel, Pinch };
   Type type = Type::PointerDown;
   Vec2 position;
   // A finger on a touch screen rather than the mouse.
@@ -49,8 +50,8 @@ struct InputEvent {
     e.text = std::move(typed);
     return e;
   }
-  // Wheel events: notches turned, positive away from the user (the content moves down).
-  float notches = 0;
+  // Wheel: notches (away from the user positive); Pinch: the fingers' distance now over before.
+  float amount = 0;
 };
 
 class InputState final : public Input {
@@ -77,7 +78,10 @@ class InputState final : public Input {
   bool mouseButtonPressed() const override { return mousePressed_; }
   bool mouseButtonReleased() const override { return mouseReleased_; }
   Vec2 pointerPosition() const override { return pointer_; }
+  bool pointerDragged() const override { return dragged_; }
   float axis(std::string_view name) const override;
+  float scrollWheel() const override { return wheel_; }
+  float pinchScale() const override { return pinch_; }
 
   // The back key counts as released this frame (a key that the runtime read as the back key).
   void pressBack() { back_ = true; }
@@ -99,9 +103,14 @@ class InputState final : public Input {
   bool mouseReleased_ = false;
   Vec2 pointer_;
   Vec2 mouseMoved_;
+  float wheel_ = 0;
+  float pinch_ = 1;
   // The movement keys held (A/D, W/S in the window): "Horizontal" and "Vertical".
   bool left_ = false, right_ = false, up_ = false, down_ = false;
   bool typing_ = false;
+  // Where the pointer was pressed, and whether it has since moved beyond the slop.
+  Vec2 pressedAt_;
+  bool dragged_ = false;
 };
 
 }  // namespace tg::detail

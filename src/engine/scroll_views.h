@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ui_layout.h"
+#include "platform/input.h"
 #include "engine/world.h"
 
 namespace tg::detail {
@@ -29,7 +30,7 @@ class ScrollViews {
   bool scrolls(const ScrollBar& bar) const;
 
   // Pixels a press may travel before it is a drag rather than a click.
-  static constexpr float kDragThreshold = 12;
+  static constexpr float kDragThreshold = kDragSlop;
   // Pixels one wheel notch moves the content.
   static constexpr float kWheelStep = 120;
 

@@ -1,5 +1,7 @@
 #include "engine/type_library.h"
 
+#include "engine/map_navigation.h"
+
 #include "platform/camera.h"
 #include "platform/gaze.h"
 #include "platform/input_field.h"
@@ -42,6 +44,7 @@ void registerBuiltins(TypeRegistry& registry) {
   registry.registerType<GazeEvents>();
   registry.registerType<SkyboxSettings>();
   registry.registerType<MapView>();
+  registry.registerType<MapNavigation>();
   registry.registerType<TimelinePlayer>();
   registry.registerType<BoxCollider>();
   registry.registerType<SphereCollider>();

@@ -10,6 +10,9 @@ namespace tg {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// How far, in screen pixels, a press may move and still be a click or a tap rather than a drag.
+inline constexpr float kDragSlop = 12;
+
 struct Touch {
   Vec2 position;  // pixels, origin at the lower-left corner, y up
   TouchPhase phase = TouchPhase::Began;
@@ -32,6 +35,14 @@ class Input {
     (void)name;
     return 0;
   }
+  // The pointer held or released now moved further than kDragSlop from where it was pressed:
+  // the press is a drag (a pan, a scroll), not a click.
+  virtual bool pointerDragged() const { return false; }
+  // Mouse wheel notches turned this frame, away from the user positive.
+  virtual float scrollWheel() const { return 0; }
+  // How much a two-finger pinch spread this frame: the fingers' distance now over before
+  // (1: no pinch).
+  virtual float pinchScale() const { return 1; }
 };
 
 }  // namespace tg

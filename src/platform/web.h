@@ -17,6 +17,9 @@ struct WebResponse {
   // The body, whatever the status; an error status is not a network error.
   std::string text;
   long status = 0;
+  // The answer's Cache-Control and Expires headers, as sent (empty when absent).
+  std::string cacheControl;
+  std::string expires;
 };
 using WebRequest = std::shared_ptr<const WebResponse>;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/map_kit.h"
+#include "engine/tile_layer.h"
 #include "platform/camera.h"
 #include "platform/map_kit.h"
 #include "platform/pin_marker_shape.h"
@@ -303,8 +304,15 @@ void MapRenderer::draw(const View3D& view) {
       if (auto* box = o.get<BoxCollider>()) size = box->size;
       glm::mat4 m = glm::translate(glm::mat4(1), {p.x, 0, p.z});
       m = glm::scale(m, {size.x * s.x, 1, size.z * s.z});
-      drawMesh(plane_, m, g(mesh->color), 0, 1);
-      drawStreets(*map, view);
+      // The map's tiles where there is a pack or a server; the grid and demo streets without.
+      auto* tiles = engine.services().find<detail::TileLayer>();
+      const bool tiled = tiles && !tiles->drawList().empty();
+      // Tiles lie a hand's breadth above the ground, closer than the depth buffer can tell apart
+      // from far away: the ground then keeps no depth, and tiles are simply drawn over it.
+      if (tiled) glDepthMask(GL_FALSE);
+      drawMesh(plane_, m, g(mesh->color), 0, tiled ? 0 : 1);
+      glDepthMask(GL_TRUE);
+      if (!tiled || tiles_.draw(*tiles, viewProjection_) == 0) drawStreets(*map, view);
       glUseProgram(program_);
       glBindVertexArray(vao_);
     } else if (mesh->mesh == "sphere") {

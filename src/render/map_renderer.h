@@ -9,10 +9,12 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "render/renderer.h"
+#include "render/tile_layer_renderer.h"
 
 namespace tg {
 class MapView;
@@ -63,6 +65,7 @@ class MapRenderer final : public Renderer3D {
   Mesh plane_, ring_, sphere_, box_, billboard_;
   std::unordered_map<std::size_t, Label> labels_;
   std::uint64_t frame_ = 0;
+  TileLayerRenderer tiles_;
 };
 
 }  // namespace tg::render

@@ -325,7 +325,7 @@ void Window::pointer(detail::InputEvent::Type type, int x, int y, float notches)
   const Vec2 p{static_cast<float>(x) * sx, static_cast<float>(wh - y) * sy};
   const bool touch = engine_->context().app.platformKind() == PlatformKind::Mobile;
   detail::InputEvent e{type, p, touch};
-  e.notches = notches;
+  e.amount = notches;
   engine_->input().push(e);
 }
 
@@ -435,6 +435,16 @@ bool Window::pumpEvents(bool forward) {
         pointer(T::Wheel, e.wheel.mouseX, e.wheel.mouseY, e.wheel.preciseY * flip);
         break;
       }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION:
+        // Two fingers moving apart or together pinch (the map zooms).
+        if (const float scale = pinch_.handle(e.tfinger, e.type); scale > 0) {
+          detail::InputEvent p{T::Pinch, {}, true};
+          p.amount = scale;
+          engine_->input().push(p);
+        }
+        break;
       case SDL_TEXTINPUT:
         engine_->input().push(detail::InputEvent::textEvent(e.text.text));
         break;

@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/text_input.h"
 #include "render/camera_surfaces.h"
+#include "render/pinch_tracker.h"
 #include "render/quality_levels.h"
 #include "render/renderer.h"
 
@@ -187,6 +188,7 @@ class Window {
   bool downThisPump_ = false;
   bool upPending_ = false;
   int pendingX_ = 0, pendingY_ = 0;
+  PinchTracker pinch_;
 };
 
 }  // namespace tg::render

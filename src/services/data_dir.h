@@ -2,11 +2,21 @@
 // Where the app keeps what it writes (preferences and the like).
 
 #include <filesystem>
+#include <string>
 
 namespace tg {
 
 // $XDG_DATA_HOME/tourguide when that is set and absolute, else $HOME/.local/share/tourguide,
 // else ./tourguide-data. The directory is not created here.
 std::filesystem::path defaultDataDir();
+
+struct MovedAside {
+  std::filesystem::path path;
+  std::string error;  // empty on success
+};
+
+// Moves a damaged or foreign SQLite file (and its journal) to FILE.corrupt-TIMESTAMP, never
+// replacing an earlier one.
+MovedAside moveAside(const std::filesystem::path& file);
 
 }  // namespace tg

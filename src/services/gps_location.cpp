@@ -71,6 +71,7 @@ GpsLocation::~GpsLocation() {
 }
 
 void GpsLocation::start(double, double) {
+  ++starts_;
   // gpsd reports every fix; the accuracy and distance filters are the map's to apply.
   if (injected_) {
     status_ = switchedOff_ || !fix_ ? LocationStatus::Stopped : LocationStatus::Running;

@@ -39,6 +39,8 @@ class GpsLocation final : public LocationService, public FrameService {
   std::optional<LocationFix> lastFix() const override { return fix_; }
 
   void poll() override;
+  // How many times the map has started the service (a replayed walk waits for the first).
+  std::uint64_t starts() const { return starts_; }
 
   // A fix from a script, stamped with the runtime clock: status becomes Running.
   void feed(LocationFix fix);
@@ -58,6 +60,7 @@ class GpsLocation final : public LocationService, public FrameService {
   LocationStatus status_ = LocationStatus::Stopped;
   std::optional<LocationFix> fix_;
   bool injected_ = false;
+  std::uint64_t starts_ = 0;
   bool switchedOff_ = false;
   // Receiver time of the last daemon fix taken, to tell a repeated report from a new fix
   // (kept across reconnections, which make the daemon report its latest fix again).

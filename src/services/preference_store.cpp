@@ -1,5 +1,7 @@
 #include "services/preference_store.h"
 
+#include "services/data_dir.h"
+
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -25,51 +27,6 @@ std::string errnoText(int error) {
 bool isDamage(int rc) {
   const int primary = rc & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-std::string timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
-bool taken(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
-
-fs::path withSuffix(const fs::path& path, std::string_view suffix) {
-  fs::path result = path;
-  result += suffix;
-  return result;
-}
-
-struct Aside {
-  fs::path path;
-  std::string error;  // empty on success
-};
-
-// Renames rather than deletes so whatever was in the file can still be recovered by hand. The
-// journal travels with it because it may hold the half of a transaction the file is missing.
-Aside moveAside(const fs::path& file) {
-  const fs::path base = withSuffix(file, ".corrupt-" + timestamp());
-  fs::path aside = base;
-  // rename() silently replaces its target, which would destroy an earlier aside file.
-  for (int n = 2; taken(aside) || taken(withSuffix(aside, "-journal")); ++n) {
-    aside = withSuffix(withSuffix(base, "-"), std::to_string(n));
-  }
-  std::error_code ec;
-  fs::rename(file, aside, ec);
-  if (ec) return {aside, ec.message()};
-  const fs::path journal = withSuffix(file, "-journal");
-  if (taken(journal)) {
-    fs::rename(journal, withSuffix(aside, "-journal"), ec);
-    if (ec) return {aside, "its journal " + journal.string() + " stayed behind: " + ec.message()};
-  }
-  return {aside, {}};
 }
 
 }  // namespace
@@ -112,7 +69,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const fs::path& dataDir, 
   AttachResult result = store->attach(store->file_.string(), flags);
   if (result.outcome == Attach::Damaged) {
     store->detach();
-    const Aside aside = moveAside(store->file_);
+    const MovedAside aside = moveAside(store->file_);
     if (!aside.error.empty()) {
       store->runInMemory(store->file_, "it is damaged (" + result.reason +
                                            ") and could not be moved aside to " +

@@ -54,6 +54,28 @@ std::size_t WebClient::onBody(char* data, std::size_t size, std::size_t count, v
   return n;
 }
 
+std::size_t WebClient::onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& r = *static_cast<Transfer*>(user)->response;
+  const std::size_t n = size * count;
+  std::string_view line(data, n);
+  // Each answer of a redirect chain starts with its status line; only the last one's count.
+  if (line.starts_with("HTTP/")) {
+    r.cacheControl.clear();
+    r.expires.clear();
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return n;
+  std::string name(line.substr(0, colon));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+    value.remove_suffix(1);
+  if (name == "cache-control") r.cacheControl = value;
+  if (name == "expires") r.expires = value;
+  return n;
+}
+
 WebClient::WebClient(Trace& trace, WebSettings settings)
     : trace_(trace), settings_(std::move(settings)) {
   globalInit();
@@ -107,6 +129,10 @@ WebRequest WebClient::get(std::string_view url) {
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+  if (!settings_.userAgent.empty())
+    curl_easy_setopt(e, CURLOPT_USERAGENT, settings_.userAgent.c_str());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
   curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
   if (curl_multi_add_handle(asMulti(multi_), e) != CURLM_OK) {

@@ -14,6 +14,10 @@
 #include "platform/services.h"
 #include "platform/web.h"
 
+#ifndef TG_VERSION
+#define TG_VERSION "0"
+#endif
+
 namespace tg {
 
 struct WebSettings {
@@ -28,6 +32,8 @@ struct WebSettings {
   // Transfers run at once; the rest wait in curl's queue.
   long maxConnections = 16;
   bool internetReachable = true;
+  // Sent with every http and https request: this app's name and version.
+  std::string userAgent = "tourguide/" TG_VERSION;
 };
 
 class WebClient final : public Web, public FrameService {
@@ -55,6 +61,7 @@ class WebClient final : public Web, public FrameService {
 
  private:
   struct Transfer;
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
   static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
   void finish(Transfer& t, int curlCode);
   void release(Transfer& t);

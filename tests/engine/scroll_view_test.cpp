@@ -110,7 +110,7 @@ TEST_F(ScrollViewTest, TheWheelScrollsTheViewUnderThePointer) {
   using T = detail::InputEvent::Type;
   auto wheel = [this](Vec2 p, float notches) {
     detail::InputEvent e{T::Wheel, p, false};
-    e.notches = notches;
+    e.amount = notches;
     rig.engine->input().push(e);
     rig.frames(1);
   };

@@ -279,6 +279,26 @@ TEST(MapTap, DesktopClickOfAnyLengthOnAMarkerIsAPinTap) {
   EXPECT_EQ(rig.engine->currentIndex(), 3);
 }
 
+TEST(MapTap, DesktopDragThatPansIsNoTapButASmallWobbleStillIs) {
+  for (const float moved : {40.0f, 6.0f}) {
+    SCOPED_TRACE(moved);
+    GuideRig rig(mapScene(json::array({pinMarker("4", 0, 0)})), json{{"objects", json::array()}},
+                 PlatformKind::Desktop);
+    rig.load(2);
+    const Vec2 from = rig.centre() - Vec2{moved, 0};
+    using T = detail::InputEvent::Type;
+    rig.engine->input().push({T::PointerDown, from, false});
+    rig.frames(1);
+    rig.engine->input().push({T::PointerMove, rig.centre(), false});
+    rig.frames(1);
+    rig.engine->input().push({T::PointerUp, rig.centre(), false});
+    rig.frames(1);
+    const bool tapped = moved < kDragSlop;
+    EXPECT_EQ(rig.prefs.hasKey("Pin4"), tapped);
+    if (!tapped) EXPECT_EQ(rig.named("TapMarker"), 0) << "a pan leaves no tap marker";
+  }
+}
+
 TEST(MapTap, DebugLogWritesThePoint) {
   GuideRig rig(mapScene(json::array(), true, {{"debugLog", true}}),
                json{{"objects", json::array()}});

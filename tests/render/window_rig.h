@@ -44,6 +44,7 @@ class WindowRig : public ::testing::Test {
     c.backend = display_.get();
     c.contentDir = TG_CONTENT_DIR;
     c.dataDir = dataDir_;
+    c.mapPackDir = mapPackDir_;
     std::vector<std::string> errors;
     session_ = app::Session::launch(c, types_, log_, trace_, errors);
     EXPECT_TRUE(session_) << (errors.empty() ? "" : errors.front());
@@ -74,6 +75,8 @@ class WindowRig : public ::testing::Test {
   detail::MemoryLog log_;
   detail::MemoryTrace trace_;
   std::filesystem::path dataDir_;
+  // The offline map pack of the rig's launches (none: the map shows its grid).
+  std::filesystem::path mapPackDir_;
   std::unique_ptr<app::Session> session_;
 };
 

@@ -3,10 +3,10 @@
 building the app needs no Python). Each scene has its own module."""
 from common import write, write_sprites
 import start, main_menu, map_scene, guide_scene, viewer_scene, ar_scene
-import camera_plane, camera_test
+import camera_plane, camera_test, map_data
 
 for module in (start, main_menu, map_scene, guide_scene, viewer_scene, ar_scene,
-               camera_plane, camera_test):
+               camera_plane, camera_test, map_data):
     module.build()
 write("scenes.json", {"build": [{"name": "Start", "file": "start.json"},
                                 {"name": "MainMenu", "file": "main_menu.json"},

@@ -88,7 +88,10 @@ def build():
                "dropFeatures": "Features",
                "panelConfirm": "MainCanvas/PanelConfirm"}
     world = [
-        obj("Map", [{"type": "MapView", "locationManager": LM}, {"type": "LanguageStreetName"}], [
+        # The kit's pan and zoom: drags, the wheel and pinches move the camera on the visitor.
+        obj("Map", [{"type": "MapView", "locationManager": LM}, {"type": "LanguageStreetName"},
+                    {"type": "MapNavigation", "map": "Map", "camera": "Map/Avatar/MainCamera",
+                     "attributionText": "MainCanvas/Attribution/Text", "zoom": 18}], [
             obj("LocationManager", [manager]),
             obj("Ground", [{"type": "MeshRenderer", "mesh": "quad", "color": [0.82, 0.88, 0.78, 1]}]),
             # The camera rides on the visitor's marker, which follows the GPS location.
@@ -127,6 +130,12 @@ def build():
         button("ButtonRefresh", box(320, -860, 380, 140), LM, "LocationManager", "OnRefresh",
                color=(0.85, 0.85, 0.85, 1),
                children=[label("Label", "เมนู · Menu", stretch(), 44)]),
+        button("ButtonCentre", box(360, -590, 320, 110), "Map", "MapNavigation", "OnButtonCentre",
+               color=(0.85, 0.85, 0.85, 1),
+               children=[label("Label", "ตำแหน่งฉัน · Centre on me", stretch(), 30)]),
+        # Whose map this is stays readable at the bottom edge.
+        obj("Attribution", [img([1, 1, 1, 0.7], ray=False)],
+            [label("Text", "", stretch(), 22, (0.2, 0.2, 0.2, 1))], rect=box(0, -945, 1080, 30)),
         # The guide's button is bound by the map tap controller once it exists.
         obj("PopupVGuide", [img([1, 0.97, 0.9, 0.97])], [
             label("Title", "ไกด์เสมือน · Virtual guide", box(0, 120, 760, 90), 48),

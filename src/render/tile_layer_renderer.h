@@ -1,0 +1,65 @@
+#pragma once
+// The map's tiles on the ground of the 3D map: the tile layer's draw list, each tile a textured
+// square. Pictures are decoded and uploaded at most one a frame, so panning never stalls; a tile
+// not uploaded yet shows the part of a parent already on the GPU. The GPU keeps a bounded number
+// of tile pictures, the least recently drawn out first.
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <string>
+#include <unordered_map>
+
+#include "engine/tile_layer.h"
+
+namespace tg::render {
+
+class TileLayerRenderer {
+ public:
+  // Needs a current OpenGL 3.3 core context.
+  TileLayerRenderer();
+  ~TileLayerRenderer();
+  TileLayerRenderer(const TileLayerRenderer&) = delete;
+  TileLayerRenderer& operator=(const TileLayerRenderer&) = delete;
+
+  // Draws the layer's tiles just above the ground (base, then labels blended over it). Returns
+  // how many tiles were drawn.
+  int draw(detail::TileLayer& layer, const glm::mat4& viewProjection);
+
+  std::size_t residentTiles() const { return resident_.size(); }
+  int uploadsLastFrame() const { return uploads_; }
+
+ private:
+  struct Key {
+    std::uint64_t source = 0;
+    TileKey tile;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return TileKeyHash{}(k.tile) ^ static_cast<std::size_t>(k.source) * 0x9e3779b97f4a7c15ull;
+    }
+  };
+  struct Resident {
+    GLuint texture = 0;
+    std::uint64_t used = 0;
+  };
+
+  // The picture's texture, uploading it when the frame's budget allows; 0 when not here.
+  GLuint texture(detail::TileLayer& layer, const detail::TileDraw& d);
+  void evict(std::size_t limit);
+
+  GLuint program_ = 0;
+  GLuint vao_ = 0;
+  GLuint vbo_ = 0;
+  GLint uMvp_ = -1, uRect_ = -1, uUv_ = -1, uHeight_ = -1;
+  std::unordered_map<Key, Resident, KeyHash> resident_;
+  std::uint64_t frame_ = 0;
+  int uploads_ = 0;
+};
+
+// Decodes a PNG or JPEG tile to RGBA (for the window and its benchmark); false when it cannot.
+bool decodeTile(const std::string& bytes, std::string& rgba, int& width, int& height);
+
+}  // namespace tg::render

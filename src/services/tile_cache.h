@@ -1,0 +1,62 @@
+#pragma once
+// Tiles fetched from a tile server, kept in an SQLite file of the data directory with their fetch
+// time and expiry. The file is bounded in bytes of tile data: the least recently used tiles go
+// first. A damaged file, or one some other program wrote, is moved aside and a fresh one started.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/tile_source.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tg {
+
+struct CachedTile {
+  std::string bytes;
+  // Seconds since the epoch.
+  std::int64_t fetched = 0;
+  std::int64_t expires = 0;
+};
+
+class TileCache {
+ public:
+  static constexpr const char* kFileName = "tile_cache.sqlite";
+  using Tell = std::function<void(std::string_view)>;
+
+  // Opens or creates DIR/tile_cache.sqlite. Never null: when the file cannot be used at all the
+  // cache keeps nothing (reported through tell).
+  static std::unique_ptr<TileCache> open(const std::filesystem::path& dataDir,
+                                         std::int64_t maxBytes, Tell tell);
+  ~TileCache();
+  TileCache(const TileCache&) = delete;
+  TileCache& operator=(const TileCache&) = delete;
+
+  // The tile whatever its expiry; marks it used at `now`.
+  std::optional<CachedTile> get(const TileKey& key, std::int64_t now);
+  // Keeps the tile, then drops the least recently used ones until the bound holds.
+  void put(const TileKey& key, std::string_view bytes, std::int64_t fetched, std::int64_t expires);
+  std::int64_t totalBytes() const;
+  std::int64_t maxBytes() const { return maxBytes_; }
+
+ private:
+  TileCache() = default;
+  bool prepare(std::string& problem);
+  void close();
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
+  sqlite3_stmt* touch_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  std::int64_t maxBytes_ = 0;
+  // Recency counter: larger is more recent (a clock may repeat a second).
+  std::int64_t use_ = 0;
+  Tell tell_;
+};
+
+}  // namespace tg

@@ -1,0 +1,98 @@
+// Recorded walks: NMEA and GPX fixtures with a bad line each, and the replay's pace.
+
+#include "services/gps_trace.h"
+
+#include <gtest/gtest.h>
+
+#include "services/gps_location.h"
+
+namespace {
+
+constexpr const char* kNmea =
+    "$GPGGA,031500.00,1405.4527,N,09918.2745,E,1,08,0.9,12.5,M,,M,,*4B\r\n"
+    "$GPRMC,031500.00,A,1405.4527,N,09918.2745,E,0.5,90.0,241226,,,A*6D\r\n"
+    "$GPGSV,3,1,12,01,40,083,46*44\r\n"
+    "$GPGGA,031502.00,1405.4600,N,09918.2800,E,1,08,1.0,12.0,M,,M,,*00\r\n"  // bad checksum
+    "$GPGGA,031503.00,1405.4627,N,09918.2845,E,0,00,,,M,,M,,*72\r\n"         // no fix
+    "garbage\r\n"
+    "$GPRMC,031504.00,A,1405.4727,S,09918.2945,W,0.5,90.0,241226,,,A\r\n";  // no checksum
+
+TEST(GpsTrace, NmeaKeepsOneFixAnEpochAndSkipsBadLines) {
+  std::string problem;
+  auto trace = tg::parseGpsTrace(kNmea, problem);
+  ASSERT_TRUE(trace) << problem;
+  EXPECT_EQ(trace->format, "NMEA");
+  ASSERT_EQ(trace->points.size(), 2u);
+  // The bad checksum, the fix of quality 0 and the garbage line.
+  EXPECT_EQ(trace->skipped, 3);
+  EXPECT_NEAR(trace->points[0].latitude, 14 + 5.4527 / 60, 1e-9);
+  EXPECT_NEAR(trace->points[0].longitude, 99 + 18.2745 / 60, 1e-9);
+  EXPECT_DOUBLE_EQ(trace->points[0].altitude, 12.5);
+  EXPECT_DOUBLE_EQ(trace->points[0].time, 0);
+  EXPECT_NEAR(trace->points[1].latitude, -(14 + 5.4727 / 60), 1e-9);
+  EXPECT_NEAR(trace->points[1].longitude, -(99 + 18.2945 / 60), 1e-9);
+  EXPECT_DOUBLE_EQ(trace->points[1].time, 4);
+}
+
+TEST(GpsTrace, GpxReadsTimedPointsAndStepsASecondWithoutTimes) {
+  const char* timed = R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test"><trk><trkseg>
+  <trkpt lat="14.0909" lon="99.3046"><ele>10</ele><time>2026-12-24T03:15:00Z</time></trkpt>
+  <trkpt lat="north" lon="99.3047"><time>2026-12-24T03:15:05Z</time></trkpt>
+  <trkpt lat="14.0911" lon="99.3048"><time>2026-12-24T03:15:10.5Z</time></trkpt>
+</trkseg></trk></gpx>)";
+  std::string problem;
+  auto trace = tg::parseGpsTrace(timed, problem);
+  ASSERT_TRUE(trace) << problem;
+  EXPECT_EQ(trace->format, "GPX");
+  EXPECT_EQ(trace->skipped, 1);
+  ASSERT_EQ(trace->points.size(), 2u);
+  EXPECT_DOUBLE_EQ(trace->points[0].altitude, 10);
+  EXPECT_DOUBLE_EQ(trace->points[1].time, 10.5);
+  EXPECT_DOUBLE_EQ(trace->points[1].latitude, 14.0911);
+
+  const char* untimed = R"(<gpx version="1.1"><trk><trkseg>
+  <trkpt lat="1" lon="2"/><trkpt lat="3" lon="4"></trkpt><trkpt lat="5" lon="6"/>
+</trkseg></trk></gpx>)";
+  trace = tg::parseGpsTrace(untimed, problem);
+  ASSERT_TRUE(trace) << problem;
+  ASSERT_EQ(trace->points.size(), 3u);
+  EXPECT_DOUBLE_EQ(trace->points[2].time, 2);
+  EXPECT_DOUBLE_EQ(trace->points[2].latitude, 5);
+
+  EXPECT_FALSE(tg::parseGpsTrace("nothing here\n", problem));
+  EXPECT_NE(problem.find("no usable"), std::string::npos) << problem;
+}
+
+struct StepClock final : tg::Clock {
+  double deltaTime() const override { return 0.5; }
+  double unscaledDeltaTime() const override { return 0.5; }
+  double sinceStart() const override { return now; }
+  std::uint64_t frameCount() const override { return 0; }
+  double now = 0;
+};
+
+TEST(GpsTrace, ReplayFeedsTheLocationSourceAtTheChosenSpeed) {
+  tg::GpsTrace trace;
+  for (int i = 0; i < 5; ++i) trace.points.push_back({2.0 * i, 10.0 + i, 20.0, 0, 5});
+  StepClock clock;
+  tg::GpsLocation gps(clock);
+  tg::GpsTraceReplay replay(trace, 4, gps, clock);
+  // Nothing moves until the map starts the location service.
+  clock.now = 3;
+  replay.poll();
+  EXPECT_FALSE(gps.lastFix());
+  gps.start(70, 0.1);
+  replay.poll();
+  ASSERT_EQ(gps.status(), tg::LocationStatus::Running);
+  EXPECT_DOUBLE_EQ(gps.lastFix()->latitude, 10);
+  // One second at four times real time is four seconds of the walk: the third point.
+  clock.now = 4;
+  replay.poll();
+  EXPECT_DOUBLE_EQ(gps.lastFix()->latitude, 12);
+  clock.now = 100;
+  replay.poll();
+  EXPECT_DOUBLE_EQ(gps.lastFix()->latitude, 14);
+}
+
+}  // namespace
