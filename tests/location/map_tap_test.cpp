@@ -295,7 +295,9 @@ TEST(MapTap, DesktopDragThatPansIsNoTapButASmallWobbleStillIs) {
     rig.frames(1);
     const bool tapped = moved < kDragSlop;
     EXPECT_EQ(rig.prefs.hasKey("Pin4"), tapped);
-    if (!tapped) EXPECT_EQ(rig.named("TapMarker"), 0) << "a pan leaves no tap marker";
+    if (!tapped) {
+      EXPECT_EQ(rig.named("TapMarker"), 0) << "a pan leaves no tap marker";
+    }
   }
 }
 
