@@ -1,5 +1,7 @@
 #include "drawing.h"
 
+#include "character.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -186,7 +188,12 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
   const std::uint32_t seed = hashOf(name);
   const auto lines = linesOf(e);
 
-  if (kind == "page") {
+  if (kind == "guide") {
+    drawGuidePart(p, e);
+  } else if (kind == "fill") {
+    // A flat colour, transparent as the entry says: bars and empty layers.
+    p.rect(0, 0, w, h, colourAt(e, 0, {0, 0, 0}), e.value("alpha", 1.0f));
+  } else if (kind == "page") {
     p.roundRect(0, 0, w, h, m * 0.04f, kPaper);
     int y = static_cast<int>(m * 0.06f);
     const int px = std::clamp(static_cast<int>(w / 22), 16, 56);

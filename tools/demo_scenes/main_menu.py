@@ -51,7 +51,7 @@ SITES = {
     en_pages=[["Ancient Footprint Field", "Over 60 dinosaur footprints", "On a sandstone floor"],
               ["Best seen in the morning light", "Tap this page to open the map"]],
     photos=[("footprints", [0.80,0.70,0.55]), ("sandstone floor", [0.85,0.75,0.58]), ("boardwalk", [0.58,0.45,0.32])],
-    panos=[("pano_lan_roi_thao", "ลานหิน", "Rock floor")]),
+    panos=[("pano_footprint_field", "ลานหิน", "Rock floor")]),
  5: dict(th="พิพิธภัณฑ์ซากดึกดำบรรพ์บ้านหินลาด", en="Ban Hin Lat Fossil Museum", geo=(14.0899, 99.2978),
     th_pages=[["พิพิธภัณฑ์บ้านหินลาด", "โครงกระดูกไดโนเสาร์จำลอง", "ขนาดเท่าตัวจริง"],
               ["ห้องจัดแสดงสี่ห้อง", "มีคำบรรยายสองภาษา"],
@@ -61,7 +61,7 @@ SITES = {
               ["Closed on Mondays", "Tap this page to open the map"]],
     photos=[("skeleton hall", [0.70,0.70,0.75]), ("fossil cases", [0.60,0.62,0.68]), ("museum garden", [0.45,0.65,0.40]),
             ("children's corner", [0.92,0.72,0.45])],
-    panos=[("pano_ban_hin_lat_hall", "ห้องโถง", "Main hall"), ("pano_ban_hin_lat_garden", "สวน", "Garden")]),
+    panos=[("pano_hin_lat_museum", "ห้องโถง", "Main hall"), ("pano_ban_hin_lat_garden", "สวน", "Garden")]),
  6: dict(th="วัดพระธาตุดอยคำแสง", en="Wat Phra That Doi Kham Saeng", geo=(14.1034, 99.3088),
     th_pages=[["วัดพระธาตุดอยคำแสง", "เจดีย์ทองบนยอดดอย", "สร้างราว 600 ปีก่อน"],
               ["บันไดนาค 309 ขั้น", "แต่งกายสุภาพ"],
@@ -79,7 +79,7 @@ SITES = {
     en_pages=[["Riverside Mother Shrine", "A wooden shrine by the river", "Travellers come to pray for safe roads"],
               ["Saturday morning market", "Tap this page to open the map"]],
     photos=[("wooden shrine", [0.62,0.42,0.30]), ("river bank", [0.40,0.60,0.62]), ("garlands", [0.95,0.70,0.35])],
-    panos=[("pano_san_chao_mae", "ศาลเจ้า", "Shrine")]),
+    panos=[("pano_mother_shrine", "ศาลเจ้า", "Shrine")]),
  8: dict(th="วัดถ้ำประทีป", en="Wat Tham Prathip", geo=(14.0778, 99.2946),
     th_pages=[["วัดถ้ำประทีป", "พระพุทธรูปในถ้ำ", "จุดประทีปทุกวันพระ"],
               ["ทางเดินขึ้นถ้ำ 120 ขั้น", "แตะหน้านี้เพื่อเปิดแผนที่"]],
@@ -87,7 +87,7 @@ SITES = {
               ["120 steps up to the cave", "Tap this page to open the map"]],
     photos=[("cave shrine", [0.50,0.42,0.35]), ("oil lamps", [0.95,0.75,0.40]), ("cave steps", [0.55,0.50,0.45]),
             ("monks' hall", [0.70,0.50,0.35])],
-    panos=[]),
+    panos=[("pano_tham_prathip", "ในถ้ำ", "Cave shrine")]),
 }
 
 PAGE_W = 1000
@@ -172,15 +172,14 @@ def info_popup_parts(popup):
     return panel, [pages, slides] + nav + [row]
 
 
-# Passport slots are pin numbers 0..16. Pins of a group share the stamp of its first slot:
-# 3 (pins 3, 7, 8, 9, 10), 4 (pins 4, 5) and 12 (pins 12, 13); 15 and 16 have none. Only the
-# slots that carry a stamp of their own are laid out; the others stay hidden.
-STAMPS = {0: ("น้ำตกห้วยทรายงาม", "Huai Sai Ngam Falls"), 1: ("เขาเมฆล้อม", "Khao Mek Lom"),
-          2: ("ถ้ำพระจันทร์", "Moon Cave"), 3: ("เส้นทางไดโนเสาร์", "Dinosaur trail"),
-          4: ("พิพิธภัณฑ์บ้านหินลาด", "Ban Hin Lat Museum"), 6: ("ลานรอยเท้าโบราณ", "Footprint Field"),
-          11: ("ศาลเจ้าแม่ริมน้ำ", "Riverside Shrine"), 12: ("ดอยคำแสง", "Doi Kham Saeng"),
-          14: ("วัดถ้ำประทีป", "Wat Tham Prathip")}
-NUM_PIN = 17
+# Passport slots are the pin numbers of the demo feed, 0..12. Pins of a group share the stamp of
+# its first slot: 3 (pins 3, 7, 8, 9, 10), 4 (pins 4, 5) and 12 (pins 12, 13). Only the slots
+# that carry a stamp of their own are laid out; the others stay hidden.
+STAMPS = {0: ("ลานฟักทองหมวกส้ม", "Pumpkin Hat garden"), 1: ("ไร่ข้าวโพดหมวกเหลือง", "Corn Hat field"),
+          2: ("สวนดอกไม้หมวกชมพู", "Flower Hat garden"), 3: ("เส้นทางน้ำตกและวัด", "Falls and temples trail"),
+          4: ("เขาเมฆล้อมและถ้ำพระจันทร์", "Khao Mek Lom and Moon Cave"), 6: ("ภูกระดูกยักษ์", "Phu Kraduk Yak"),
+          11: ("วัดถ้ำประทีป", "Wat Tham Prathip"), 12: ("ตลาดริมคลอง", "Canal-side market")}
+NUM_PIN = 13
 
 
 def passport_stamps(holder):
