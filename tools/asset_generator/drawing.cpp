@@ -29,12 +29,6 @@ Rgb colourAt(const nlohmann::json& e, std::size_t i, Rgb fallback) {
   return fallback;
 }
 
-Rgb rgbOf(const nlohmann::json& v, Rgb fallback) {
-  if (v.is_array() && v.size() >= 3 && v[0].is_number())
-    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-  return fallback;
-}
-
 // Lines of one language, else of the other.
 std::vector<std::string> linesOf(const nlohmann::json& e) {
   std::vector<std::string> out;
@@ -276,90 +270,6 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
     if (!label.empty())
       p.text(fonts, label, std::clamp(static_cast<int>(m / 5), 12, 64), kInk, p.width() / 2,
              static_cast<int>(h / 2 - m / 8), static_cast<int>(w * 0.9f));
-  }
-}
-
-void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
-                  render::FontSet& fonts) {
-  const int W = p.width(), H = p.height();
-  const std::uint32_t seed = hashOf(name);
-  const Rgb sky = rgbOf(e.value("sky", nlohmann::json()), {0.55f, 0.75f, 0.95f});
-  const Rgb ground = rgbOf(e.value("ground", nlohmann::json()), {0.3f, 0.5f, 0.3f});
-  const Rgb mark = rgbOf(e.value("landmarkColor", nlohmann::json()), {0.9f, 0.9f, 0.9f});
-  const float horizonFraction = std::clamp(e.value("horizon", 0.5f), 0.2f, 0.8f);
-  const float horizon = H * horizonFraction;
-  const float markHeading = e.value("landmarkHeading", 0.0f);
-  const std::string landmark = e.value("landmark", "tower");
-  const float sunHeading = 120;
-
-  // Sky, hills and ground, column by column: heading 0 is the middle of the picture.
-  std::vector<float> ridge(W);
-  for (int x = 0; x < W; ++x) {
-    const float a = (static_cast<float>(x) / W) * 2 * kPi;
-    ridge[x] = horizon - H * (0.03f + 0.025f * std::sin(3 * a + seed % 11) +
-                              0.015f * std::sin(7 * a + seed % 5) + 0.008f * std::sin(17 * a));
-  }
-  auto* pixels = static_cast<std::uint8_t*>(p.surface()->pixels);
-  const int pitch = p.surface()->pitch;
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x) {
-      Rgb c;
-      if (y < ridge[x]) {
-        const float t = static_cast<float>(y) / horizon;
-        c = mix(mix(sky, {0.1f, 0.15f, 0.35f}, 0.35f), mix(sky, {1, 1, 1}, 0.35f), t);
-      } else if (y < horizon) {
-        c = mix(ground, {0.3f, 0.35f, 0.45f}, 0.45f);
-      } else {
-        const float t = (y - horizon) / (H - horizon);
-        c = mix(ground, {0, 0, 0}, 0.35f * t);
-        const float n = noise(x / 6, y / 6, seed) * 0.08f;
-        c = {c.r + n, c.g + n, c.b + n};
-      }
-      auto* px = pixels + y * pitch + x * 4;
-      px[0] = static_cast<std::uint8_t>(std::lround(clamp01(c.r) * 255));
-      px[1] = static_cast<std::uint8_t>(std::lround(clamp01(c.g) * 255));
-      px[2] = static_cast<std::uint8_t>(std::lround(clamp01(c.b) * 255));
-      px[3] = 255;
-    }
-  }
-  auto column = [&](float heading) { return (std::fmod(heading + 540.0f, 360.0f) / 360.0f) * W; };
-  p.circle(column(sunHeading), H * 0.2f, H * 0.04f, {1, 0.96f, 0.75f});
-
-  // The landmark, so that where the viewer looks can be told at a glance.
-  const float lx = column(markHeading);
-  const float s = H * 0.22f;
-  if (landmark == "peak") {
-    p.triangle(lx - s * 1.6f, horizon, lx + s * 1.6f, horizon, lx, horizon - s * 1.4f, mark);
-    p.triangle(lx - s * 0.35f, horizon - s * 1.1f, lx + s * 0.35f, horizon - s * 1.1f, lx,
-               horizon - s * 1.4f, {1, 1, 1});
-  } else if (landmark == "waterfall") {
-    p.rect(lx - s * 1.2f, horizon - s * 1.1f, lx + s * 1.2f, horizon, {0.35f, 0.33f, 0.3f});
-    p.rect(lx - s * 0.3f, horizon - s * 1.1f, lx + s * 0.3f, horizon + s * 0.2f, mark);
-    p.circle(lx, horizon + s * 0.25f, s * 0.5f, mix(mark, {0.3f, 0.5f, 0.8f}, 0.4f));
-  } else if (landmark == "cave") {
-    p.circle(lx, horizon, s * 1.3f, {0.45f, 0.4f, 0.35f});
-    p.circle(lx, horizon, s * 0.7f, mark);
-  } else if (landmark == "bones") {
-    for (int k = -3; k <= 3; ++k)
-      p.roundRect(lx + k * s * 0.35f - s * 0.06f, horizon - s * (0.9f - 0.1f * std::abs(k)),
-                  lx + k * s * 0.35f + s * 0.06f, horizon, s * 0.05f, mark);
-    p.roundRect(lx - s * 1.3f, horizon - s * 0.95f, lx + s * 1.3f, horizon - s * 0.8f, s * 0.07f,
-                mark);
-  } else {
-    // Temples, shrines and anything else: a stepped spire.
-    for (int k = 0; k < 4; ++k)
-      p.rect(lx - s * (0.8f - 0.18f * k), horizon - s * 0.3f * (k + 1), lx + s * (0.8f - 0.18f * k),
-             horizon - s * 0.3f * k, mix(mark, {0, 0, 0}, 0.1f * k));
-    p.triangle(lx - s * 0.2f, horizon - s * 1.2f, lx + s * 0.2f, horizon - s * 1.2f, lx,
-               horizon - s * 2.0f, mark);
-  }
-
-  // Compass letters on the horizon.
-  const char* names[] = {"N", "E", "S", "W"};
-  for (int k = 0; k < 4; ++k) {
-    const int cx = static_cast<int>(column(k * 90.0f));
-    p.rect(cx - 2.0f, horizon - H * 0.02f, cx + 2.0f, horizon + H * 0.02f, {1, 1, 1}, 0.8f);
-    p.text(fonts, names[k], H / 24, {1, 1, 1}, cx, static_cast<int>(horizon + H * 0.03f), H / 8);
   }
 }
 
