@@ -182,6 +182,37 @@ void capsule(Picture& p, float ax, float ay, float bx, float by, float thickness
     }
 }
 
+void drawGesture(Picture& p, const nlohmann::json& e) {
+  const float w = static_cast<float>(p.width()), h = static_cast<float>(p.height());
+  const float u = std::min(w, h * 0.8f) / 160;
+  const Rgb skin{0.98f, 0.84f, 0.7f}, edge{0.55f, 0.38f, 0.28f}, arrow{1, 1, 1};
+  const float cx = w / 2, cy = h * 0.62f;
+  // A finger on the screen: the palm, the raised index finger, the folded ones, the thumb;
+  // the outline first, then the fill one pixel inside it.
+  for (int pass = 0; pass < 2; ++pass) {
+    const Rgb c = pass ? skin : edge;
+    const float grow = pass ? 0 : 3 * u / 2;
+    ellipse(p, cx, cy + 18 * u, 34 * u + grow, 40 * u + grow, c);
+    capsule(p, cx - 6 * u, cy - 8 * u, cx - 6 * u, cy - 66 * u, 20 * u + 2 * grow, c);
+    for (int k = 0; k < 3; ++k)
+      capsule(p, cx + (8 + 11 * k) * u, cy - 4 * u, cx + (8 + 11 * k) * u, cy - (22 - 3 * k) * u,
+              16 * u + 2 * grow, c);
+    capsule(p, cx - 30 * u, cy + 20 * u, cx - 44 * u, cy - 2 * u, 18 * u + 2 * grow, c);
+  }
+  // The drag: arrows to both sides of the fingertip.
+  if (e.value("gesture", "drag") == "drag") {
+    const float ay = cy - 66 * u;
+    for (float dir : {-1.0f, 1.0f}) {
+      const float x0 = cx - 6 * u + dir * 22 * u, x1 = cx - 6 * u + dir * 62 * u;
+      capsule(p, x0, ay, x1, ay, 11 * u, edge);
+      p.triangle(x1 + dir * 18 * u, ay, x1 - dir * 2 * u, ay - 15 * u, x1 - dir * 2 * u,
+                 ay + 15 * u, edge);
+      capsule(p, x0, ay, x1, ay, 7 * u, arrow);
+      p.triangle(x1 + dir * 14 * u, ay, x1, ay - 12 * u, x1, ay + 12 * u, arrow);
+    }
+  }
+}
+
 void drawGuidePart(Picture& p, const nlohmann::json& e) {
   const Canvas c{p, p.width() / kW, p.height() / kH};
   const std::string part = e.value("part", "");

@@ -11,6 +11,9 @@ namespace tg::assets {
 // Draws the part an entry of kind "guide" names ("part": body, head, eyes or mouth).
 void drawGuidePart(Picture& p, const nlohmann::json& entry);
 
+// A hand on the screen showing a gesture ("gesture": drag), for the viewer's tutorial.
+void drawGesture(Picture& p, const nlohmann::json& entry);
+
 // Filled shapes with smooth edges, shared by the guide and the panoramas.
 void ellipse(Picture& p, float cx, float cy, float rx, float ry, Rgb c, float alpha = 1);
 // A stroke of the given thickness with round ends.

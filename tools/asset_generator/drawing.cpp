@@ -184,6 +184,8 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
 
   if (kind == "guide") {
     drawGuidePart(p, e);
+  } else if (kind == "gesture") {
+    drawGesture(p, e);
   } else if (kind == "fill") {
     // A flat colour, transparent as the entry says: bars and empty layers.
     p.rect(0, 0, w, h, colourAt(e, 0, {0, 0, 0}), e.value("alpha", 1.0f));

@@ -120,7 +120,9 @@ def build():
         # The dimming layers let the drag through, so the visitor can try each step at once.
         obj("BlockDark", [img([0, 0, 0, 0.55], ray=False)], rect=stretch(), **hidden),
         obj("BlockLight", [img([1, 1, 0.8, 0.15], ray=False)], rect=box(0, 0, 600, 400), **hidden),
-        obj("HandTutorial", [img([1, 0.85, 0.7, 1], ray=False)], rect=box(0, -50, 160, 200), **hidden),
+        # The drag step's picture: a finger on the screen with arrows to both sides.
+        obj("HandTutorial", [img([1, 1, 1, 1], sprite("tutorial_hand_drag", 320, 400, kind="gesture", gesture="drag"),
+                                 ray=False)], rect=box(0, -50, 240, 300), **hidden),
     ] + steps_th + steps_en + [
         obj("ButtonNextStep", [img([0.95, 0.75, 0.3, 1]), handler(DSM, DSM, "OnButtonNextStepTutorial")],
             [label("Label", "ถัดไป · Next", stretch(), 40)], rect=box(0, -380, 360, 120), **hidden),
