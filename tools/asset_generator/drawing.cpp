@@ -225,6 +225,14 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
     for (const auto& l : lines)
       y += p.text(fonts, l, static_cast<int>(m / 9), c, p.width() / 2, y,
                   static_cast<int>(m * 0.66f));
+    // Without a name in the picture (the scene writes it in the chosen language), an emblem:
+    // hills under the sun.
+    if (lines.empty()) {
+      p.circle(w * 0.62f, h * 0.4f, m * 0.08f, c);
+      p.triangle(w * 0.24f, h * 0.66f, w * 0.76f, h * 0.66f, w * 0.45f, h * 0.36f, c);
+      p.triangle(w * 0.45f, h * 0.66f, w * 0.8f, h * 0.66f, w * 0.64f, h * 0.48f,
+                 mix(c, {1, 1, 1}, 0.35f));
+    }
   } else if (kind == "sticker") {
     const Rgb c = colourAt(e, 0, {1, 0.85f, 0.2f});
     p.circle(w / 2, h / 2, m * 0.46f, c);

@@ -102,6 +102,23 @@ def page_height(lines):
     return 160 + 110 * len(lines)
 
 
+# Slideshow captions in Thai, by their English subject.
+SUBJECTS_TH = {
+    "waterfall": "น้ำตก", "pool": "แอ่งน้ำ", "trail": "ทางเดิน", "forest": "ผืนป่า",
+    "mist over hills": "สายหมอกบนทิวเขา", "sunrise": "พระอาทิตย์ขึ้น", "summit": "ยอดเขา",
+    "cave mouth": "ปากถ้ำ", "crescent stalagmite": "หินงอกรูปจันทร์เสี้ยว", "great hall": "โถงใหญ่",
+    "lantern path": "ทางเดินโคมไฟ", "bats at dusk": "ค้างคาวยามพลบค่ำ",
+    "dig pit": "หลุมขุดค้น", "fossil bones": "กระดูกฟอสซิล", "hill track": "ทางขึ้นเนิน",
+    "field station": "สถานีภาคสนาม", "sandstone layers": "ชั้นหินทราย", "sunset ridge": "สันเขายามเย็น",
+    "footprints": "รอยเท้า", "sandstone floor": "ลานหินทราย", "boardwalk": "สะพานทางเดิน",
+    "skeleton hall": "ห้องโครงกระดูก", "fossil cases": "ตู้ฟอสซิล", "museum garden": "สวนพิพิธภัณฑ์",
+    "children's corner": "มุมเด็ก", "golden stupa": "เจดีย์ทอง", "naga stairs": "บันไดนาค",
+    "prayer hall": "พระอุโบสถ", "temple bells": "ระฆังวัด", "view over the valley": "วิวหุบเขา",
+    "wooden shrine": "ศาลไม้", "river bank": "ริมฝั่งน้ำ", "garlands": "พวงมาลัย",
+    "cave shrine": "พระในถ้ำ", "oil lamps": "ประทีป", "cave steps": "บันไดขึ้นถ้ำ",
+    "monks' hall": "กุฏิสงฆ์"}
+
+
 def entry_content(idx):
     """The fields of entry idx's ButtonRouteInfo, declaring every picture it names."""
     site = SITES[idx]
@@ -112,14 +129,21 @@ def entry_content(idx):
         th.append(sprite(f"info_{idx}_{k}_th", PAGE_W, h, kind="page", lines={"th": lth}))
         en.append(sprite(f"info_{idx}_{k}_en", PAGE_W, h, kind="page", lines={"en": len_}))
         gaps.append(40 if k == 0 else 30)
-    photos = [sprite(f"photo_{idx}_{k}", PHOTO_W, PHOTO_H, kind="photo", subject=f"{site['en']}: {subject}",
-                     colours=[colour, [min(1, c + 0.25) for c in colour]])
-              for k, (subject, colour) in enumerate(site["photos"])]
-    faces = [sprite(f"face360_{name[5:]}", FACE_W, FACE_H, kind="button360", lines={"th": [cap_th], "en": [cap_en]})
-             for name, cap_th, cap_en in site["panos"]]
+    # The captions are in the pictures: one set per language.
+    photos = {lang: [sprite(f"photo_{idx}_{k}_{lang}", PHOTO_W, PHOTO_H, kind="photo",
+                            subject=(f"{site['th']}: {SUBJECTS_TH[subject]}" if lang == "th"
+                                     else f"{site['en']}: {subject}"),
+                            colours=[colour, [min(1, c + 0.25) for c in colour]])
+                     for k, (subject, colour) in enumerate(site["photos"])]
+              for lang in ("th", "en")}
+    faces = {lang: [sprite(f"face360_{name[5:]}_{lang}", FACE_W, FACE_H, kind="button360",
+                           lines={lang: [cap_th if lang == "th" else cap_en]})
+                    for name, cap_th, cap_en in site["panos"]]
+             for lang in ("th", "en")}
     lat, lon = site["geo"]
-    return {"spriteInfoTH": th, "spriteInfoEN": en, "spriteSlideShow": photos, "spriteButton": faces,
-            "positionYInfoPopup": gaps, "positionXImageSlideShow": [0] + [20] * (len(photos) - 1),
+    return {"spriteInfoTH": th, "spriteInfoEN": en, "spriteSlideShow": photos["th"],
+            "spriteButton": faces["th"], "spriteSlideShowEN": photos["en"], "spriteButtonEN": faces["en"],
+            "positionYInfoPopup": gaps, "positionXImageSlideShow": [0] + [20] * (len(photos["th"]) - 1),
             "nameIamge360": [name for name, _, _ in site["panos"]],
             "pathMap": f"geo:{lat:.4f},{lon:.4f}?z=16"}
 
@@ -182,7 +206,7 @@ STAMPS = {0: ("ลานฟักทองหมวกส้ม", "Pumpkin Hat g
 NUM_PIN = 13
 
 
-def passport_stamps(holder):
+def passport_stamps(holder, lang_pair):
     stamps = []
     shown = sorted(STAMPS)
     for i in range(NUM_PIN):
@@ -190,14 +214,17 @@ def passport_stamps(holder):
             n = shown.index(i)
             x, y, active = -300 + (n % 3) * 300, 450 - (n // 3) * 340, True
             th, en = STAMPS[i]
-            stamp = sprite(f"stamp_{i}", 260, 260, kind="stamp", lines={"th": [th], "en": [en]}, colours=[[0.75, 0.25, 0.20]])
+            # The stamp's name under it, in the chosen language.
+            names = lang_pair(f"{holder}/Stamp{i}", [label("Name", th, box(0, -158, 300, 56), 28)],
+                              [label("Name", en, box(0, -158, 300, 56), 28)])
+            stamp = sprite(f"stamp_{i}", 260, 260, kind="stamp", colours=[[0.75, 0.25, 0.20]])
             sticker = sprite(f"sticker_{i}", 90, 90, kind="sticker", colours=[[1, 0.85, 0.2]])
         else:
-            x, y, active = 0, 0, False
+            x, y, active, names = 0, 0, False, []
             stamp = sprite("stamp_shared", 260, 260, kind="stamp", lines={"th": ["-"], "en": ["-"]}, colours=[[0.6, 0.6, 0.6]])
             sticker = sprite("sticker_shared", 90, 90, kind="sticker", colours=[[0.8, 0.8, 0.8]])
         stamps.append(obj(f"Stamp{i}", [img([1, 1, 1, 1], stamp, material="grayscale")], [
-            obj("Sticker", [img([1, 1, 1, 1], sticker, ray=False)], rect=box(80, -80, 90, 90), active=False)],
+            obj("Sticker", [img([1, 1, 1, 1], sticker, ray=False)], rect=box(80, -80, 90, 90), active=False)] + names,
             rect=box(x, y, 260, 260), active=active))
     fields = {"grayScale": "grayscale", "numPin": NUM_PIN,
               "stickerDino": [f"{holder}/Stamp{i}/Sticker" for i in range(NUM_PIN)],
@@ -293,7 +320,7 @@ def build():
       ]+parts+lang_pair("MainCanvas/PopupInfo",[label("Title","ข้อมูลสถานที่",box(0,850,700,120),56)],[label("Title","About this site",box(0,850,700,120),52)]),
       rect=stretch(), active=False)
 
-    stamps, passport_fields = passport_stamps("MainCanvas/PopupPassport/Stamps")
+    stamps, passport_fields = passport_stamps("MainCanvas/PopupPassport/Stamps", lang_pair)
     passport=obj("PopupPassport",[img([0.96,0.93,0.85,1],"popup_passport"),dict({"type":"PassportManager"}, **passport_fields)],[
         obj("Stamps",None,stamps,rect=stretch()),
         obj("Scrollbar",[img([0.8,0.8,0.8,1],ray=False),{"type":"ScrollBar","value":0,"vertical":True}],rect={"anchorMin":[1,0],"anchorMax":[1,1],"offsetMin":[-24,200],"offsetMax":[-8,-200]}),
