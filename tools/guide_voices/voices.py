@@ -23,7 +23,9 @@ the lengths it measures with the same voices."""
 import ctypes, json, math, os, shutil, struct, sys, tempfile, wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-RECORDED = os.path.join(HERE, "..", "..", "data", "voices")
+# Where recorded clips are looked for (TG_RECORDED_VOICES overrides it, for tests).
+RECORDED = os.environ.get("TG_RECORDED_VOICES",
+                          os.path.join(HERE, "..", "..", "data", "voices"))
 LANGS = ("th", "en")
 SPOKEN = {"en": "en"}
 PAUSE = 0.5
