@@ -275,7 +275,6 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
     if (arrow == "right")
       p.triangle(w * 0.3f, h * 0.25f, w * 0.3f, h * 0.75f, w * 0.7f, h * 0.5f, kInk);
     std::string label = e.value("label", "");
-    if (label.empty() && kind != "panel" && kind != "button") label = name;
     if (label.empty() && !lines.empty()) label = lines.front();
     if (!label.empty())
       p.text(fonts, label, std::clamp(static_cast<int>(m / 5), 12, 64), kInk, p.width() / 2,
