@@ -49,12 +49,13 @@ class GuideWindow : public WindowRig {
         s.append(reinterpret_cast<const char*>(px.data()) + (y * kWindowW + x) * 4, 3);
     return s;
   }
+  // Share of pixels darker than any part of the backdrop: the bar dims what lies beneath.
   static float darkShare(const std::vector<std::uint8_t>& px, const int at[2], int r) {
     int dark = 0, all = 0;
     for (int y = at[1] - r; y <= at[1] + r; ++y)
       for (int x = at[0] - r; x <= at[0] + r; ++x, ++all) {
         const std::uint8_t* p = px.data() + (y * kWindowW + x) * 4;
-        dark += (p[0] + p[1] + p[2]) < 3 * 128;
+        dark += (p[0] + p[1] + p[2]) < 3 * 90;
       }
     return static_cast<float>(dark) / static_cast<float>(all);
   }

@@ -254,6 +254,29 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
     if (!lines.empty())
       p.text(fonts, lines.front(), std::max(12, static_cast<int>(m / 10)), {1, 1, 1}, p.width() / 2,
              static_cast<int>(h * 0.72f), static_cast<int>(w * 0.9f));
+  } else if (kind == "backdrop") {
+    // A landscape behind the guide: sky, two rows of hills, a meadow.
+    const Rgb sky = colourAt(e, 0, {0.62f, 0.8f, 0.95f});
+    const Rgb grass = colourAt(e, 1, {0.55f, 0.72f, 0.45f});
+    const float horizon = h * 0.62f;
+    p.verticalGradient(0, horizon, mix(sky, {0.2f, 0.35f, 0.7f}, 0.3f), mix(sky, {1, 1, 1}, 0.5f));
+    p.circle(w * 0.78f, h * 0.14f, m * 0.09f, {1, 0.97f, 0.85f});
+    for (int k = 0; k < 2; ++k) {
+      const Rgb hill = k == 0 ? mix(sky, {0.4f, 0.5f, 0.6f}, 0.45f) : mix(grass, {0, 0.2f, 0.1f}, 0.3f);
+      for (int x = 0; x < p.width(); ++x) {
+        const float t = x / w;
+        const float top = horizon - h * (0.07f - 0.035f * k) *
+                                        (1.2f + std::sin(t * (5 + 3 * k) + seed % 7) * 0.5f +
+                                         std::sin(t * (13 + k) + seed % 3) * 0.2f);
+        for (int y = static_cast<int>(top); y < static_cast<int>(horizon) + 2; ++y) p.set(x, y, hill);
+      }
+    }
+    p.verticalGradient(horizon, h, grass, mix(grass, {0.1f, 0.25f, 0.1f}, 0.35f));
+    for (int k = 0; k < 5; ++k) {
+      const float cx = w * (0.1f + 0.2f * k + 0.08f * noise(k, 9, seed)), cy = horizon + h * 0.01f;
+      p.rect(cx - m * 0.012f, cy - m * 0.06f, cx + m * 0.012f, cy, {0.4f, 0.3f, 0.2f});
+      p.circle(cx, cy - m * 0.09f, m * 0.05f, mix(grass, {0.05f, 0.3f, 0.1f}, 0.5f));
+    }
   } else if (kind == "tutorial" || kind == "artwork") {
     // Light artwork: the scene's image colour tints it.
     p.roundRect(0, 0, w, h, 0, {1, 1, 1});

@@ -129,7 +129,8 @@ def build():
             names[lang].append("guide_%d_%s" % (number, lang))
             ends[lang].append(voices.talk_end(lengths[voices.clip_name(number, lang)]))
 
-    sprite("guide_background", 1080, 1920, kind="artwork", colours=[[0.78, 0.9, 0.82]])
+    sprite("guide_background", 1080, 1920, kind="backdrop",
+           colours=[[0.62, 0.8, 0.95], [0.55, 0.72, 0.45]])
     control = {"type": "TimelineControl",
                "timelinesTH": names["th"], "timelinesEN": names["en"],
                "timeEndTimeline": ends["th"], "timeEndTimelineEN": ends["en"],
