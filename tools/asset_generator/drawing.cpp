@@ -262,13 +262,15 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
     p.verticalGradient(0, horizon, mix(sky, {0.2f, 0.35f, 0.7f}, 0.3f), mix(sky, {1, 1, 1}, 0.5f));
     p.circle(w * 0.78f, h * 0.14f, m * 0.09f, {1, 0.97f, 0.85f});
     for (int k = 0; k < 2; ++k) {
-      const Rgb hill = k == 0 ? mix(sky, {0.4f, 0.5f, 0.6f}, 0.45f) : mix(grass, {0, 0.2f, 0.1f}, 0.3f);
+      const Rgb hill =
+          k == 0 ? mix(sky, {0.4f, 0.5f, 0.6f}, 0.45f) : mix(grass, {0, 0.2f, 0.1f}, 0.3f);
       for (int x = 0; x < p.width(); ++x) {
         const float t = x / w;
         const float top = horizon - h * (0.07f - 0.035f * k) *
                                         (1.2f + std::sin(t * (5 + 3 * k) + seed % 7) * 0.5f +
                                          std::sin(t * (13 + k) + seed % 3) * 0.2f);
-        for (int y = static_cast<int>(top); y < static_cast<int>(horizon) + 2; ++y) p.set(x, y, hill);
+        for (int y = static_cast<int>(top); y < static_cast<int>(horizon) + 2; ++y)
+          p.set(x, y, hill);
       }
     }
     p.verticalGradient(horizon, h, grass, mix(grass, {0.1f, 0.25f, 0.1f}, 0.35f));
