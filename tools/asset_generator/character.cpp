@@ -182,9 +182,59 @@ void capsule(Picture& p, float ax, float ay, float bx, float by, float thickness
     }
 }
 
+namespace {
+
+// A phone held upright, turning: the phone and a curved arrow around it.
+void turnGesture(Picture& p, float w, float h, float u) {
+  const Rgb edge{0.2f, 0.22f, 0.28f}, screen{0.55f, 0.75f, 0.95f}, arrow{1, 1, 1};
+  const float cx = w / 2, cy = h / 2;
+  p.roundRect(cx - 36 * u, cy - 64 * u, cx + 36 * u, cy + 64 * u, 10 * u, edge);
+  p.roundRect(cx - 30 * u, cy - 54 * u, cx + 30 * u, cy + 50 * u, 4 * u, screen);
+  ellipse(p, cx, cy + 57 * u, 4 * u, 4 * u, {0.5f, 0.5f, 0.55f});
+  // The arc: short strokes along an ellipse, an arrow head at each end.
+  constexpr float kPi = 3.14159265f;
+  const float rx = 66 * u, ry = 22 * u, ay = cy + 20 * u;
+  for (int pass = 0; pass < 2; ++pass) {
+    const Rgb c = pass ? arrow : edge;
+    const float t = pass ? 6 * u : 10 * u;
+    for (int k = 0; k < 24; ++k) {
+      const float a0 = kPi * (0.15f + 0.7f * k / 24), a1 = kPi * (0.15f + 0.7f * (k + 1) / 24);
+      capsule(p, cx + rx * std::cos(a0), ay + ry * std::sin(a0), cx + rx * std::cos(a1),
+              ay + ry * std::sin(a1), t, c);
+    }
+    for (float dir : {-1.0f, 1.0f}) {
+      const float a = kPi * (dir < 0 ? 0.85f : 0.15f);
+      const float x = cx + rx * std::cos(a), y = ay + ry * std::sin(a);
+      const float grow = pass ? 0 : 3 * u;
+      p.triangle(x + dir * (14 * u + grow), y - 12 * u - grow, x - dir * (8 * u + grow), y - 4 * u,
+                 x + dir * (6 * u), y + 12 * u + grow, c);
+    }
+  }
+}
+
+// A cardboard headset seen from the front, with the gaze's ring ahead of it.
+void headsetGesture(Picture& p, float w, float h, float u) {
+  const Rgb card{0.78f, 0.6f, 0.4f}, dark{0.45f, 0.32f, 0.2f}, ring{1, 1, 1};
+  const float cx = w / 2, cy = h * 0.62f;
+  p.roundRect(cx - 70 * u, cy - 38 * u, cx + 70 * u, cy + 38 * u, 14 * u, dark);
+  p.roundRect(cx - 66 * u, cy - 34 * u, cx + 66 * u, cy + 34 * u, 12 * u, card);
+  ellipse(p, cx - 32 * u, cy, 20 * u, 18 * u, dark);
+  ellipse(p, cx + 32 * u, cy, 20 * u, 18 * u, dark);
+  p.triangle(cx - 12 * u, cy + 36 * u, cx + 12 * u, cy + 36 * u, cx, cy + 14 * u, {1, 1, 1});
+  // The gaze: a reticle ring filling up, where the visitor looks.
+  p.ring(cx, cy - 80 * u, 22 * u, 7 * u, {0.2f, 0.22f, 0.28f});
+  p.ring(cx, cy - 80 * u, 20 * u, 4 * u, ring);
+  ellipse(p, cx, cy - 80 * u, 6 * u, 6 * u, ring);
+}
+
+}  // namespace
+
 void drawGesture(Picture& p, const nlohmann::json& e) {
   const float w = static_cast<float>(p.width()), h = static_cast<float>(p.height());
   const float u = std::min(w, h * 0.8f) / 160;
+  const std::string gesture = e.value("gesture", "drag");
+  if (gesture == "turn") return turnGesture(p, w, h, u);
+  if (gesture == "headset") return headsetGesture(p, w, h, u);
   const Rgb skin{0.98f, 0.84f, 0.7f}, edge{0.55f, 0.38f, 0.28f}, arrow{1, 1, 1};
   const float cx = w / 2, cy = h * 0.62f;
   // A finger on the screen: the palm, the raised index finger, the folded ones, the thumb;
@@ -200,7 +250,7 @@ void drawGesture(Picture& p, const nlohmann::json& e) {
     capsule(p, cx - 30 * u, cy + 20 * u, cx - 44 * u, cy - 2 * u, 18 * u + 2 * grow, c);
   }
   // The drag: arrows to both sides of the fingertip.
-  if (e.value("gesture", "drag") == "drag") {
+  {
     const float ay = cy - 66 * u;
     for (float dir : {-1.0f, 1.0f}) {
       const float x0 = cx - 6 * u + dir * 22 * u, x1 = cx - 6 * u + dir * 62 * u;

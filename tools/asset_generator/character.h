@@ -11,7 +11,7 @@ namespace tg::assets {
 // Draws the part an entry of kind "guide" names ("part": body, head, eyes or mouth).
 void drawGuidePart(Picture& p, const nlohmann::json& entry);
 
-// A hand on the screen showing a gesture ("gesture": drag), for the viewer's tutorial.
+// The picture of a gesture the viewer's tutorial explains ("gesture": drag, turn, headset).
 void drawGesture(Picture& p, const nlohmann::json& entry);
 
 // Filled shapes with smooth edges, shared by the guide and the panoramas.

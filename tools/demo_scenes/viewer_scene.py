@@ -112,9 +112,17 @@ def build():
     vr["rotation"] = [10, 0, 0]
 
     hidden = dict(active=False)
-    steps_th = [obj("StepTH%d" % i, [text(t, 44, (1, 1, 1, 1))], rect=box(0, 300, 1500, 140), **hidden)
+    # The gyro and headset steps carry their picture under the text (the drag step has the hand).
+    def step_picture(i):
+        if i == 0:
+            return None
+        gesture = "turn" if i == 1 else "headset"
+        return [obj("Picture", [img([1, 1, 1, 1], sprite("tutorial_" + gesture, 320, 400, kind="gesture",
+                                                          gesture=gesture), ray=False)],
+                    rect=box(0, -350, 240, 300))]
+    steps_th = [obj("StepTH%d" % i, [text(t, 44, (1, 1, 1, 1))], step_picture(i), rect=box(0, 300, 1500, 140), **hidden)
                 for i, t in enumerate(STEPS_TH)]
-    steps_en = [obj("StepEN%d" % i, [text(t, 40, (1, 1, 1, 1))], rect=box(0, 300, 1500, 140), **hidden)
+    steps_en = [obj("StepEN%d" % i, [text(t, 40, (1, 1, 1, 1))], step_picture(i), rect=box(0, 300, 1500, 140), **hidden)
                 for i, t in enumerate(STEPS_EN)]
     tutorial = obj("CanvasTutorial", [{"type": "Canvas", "referenceWidth": 1920, "referenceHeight": 1080, "sortOrder": 10}], [
         # The dimming layers let the drag through, so the visitor can try each step at once.
