@@ -1,4 +1,5 @@
 #include "app/session.h"
+#include "app/guide_voice_notice.h"
 
 #include "app/headless_backend.h"
 #include "platform/text_input.h"
@@ -86,6 +87,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->engine_->services().install<SurveyOutbox>(*s->outbox_);
   s->timelines_ = std::make_unique<detail::FileTimelineLibrary>(config.contentDir);
   s->engine_->services().install<TimelineLibrary>(*s->timelines_);
+  noteMissingThaiVoice(config.contentDir, log);
   s->contentFiles_ = std::make_unique<detail::ContentLocator>(config.contentDir);
   s->engine_->services().install<ContentFiles>(*s->contentFiles_);
   s->physics_ = std::make_unique<detail::PhysicsWorld>(s->engine_->world(), screen);

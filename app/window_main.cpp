@@ -6,6 +6,7 @@
 #include <iostream>
 #include <set>
 
+#include "app/content_cross_check.h"
 #include "app/window_backend.h"
 #include "engine/scene_loader.h"
 #include "platform/ui.h"
@@ -144,6 +145,7 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
   std::error_code ec;
+  ContentCrossCheck cross(config.contentDir, assets);
   std::set<std::string> pictures;
   std::set<std::string> checkedTexts;
   auto checkText = [&](const std::string& where, const std::string& t) {
@@ -167,6 +169,7 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
         for (Component* c : n->components) {
           const std::string where =
               entry.file.filename().string() + ": " + path + ": " + std::string(c->type().name);
+          cross.collect(where, *c);
           for (const auto& f : c->type().fields) {
             const bool picture = namesPicture(f.name);
             const bool text = namesText(f.name);
@@ -195,6 +198,7 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
       world.discard(nodes);
     }
   }
+  cross.report(problems);
   // Every declared picture must have been generated and must decode.
   for (const auto& [name, size] : catalogue.sizes()) {
     auto file = assets / (name + ".png");

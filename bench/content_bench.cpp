@@ -84,8 +84,8 @@ struct Menu {
     entry->spriteSlideShow.clear();
     for (std::size_t i = 0; i < 6; ++i) entry->spriteSlideShow.push_back(photos[i % photos.size()]);
     entry->positionXImageSlideShow.assign(6, 20);
-    entry->spriteButton = {"face360_huai_sai_ngam", "face360_khao_mek_lom",
-                           "face360_doi_kham_saeng"};
+    entry->spriteButton = {"face360_huai_sai_ngam_th", "face360_khao_mek_lom_th",
+                           "face360_doi_kham_saeng_th"};
     entry->nameIamge360 = {"pano_huai_sai_ngam", "pano_khao_mek_lom", "pano_doi_kham_saeng"};
     menu->OnButtonRoute();
     menu->OnButtonRouteTopic(entry->indexRoute);

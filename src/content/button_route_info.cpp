@@ -21,6 +21,8 @@ void ButtonRouteInfo::describe(TypeBuilder<ButtonRouteInfo>& t) {
       .field("positionXImageSlideShow", &ButtonRouteInfo::positionXImageSlideShow)
       .field("nameIamge360", &ButtonRouteInfo::nameIamge360)
       .field("pathMap", &ButtonRouteInfo::pathMap)
+      .field("spriteSlideShowEN", &ButtonRouteInfo::spriteSlideShowEN)
+      .field("spriteButtonEN", &ButtonRouteInfo::spriteButtonEN)
       .handler("OnButtonInfo", &ButtonRouteInfo::OnButtonInfo);
 }
 
@@ -81,6 +83,10 @@ void ButtonRouteInfo::SetInfo() {
     p->spriteInfoTH = spriteInfoTH;
   } else if (language == CanvasManager::Translate::EN) {
     p->spriteInfoEN = spriteInfoEN;
+    if (!spriteSlideShowEN.empty() && spriteSlideShowEN.size() >= spriteSlideShow.size())
+      p->spriteImage = spriteSlideShowEN;
+    if (!spriteButtonEN.empty() && spriteButtonEN.size() >= spriteButton.size())
+      p->spriteButton = spriteButtonEN;
   }
 }
 

@@ -30,6 +30,10 @@ class ButtonRouteInfo : public Component, public RouteInfoEntry {
   std::vector<float> positionXImageSlideShow;
   std::vector<std::string> nameIamge360;
   std::string pathMap;
+  // English pictures of the slideshow and the 360 buttons, whose captions are in the picture;
+  // when a list is empty or shorter, the one above serves both languages.
+  std::vector<std::string> spriteSlideShowEN;
+  std::vector<std::string> spriteButtonEN;
 
   std::int32_t entryIndexInfo() const override { return indexInfo; }
   std::int32_t entryIndexRoute() const override { return indexRoute; }

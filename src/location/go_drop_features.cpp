@@ -41,11 +41,24 @@ Routine GODropFeatures::PlacePins() {
   dropTestPin();
 }
 
+Routine GODropFeatures::PlaceLatePins() {
+  const Ref<GODropFeatures> self(this);
+  while (self && feed() != nullptr && !feed()->pinsComplete()) co_await seconds(0);
+  if (!self) co_return;
+  waitingForLists_ = false;
+  if (feed() != nullptr && feed()->pinCount() > redPin.size()) dropTestPin();
+}
+
 void GODropFeatures::dropTestPin() {
   context().log.write("dropTestPin");
   placed_ = true;
   const LoadDataLocation* data = feed();
   if (data == nullptr) return;
+  // A slow download may still be on its way: those pins get their markers when it completes.
+  if (!data->pinsComplete() && !waitingForLists_) {
+    waitingForLists_ = true;
+    start(PlaceLatePins());
+  }
   Prefs& prefs = context().prefs;
   Scenes& scenes = context().scenes;
   const GameObject parent = pinParent ? pinParent : gameObject();
@@ -53,7 +66,8 @@ void GODropFeatures::dropTestPin() {
 
   // One count for markers and coordinates: complete records that have a template.
   const std::size_t pins = std::min(data->pinCount(), pinPrefab.size());
-  for (std::size_t n = 0; n < pins; ++n) {
+  const std::size_t first = redPin.size();
+  for (std::size_t n = first; n < pins; ++n) {
     if (!pinPrefab[n]) {
       context().log.write("Error: " + gameObject().path() + ": GODropFeatures.pinPrefab[" +
                           std::to_string(n) + "]: no marker template; pins from here on get none");
@@ -89,7 +103,7 @@ void GODropFeatures::dropTestPin() {
 
   const BaseLocationManager* manager = map ? map->locationManager.get() : nullptr;
   if (manager == nullptr) return;
-  for (std::size_t n = 0; n < redPin.size(); ++n) {
+  for (std::size_t n = first; n < redPin.size(); ++n) {
     const Coordinates at{static_cast<double>(data->latPin[n]), static_cast<double>(data->lonPin[n]),
                          0};
     manager->dropAt(redPin[n], at);

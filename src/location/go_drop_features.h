@@ -44,7 +44,10 @@ class GODropFeatures : public Component {
 
   // Waits for the map origin, then places the markers if pins may be placed and none are yet.
   Routine PlacePins();
+  // Places a marker for every pin of the feed that has none yet, marker N for pin N.
   void dropTestPin();
+  // After a placement that came before the feed's lists: places their markers once they arrive.
+  Routine PlaceLatePins();
 
   // The marker's figure timeline and first collider, as found when it was placed.
   TimelinePlayer* markerTimeline(std::size_t pin) const {
@@ -59,6 +62,7 @@ class GODropFeatures : public Component {
   std::vector<Ref<TimelinePlayer>> timelines_;
   std::vector<Ref<Collider>> colliders_;
   bool placed_ = false;
+  bool waitingForLists_ = false;
 };
 
 }  // namespace tg

@@ -206,6 +206,7 @@ Routine LoadDataLocation::LoadStringEnvi() {
 Routine LoadDataLocation::GetString() {
   co_await seconds(0.5);
   fillPins();
+  pinsComplete_ = true;
 }
 
 }  // namespace tg

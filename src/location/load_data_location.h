@@ -60,6 +60,9 @@ class LoadDataLocation : public Component {
   void takeEnviText(std::string_view text);
   // Pins with every field present: what consumers may read of the four pin lists by one index.
   std::size_t pinCount() const { return std::min({latPin.size(), lonPin.size(), disPin.size()}); }
+  // The main list has been parsed into the pin lists (downloaded or built in); stays false when
+  // its origin is not a number.
+  bool pinsComplete() const { return pinsComplete_; }
 
   // A number field: optional white space, sign, digits, fraction and exponent, "." as the
   // decimal point; converted to the nearest 32-bit float.
@@ -69,6 +72,7 @@ class LoadDataLocation : public Component {
   // Where an address is fetched from.
   std::string resolve(const std::string& address) const;
   std::int32_t count = 0;
+  bool pinsComplete_ = false;
 };
 
 }  // namespace tg

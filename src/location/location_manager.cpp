@@ -7,6 +7,7 @@
 
 #include "location/go_drop_features.h"
 #include "location/load_data_location.h"
+#include "location/survey_feedback.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -75,6 +76,8 @@ void LocationManager::describe(TypeBuilder<LocationManager>& t) {
       .field("getLon", &LocationManager::getLon)
       .field("tempTime", &LocationManager::tempTime)
       .field("serverBaseAddress", &LocationManager::serverBaseAddress)
+      .field("surveyMessage", &LocationManager::surveyMessage)
+      .field("surveyStatus", &LocationManager::surveyStatus)
       .handler("OnRefresh", &LocationManager::OnRefresh)
       .handler("OnBackToMain", &LocationManager::OnBackToMain)
       .handler("OnSvaeLocation", &LocationManager::OnSvaeLocation)
@@ -312,8 +315,17 @@ void LocationManager::OnBackToMain() {
 
 // [SECTION] Location survey
 
+bool LocationManager::hasPositionFix() const {
+  return useLocationServices ? gpsFix_ : !(currentLocation == Coordinates{});
+}
+
 void LocationManager::OnSvaeLocation() {
-  setText(saveLocation, latLonText(currentLocation));
+  capturedFix_ = hasPositionFix();
+  // Without a fix the location is a placeholder (0, 0) that must not pass for a place.
+  setText(saveLocation, capturedFix_ ? latLonText(currentLocation) : std::string());
+  setText(surveyMessage,
+          capturedFix_ ? std::string() : surveyMessageText(SurveyMessage::NoFix, context().prefs));
+  setText(surveyStatus, "");
   getLat = numberText(currentLocation.latitude);
   getLon = numberText(currentLocation.longitude);
   if (panelConfirm) panelConfirm.setActive(true);
@@ -329,6 +341,17 @@ void LocationManager::OnConfirmLocation() {
   const auto typed = [](const Ref<InputField>& field) {
     return field ? field->text() : std::string();
   };
+  std::optional<SurveyMessage> problem =
+      capturedFix_ ? surveyInputProblem(typed(namePrefab), typed(areaRadius))
+                   : SurveyMessage::NoFix;
+  if (problem) {
+    // The panel stays open with the typed texts, so the surveyor can correct them.
+    setText(surveyMessage, surveyMessageText(*problem, context().prefs));
+    return;
+  }
+  setText(surveyMessage, "");
+  setText(surveyStatus, surveyMessageText(SurveyMessage::Sending, context().prefs));
+  ++confirmation_;
   SentData(typed(fileID), getLat, getLon, typed(namePrefab), typed(areaRadius));
   OnClosePanel();
   for (const Ref<InputField>* field : {&fileID, &namePrefab, &areaRadius})
@@ -343,7 +366,7 @@ void LocationManager::SentData(const std::string& fileID, const std::string& lat
   pathSaveLocation = surveyRequest(serverBaseAddress, fileID, lat, lon, namePrefab, radius);
   const std::int64_t id =
       surveyUploads_.keep(context().services.find<SurveyOutbox>(), pathSaveLocation);
-  start(GetRequest(pathSaveLocation, id));
+  start(GetRequest(pathSaveLocation, id, true));
 }
 
 void LocationManager::RetryWaitingSurveys() {
@@ -353,22 +376,32 @@ void LocationManager::RetryWaitingSurveys() {
   }
 }
 
-Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId) {
+Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId, bool reportStatus) {
+  const std::uint32_t confirmation = confirmation_;
+  const auto report = [&](SurveyMessage m) {
+    if (reportStatus && confirmation == confirmation_)
+      setText(surveyStatus, surveyMessageText(m, context().prefs));
+  };
+  // Kept in the outbox, the record goes again with the next confirmation or map start.
+  const SurveyMessage unanswered =
+      outboxId != 0 ? SurveyMessage::SavedForRetry : SurveyMessage::NotSent;
   Web* web = context().services.find<Web>();
   if (web == nullptr) {
     surveyUploads_.failed(outboxId);
     context().log.write("Error: no web requests on this device");
+    report(unanswered);
     co_return;
   }
   const WebRequest request = web->get(path);
   co_await completion(request);
   if (request->networkError) {
-    // Kept in the outbox; the next confirmation or map start sends it again.
     surveyUploads_.failed(outboxId);
     context().log.write("Error: " + request->error);
+    report(unanswered);
   } else {
     surveyUploads_.answered(context().services.find<SurveyOutbox>(), outboxId);
     context().log.write("Received: " + request->text);
+    report(SurveyMessage::Sent);
   }
 }
 
@@ -403,11 +436,13 @@ void LocationManager::GPSLocationCheck() {
       gps != nullptr && status == LocationStatus::Running ? gps->lastFix() : std::nullopt;
   // Without a usable fix the keyboard walks the visitor on from where the last one left off.
   if (status == LocationStatus::Stopped || status == LocationStatus::Failed) {
+    gpsFix_ = false;
     showBannerWithText(true, "GPS signal not found");
     changeLocationWASD();
     return;
   }
   if (status == LocationStatus::Initializing || !fix) {
+    gpsFix_ = false;
     showBannerWithText(true, "Waiting for GPS signal");
     changeLocationWASD();
     return;
@@ -417,6 +452,7 @@ void LocationManager::GPSLocationCheck() {
     return;
   }
   showBannerWithText(false, "GPS signal ok!");
+  gpsFix_ = true;
   const Coordinates at{fix->latitude, fix->longitude, fix->altitude};
   if (!originSet) setOrigin(at);
   if (at.latitude != currentLocation.latitude || at.longitude != currentLocation.longitude) {

@@ -123,6 +123,10 @@ class LocationManager : public BaseLocationManager {
   float tempTime = 0;
   // Scheme and host (and port) of the collection server the survey sends to; a scene setting.
   std::string serverBaseAddress{kDefaultSurveyServer};
+  // On the save panel: why the record cannot be sent. Beside the save button: what became of
+  // the last record confirmed.
+  Ref<Text> surveyMessage;
+  Ref<Text> surveyStatus;
 
   void onStart() override;
   void onFrame() override;
@@ -147,8 +151,11 @@ class LocationManager : public BaseLocationManager {
   // Builds the request address, keeps it in pathSaveLocation and sends it.
   void SentData(const std::string& fileID, const std::string& lat, const std::string& lon,
                 const std::string& namePrefab, const std::string& radius);
-  // Performs the request; outboxId is its record in the survey outbox (0: none).
-  Routine GetRequest(std::string path, std::int64_t outboxId = 0);
+  // Performs the request; outboxId is its record in the survey outbox (0: none). A request of
+  // the last confirmation reports its outcome on surveyStatus.
+  Routine GetRequest(std::string path, std::int64_t outboxId = 0, bool reportStatus = false);
+  // The current location comes from a position fix (the device's, or a demo place).
+  bool hasPositionFix() const;
 
   void LoadDemoLocation();
   void GPSLocationCheck();
@@ -167,6 +174,11 @@ class LocationManager : public BaseLocationManager {
   // Sends again, oldest first, every survey record still waiting for an answer.
   void RetryWaitingSurveys();
   SurveyUploads surveyUploads_;
+  // The position captured for the open panel came from a fix.
+  bool capturedFix_ = false;
+  bool gpsFix_ = false;
+  // Which confirmation surveyStatus speaks of.
+  std::uint32_t confirmation_ = 0;
   // Sine and cosine of each pin's latitude, recomputed only when the latitude changes.
   struct PinTerms {
     float latitude = 0;

@@ -115,10 +115,14 @@ void WindowAudio::play(std::string_view clip) {
   if (!open_ || clip.empty()) return;
   auto it = chunks_.find(clip);
   if (it == chunks_.end()) {
-    const auto file = assetsDir_ / (std::string(clip) + ".wav");
+    // A recorded clip of the content may be Ogg; SDL_mixer decodes both.
+    std::error_code ec;
+    auto file = assetsDir_ / (std::string(clip) + ".wav");
+    if (!std::filesystem::exists(file, ec) &&
+        std::filesystem::exists(assetsDir_ / (std::string(clip) + ".ogg"), ec))
+      file = assetsDir_ / (std::string(clip) + ".ogg");
     Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
     // Once per file: the timeline goes on silent, its subtitles still run.
-    std::error_code ec;
     if (!chunk && log_ && reported_.insert(file.string()).second)
       log_->write(std::filesystem::exists(file, ec)
                       ? "Sound cannot be decoded: " + file.string() + " (" + Mix_GetError() + ")"

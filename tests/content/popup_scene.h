@@ -23,6 +23,9 @@ struct EntryContent {
   std::vector<float> gapsX;
   std::vector<std::string> names;
   std::string map = "geo:14.09,99.30";
+  // English pictures with their captions, when the entry has them.
+  std::vector<std::string> slidesEN;
+  std::vector<std::string> facesEN;
 };
 
 constexpr const char* kPopup = "MainCanvas/PopupInfo";
@@ -62,7 +65,9 @@ inline json popupScene(const std::vector<EntryContent>& entries) {
                           {"positionYInfoPopup", e.gapsY},
                           {"positionXImageSlideShow", e.gapsX},
                           {"nameIamge360", e.names},
-                          {"pathMap", e.map}},
+                          {"pathMap", e.map},
+                          {"spriteSlideShowEN", e.slidesEN},
+                          {"spriteButtonEN", e.facesEN}},
                          onClick(path, "ButtonRouteInfo", "OnButtonInfo")},
                         {}, rectBox(0, 700 - 200 * static_cast<float>(i), 400, 150)));
   }

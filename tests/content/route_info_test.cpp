@@ -23,9 +23,9 @@ EntryContent entry() {
   return e;
 }
 const std::map<std::string, Vec2> kSprites = {
-    {"th_a", {1000, 500}}, {"th_b", {1000, 500}}, {"th_c", {1000, 500}},
-    {"en_a", {1000, 500}}, {"en_b", {1000, 500}}, {"en_c", {1000, 500}},
-    {"s0", {900, 500}},    {"s1", {900, 500}},    {"f0", {300, 150}}};
+    {"th_a", {1000, 500}}, {"th_b", {1000, 500}}, {"th_c", {1000, 500}}, {"en_a", {1000, 500}},
+    {"en_b", {1000, 500}}, {"en_c", {1000, 500}}, {"s0", {900, 500}},    {"s1", {900, 500}},
+    {"f0", {300, 150}},    {"s0_en", {900, 500}}, {"s1_en", {900, 500}}, {"f0_en", {300, 150}}};
 
 TEST(RouteInfoHandOver, OnlyTheStoredLanguagesPagesAreHandedOver) {
   struct Case {
@@ -58,6 +58,28 @@ TEST(RouteInfoHandOver, OnlyTheStoredLanguagesPagesAreHandedOver) {
     r.entry().OnButtonInfoWithoutAnimation();
     r.rig.frames(1);
     EXPECT_EQ(p.imageInfo.size(), 3u);
+  }
+}
+
+// Pictures with captions in them come in both languages; Thai is the one set, English the other
+// when the entry has one (a short English set is not used).
+TEST(RouteInfoHandOver, CaptionedPicturesFollowTheLanguage) {
+  struct Case {
+    const char* language;
+    std::vector<std::string> facesEN, slides, faces;
+  };
+  const Case cases[] = {{"TH", {"f0_en"}, {"s0", "s1"}, {"f0"}},
+                        {"EN", {"f0_en"}, {"s0_en", "s1_en"}, {"f0_en"}},
+                        {"EN", {}, {"s0_en", "s1_en"}, {"f0"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.facesEN.size()));
+    EntryContent e = entry();
+    e.slidesEN = {"s0_en", "s1_en"};
+    e.facesEN = c.facesEN;
+    PopupRig r({e}, kSprites, c.language);
+    r.entry().SetInfo();
+    EXPECT_EQ(r.panel().spriteImage, c.slides);
+    EXPECT_EQ(r.panel().spriteButton, c.faces);
   }
 }
 

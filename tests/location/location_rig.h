@@ -39,6 +39,8 @@ class FakeWeb final : public Web, public FrameService {
     bool networkError = false;
     std::string text;
     long status = 200;
+    // Frames the transfer takes beyond the first (a slow server).
+    int extraPolls = 0;
   };
   std::map<std::string, Answer> answers;
   std::vector<std::string> requested;
@@ -47,13 +49,27 @@ class FakeWeb final : public Web, public FrameService {
   WebRequest get(std::string_view url) override {
     requested.emplace_back(url);
     auto r = std::make_shared<WebResponse>();
-    pending_.push_back({r, std::string(url)});
+    pending_.push_back({r, std::string(url), 0});
     return r;
   }
   bool internetReachable() const override { return reachable; }
   void poll() override {
-    for (auto& [r, url] : pending_) {
+    std::erase_if(pending_, [this](Pending& p) { return answer(p); });
+  }
+  void sceneUnloading() override { pending_.clear(); }
+
+ private:
+  struct Pending {
+    std::shared_ptr<WebResponse> r;
+    std::string url;
+    int polls;
+  };
+  // True once the request is done.
+  bool answer(Pending& p) {
+    auto& [r, url, polls] = p;
+    {
       auto it = answers.find(url);
+      if (it != answers.end() && polls++ < it->second.extraPolls) return false;
       if (it == answers.end()) {
         r->networkError = true;
         r->error = "Could not resolve host: " + url;
@@ -65,12 +81,9 @@ class FakeWeb final : public Web, public FrameService {
       }
       r->done = true;
     }
-    pending_.clear();
+    return true;
   }
-  void sceneUnloading() override { pending_.clear(); }
-
- private:
-  std::vector<std::pair<std::shared_ptr<WebResponse>, std::string>> pending_;
+  std::vector<Pending> pending_;
 };
 
 class FakeGps final : public LocationService {

@@ -161,6 +161,31 @@ TEST(Placement, LateOriginPlacesOnlyOnce) {
   EXPECT_EQ(rig.at("Features").childCount(), 3u);
 }
 
+// The lists answer 3 s after the start, a second after the placement found no pin.
+TEST(Placement, ListsArrivingAfterThePlacementGetTheirMarkers) {
+  MapRig rig;
+  rig.prefs.setString("Pin2", "null");
+  rig.web.answers[kMainUrl].extraPolls = static_cast<int>(3.0 / MapRig::kDt);
+  rig.gps.at(kOriginLat, kOriginLon);
+  untilPlaced(rig);
+  EXPECT_TRUE(rig.manager().isPin);
+  EXPECT_TRUE(rig.drop().redPin.empty());
+  rig.seconds(1.5);
+  ASSERT_EQ(rig.drop().redPin.size(), 3u);
+  for (std::size_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(rig.drop().redPin[n].name(), std::to_string(n));
+    const Coordinates c = rig.manager().toCoordinates(rig.drop().redPin[n].worldPosition());
+    EXPECT_NEAR(c.latitude, double(rig.feed().latPin[n]), 1e-6);
+    EXPECT_EQ(rig.figure(n)->state(), n == 2 ? PlayState::Playing : PlayState::Paused);
+  }
+  // Standing on pin 0 opens its marker as on any visit.
+  rig.gps.at(kPin0Lat, kPin0Lon);
+  rig.seconds(0.5);
+  EXPECT_TRUE(rig.collider(0)->enabled);
+  EXPECT_EQ(rig.at("Features").childCount(), 3u);
+}
+
 TEST(Placement, UnequalListsAgreeOnOnePinCount) {
   MapSetup setup;
   setup.mainText = std::string(LoadDataLocation::kBuiltinMain) + ";OC_Extra;14.0911884";

@@ -41,7 +41,7 @@ class SurveyUpload : public ::testing::Test {
 // The server splits the query at "&" and decodes each value: it gets every name back exactly,
 // followed by the fixed ";".
 TEST_F(SurveyUpload, ServerDecodesEveryNameUnchanged) {
-  const std::string names[] = {"Gate", "Main Gate", "Tom & Jerry", "a;b", "ประตูน้ำตก", ""};
+  const std::string names[] = {"Gate", "Main Gate", "Tom & Jerry", "a;b", "ประตูน้ำตก", " "};
   SurveyRig rig(data.path, server.base());
   for (const auto& name : names) rig.confirm("site1", name, "0.05");
   ASSERT_TRUE(rig.runUntil(
@@ -66,21 +66,72 @@ TEST_F(SurveyUpload, ServerDecodesEveryNameUnchanged) {
                                 "&name=Gate;&radius=0.05;");
     }
   }
-  EXPECT_EQ(rig.manager().pathSaveLocation,
-            server.base() + kWritePath +
-                "?file=site1.txt&lat=14.0911884307861;&long=99.3058776855469;&name=;&radius=0.05;");
+  EXPECT_EQ(
+      rig.manager().pathSaveLocation,
+      server.base() + kWritePath +
+          "?file=site1.txt&lat=14.0911884307861;&long=99.3058776855469;&name=%20;&radius=0.05;");
   EXPECT_EQ(rig.logged("Received: saved"), static_cast<long>(std::size(names)));
   EXPECT_EQ(rig.outbox->waiting().size(), 0u);
 }
 
-TEST_F(SurveyUpload, EmptyFieldsAreSentAsEmptyValues) {
+TEST_F(SurveyUpload, EmptyFileIdIsSentAsAnEmptyValue) {
   SurveyRig rig(data.path, server.base());
-  rig.confirm("", "", "");
+  rig.confirm("", "Gate", "0.05");
   ASSERT_TRUE(rig.runUntil([&] { return server.received().size() == 1; }));
-  const auto got = server.received().front();
-  EXPECT_EQ(got.file, ".txt");
-  EXPECT_EQ(got.name, ";");
-  EXPECT_EQ(got.radius, ";");
+  EXPECT_EQ(server.received().front().file, ".txt");
+}
+
+// What the panel refuses to send: it stays open with the typed texts and says why.
+TEST_F(SurveyUpload, RefusedRecordsSayWhyAndSendNothing) {
+  struct Case {
+    bool withFix;
+    std::string name, radius, language, message;
+  };
+  const Case cases[] = {
+      {false, "Gate", "0.05", "EN", "No GPS fix: the position cannot be saved"},
+      {false, "Gate", "0.05", "TH", "ไม่พบสัญญาณ GPS จึงบันทึกตำแหน่งไม่ได้"},
+      {true, "", "0.05", "EN", "Enter a name"},
+      {true, "Gate", "", "EN", "The radius must be a number, such as 0.05"},
+      {true, "Gate", "50 m", "TH", "รัศมีต้องเป็นตัวเลข เช่น 0.05"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + "/" + c.radius + "/" + c.language);
+    SurveyRig rig(data.path, server.base(), c.withFix);
+    rig.prefs.setString("language", c.language);
+    rig.frames(3);
+    EXPECT_EQ(rig.manager().hasPositionFix(), c.withFix);
+    rig.confirm("site1", c.name, c.radius);
+    EXPECT_EQ(rig.message(), c.message);
+    EXPECT_TRUE(rig.manager().panelConfirm.activeSelf());
+    EXPECT_EQ(rig.input(&LocationManager::namePrefab).text(), c.name);
+    if (!c.withFix) {
+      EXPECT_EQ(rig.manager().saveLocation->text, "") << "no 0, 0 on the panel";
+    }
+    rig.frames(10);
+    EXPECT_TRUE(rig.manager().pathSaveLocation.empty());
+    EXPECT_EQ(rig.outbox->waiting().size(), 0u);
+  }
+  EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(SurveyUpload, StatusLineTellsSentFromSavedForRetry) {
+  SurveyRig sent(data.path, server.base());
+  sent.prefs.setString("language", "EN");
+  sent.confirm("site1", "Gate", "0.05");
+  EXPECT_EQ(sent.message(), "");
+  ASSERT_TRUE(sent.runUntil([&] { return sent.logged("Received: ") == 1; }));
+  EXPECT_EQ(sent.status(), "Sent");
+
+  TempDir other;
+  SurveyRig waiting(other.path, closedBase());
+  waiting.prefs.setString("language", "TH");
+  waiting.confirm("site1", "Gate", "0.05");
+  ASSERT_TRUE(waiting.runUntil([&] { return waiting.logged("Error: ") == 1; }));
+  EXPECT_EQ(waiting.status(), "บันทึกไว้แล้ว จะส่งอีกครั้ง");
+  EXPECT_EQ(waiting.outbox->waiting().size(), 1u);
+  // Opening the panel again starts a fresh report.
+  waiting.manager().OnSvaeLocation();
+  EXPECT_EQ(waiting.status(), "");
 }
 
 TEST_F(SurveyUpload, ClosingSendsNothingAndKeepsTheTexts) {

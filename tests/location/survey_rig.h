@@ -89,14 +89,15 @@ inline std::string closedBase() {
 class SurveyRig {
  public:
   // dataDir holds the outbox; it outlives the rig so that a second rig finds what is left.
-  SurveyRig(const std::filesystem::path& dataDir, const std::string& base)
-      : application{trace, PlatformKind::Mobile} {
+  // withFix false: the device GPS is read and reports none.
+  SurveyRig(const std::filesystem::path& dataDir, const std::string& base, bool withFix = true)
+      : application{trace, PlatformKind::Mobile}, withFix_(withFix) {
     dir_ = dataDir / "content";
     std::filesystem::create_directories(dir_ / "scenes");
     write("scenes/scenes.json", R"({"build": [{"name": "Start", "file": "empty.json"},
       {"name": "Menu", "file": "empty.json"}, {"name": "Map", "file": "map.json"}]})");
     write("scenes/empty.json", R"({"objects": []})");
-    write("scenes/map.json", scene(base).dump(1));
+    write("scenes/map.json", scene(base, withFix).dump(1));
 
     app::registerAllTypes(types);
     std::string problem;
@@ -118,7 +119,7 @@ class SurveyRig {
   SurveyRig(const SurveyRig&) = delete;
   SurveyRig& operator=(const SurveyRig&) = delete;
 
-  static json scene(const std::string& base) {
+  static json scene(const std::string& base, bool withFix) {
     auto node = [](const char* name, json components = json::array(),
                    json children = json::array()) {
       return json{{"name", name}, {"components", components}, {"children", children}};
@@ -126,17 +127,26 @@ class SurveyRig {
     auto field = [&](const char* name) {
       return node(name, json::array({{{"type", "InputField"}}}));
     };
-    json manager = {
-        {"type", "LocationManager"},           {"serverBaseAddress", base},
-        {"fileID", "Canvas/Panel/FileID"},     {"namePrefab", "Canvas/Panel/Name"},
-        {"areaRadius", "Canvas/Panel/Radius"}, {"panelConfirm", "Canvas/Panel"},
-        {"saveButton", "Canvas/Save"},         {"saveLocation", "Canvas/Panel/Position"}};
+    json manager = {{"type", "LocationManager"},
+                    {"serverBaseAddress", base},
+                    {"fileID", "Canvas/Panel/FileID"},
+                    {"namePrefab", "Canvas/Panel/Name"},
+                    {"areaRadius", "Canvas/Panel/Radius"},
+                    {"panelConfirm", "Canvas/Panel"},
+                    {"saveButton", "Canvas/Save"},
+                    {"saveLocation", "Canvas/Panel/Position"},
+                    {"surveyMessage", "Canvas/Panel/Message"},
+                    {"surveyStatus", "Canvas/Status"},
+                    // A demo place stands in for the fix; without one the device GPS is asked.
+                    {"useLocationServices", !withFix}};
+    const json text = json::array({{{"type", "Text"}}});
     json panel = node("Panel", json::array(),
                       json::array({field("FileID"), field("Name"), field("Radius"),
-                                   node("Position", json::array({{{"type", "Text"}}}))}));
+                                   node("Position", text), node("Message", text)}));
     panel["active"] = false;
     json canvas = node("Canvas", json::array(),
-                       json::array({panel, node("Save", json::array({{{"type", "Button"}}}))}));
+                       json::array({panel, node("Save", json::array({{{"type", "Button"}}})),
+                                    node("Status", text)}));
     return {{"objects", json::array({node("Manager", json::array({manager})), canvas})}};
   }
 
@@ -165,9 +175,11 @@ class SurveyRig {
     throw std::runtime_error("no LocationManager");
   }
   InputField& input(Ref<InputField> LocationManager::*field) { return *(manager().*field); }
+  std::string message() { return manager().surveyMessage->text; }
+  std::string status() { return manager().surveyStatus->text; }
   // Captures the position, types the three values and confirms, as the surveyor does.
   void confirm(const std::string& file, const std::string& name, const std::string& radius) {
-    manager().currentLocation = {14.0911884307861, 99.3058776855469, 0};
+    if (withFix_) manager().currentLocation = {14.0911884307861, 99.3058776855469, 0};
     manager().OnSvaeLocation();
     input(&LocationManager::fileID).typeText(file);
     input(&LocationManager::namePrefab).typeText(name);
@@ -190,6 +202,7 @@ class SurveyRig {
  private:
   void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
   std::filesystem::path dir_;
+  bool withFix_;
 };
 
 // A fresh data directory per test, removed afterwards.

@@ -61,4 +61,46 @@ TEST(ContentCheck, ReportsEveryProblemOnItsOwnLine) {
   fs::remove_all(work);
 }
 
+// Across scenes: a 360 button naming a panorama nobody has, an English guide whose voice is
+// missing, a Thai guide with a synthetic voice, a passport slot past the feed's pins. Nothing
+// else is wrong with the copy.
+TEST(ContentCheck, ReportsWhatOneSceneNamesAndNoOtherHas) {
+  const auto work = fs::temp_directory_path() / ("tg-check-cross-" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy(TG_CONTENT_DIR, work / "content", fs::copy_options::recursive);
+  const auto menuFile = work / "content" / "scenes" / "main_menu.json";
+  std::ifstream menuIn(menuFile);
+  std::string menu((std::istreambuf_iterator<char>(menuIn)), std::istreambuf_iterator<char>());
+  const std::string known = "\"pano_khao_mek_lom_trail\"";
+  ASSERT_NE(menu.find(known), std::string::npos);
+  menu.replace(menu.find(known), known.size(), "\"pano_nowhere\"");
+  const std::string slots = "\"numPin\": 13";
+  ASSERT_NE(menu.find(slots), std::string::npos);
+  menu.replace(menu.find(slots), slots.size(), "\"numPin\": 14");
+  std::ofstream(menuFile) << menu;
+  const auto thaiFile = work / "content" / "timelines" / "guide_5_th.json";
+  nlohmann::json thai;
+  std::ifstream(thaiFile) >> thai;
+  thai["tracks"].push_back(
+      {{"kind", "audio"}, {"clips", {{{"time", 0}, {"clip", "voice_guide_5_th"}}}}});
+  std::ofstream(thaiFile) << thai.dump(1);
+  const auto guideFile = work / "content" / "timelines" / "guide_3_en.json";
+  nlohmann::json guide;
+  std::ifstream(guideFile) >> guide;
+  for (auto& track : guide["tracks"])
+    if (track["kind"] == "audio") track["clips"][0]["clip"] = "voice_guide_silent_en";
+  std::ofstream(guideFile) << guide.dump(1);
+
+  const CheckRun r = check(work / "content", work);
+  EXPECT_EQ(r.status, 1);
+  for (const char* part :
+       {"pano_nowhere is not in the viewer's texture list", "pano_nowhere has no picture",
+        "missing voice voice_guide_silent_en",
+        "guide_5_th plays voice_guide_5_th, but the content has no recorded clip",
+        "numPin: slots up to 13, but the feed delivers pins 0 to 12", "content: 5 problems"})
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << " not reported in:\n" << r.out;
+  fs::remove_all(work);
+}
+
 }  // namespace

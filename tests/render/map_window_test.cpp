@@ -226,6 +226,25 @@ TEST_F(BrokenVoice, IsLoggedOnceAndTheSubtitlesRunOn) {
   EXPECT_GT(subtitleInk(), 0.02f);
 }
 
+// The generated assets, with the first English voice a recorded Ogg clip instead of the WAV.
+class RecordedOggVoice : public BrokenVoice {
+ protected:
+  std::filesystem::path assets() override {
+    const auto dir = BrokenVoice::assets();
+    std::filesystem::remove(dir / kVoice);
+    const std::string make = "sox -n -r 44100 '" + (dir / "voice_guide_0_en.ogg").string() +
+                             "' synth 1.5 sine 330 2>/dev/null";
+    EXPECT_EQ(std::system(make.c_str()), 0) << "sox cannot write Ogg";
+    return dir;
+  }
+};
+
+TEST_F(RecordedOggVoice, PlaysWithoutAnyProblem) {
+  visitPinZero();
+  EXPECT_EQ(count(trace_.events(), "sound voice_guide_0_en"), 1);
+  EXPECT_EQ(count(log_.lines(), "Missing sound") + count(log_.lines(), "cannot be decoded"), 0);
+}
+
 TEST_F(MapWindow, ClickOnTheGroundLeavesARingThere) {
   const Vec2 at{kWindowW / 2.0f, kWindowH * 0.47f};
   auto red = [](float r, float g, float b) { return r > 0.7f && g < 0.5f && b < 0.5f; };

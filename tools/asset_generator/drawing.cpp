@@ -1,5 +1,7 @@
 #include "drawing.h"
 
+#include "character.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -24,12 +26,6 @@ Rgb colourAt(const nlohmann::json& e, std::size_t i, Rgb fallback) {
   const auto cs = e.value("colours", nlohmann::json::array());
   if (i < cs.size() && cs[i].is_array() && cs[i].size() >= 3)
     return {cs[i][0].get<float>(), cs[i][1].get<float>(), cs[i][2].get<float>()};
-  return fallback;
-}
-
-Rgb rgbOf(const nlohmann::json& v, Rgb fallback) {
-  if (v.is_array() && v.size() >= 3 && v[0].is_number())
-    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   return fallback;
 }
 
@@ -186,7 +182,14 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
   const std::uint32_t seed = hashOf(name);
   const auto lines = linesOf(e);
 
-  if (kind == "page") {
+  if (kind == "guide") {
+    drawGuidePart(p, e);
+  } else if (kind == "gesture") {
+    drawGesture(p, e);
+  } else if (kind == "fill") {
+    // A flat colour, transparent as the entry says: bars and empty layers.
+    p.rect(0, 0, w, h, colourAt(e, 0, {0, 0, 0}), e.value("alpha", 1.0f));
+  } else if (kind == "page") {
     p.roundRect(0, 0, w, h, m * 0.04f, kPaper);
     int y = static_cast<int>(m * 0.06f);
     const int px = std::clamp(static_cast<int>(w / 22), 16, 56);
@@ -222,6 +225,14 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
     for (const auto& l : lines)
       y += p.text(fonts, l, static_cast<int>(m / 9), c, p.width() / 2, y,
                   static_cast<int>(m * 0.66f));
+    // Without a name in the picture (the scene writes it in the chosen language), an emblem:
+    // hills under the sun.
+    if (lines.empty()) {
+      p.circle(w * 0.62f, h * 0.4f, m * 0.08f, c);
+      p.triangle(w * 0.24f, h * 0.66f, w * 0.76f, h * 0.66f, w * 0.45f, h * 0.36f, c);
+      p.triangle(w * 0.45f, h * 0.66f, w * 0.8f, h * 0.66f, w * 0.64f, h * 0.48f,
+                 mix(c, {1, 1, 1}, 0.35f));
+    }
   } else if (kind == "sticker") {
     const Rgb c = colourAt(e, 0, {1, 0.85f, 0.2f});
     p.circle(w / 2, h / 2, m * 0.46f, c);
@@ -255,6 +266,31 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
         const float d = std::min(std::fabs(px - py), std::fabs(px + py)) / std::sqrt(2.0f);
         p.set(x, y, {1, 1, 1}, clamp01(t / 2 + 0.5f - d));
       }
+  } else if (kind == "backdrop") {
+    // A landscape behind the guide: sky, two rows of hills, a meadow.
+    const Rgb sky = colourAt(e, 0, {0.62f, 0.8f, 0.95f});
+    const Rgb grass = colourAt(e, 1, {0.55f, 0.72f, 0.45f});
+    const float horizon = h * 0.62f;
+    p.verticalGradient(0, horizon, mix(sky, {0.2f, 0.35f, 0.7f}, 0.3f), mix(sky, {1, 1, 1}, 0.5f));
+    p.circle(w * 0.78f, h * 0.14f, m * 0.09f, {1, 0.97f, 0.85f});
+    for (int k = 0; k < 2; ++k) {
+      const Rgb hill =
+          k == 0 ? mix(sky, {0.4f, 0.5f, 0.6f}, 0.45f) : mix(grass, {0, 0.2f, 0.1f}, 0.3f);
+      for (int x = 0; x < p.width(); ++x) {
+        const float t = x / w;
+        const float top = horizon - h * (0.07f - 0.035f * k) *
+                                        (1.2f + std::sin(t * (5 + 3 * k) + seed % 7) * 0.5f +
+                                         std::sin(t * (13 + k) + seed % 3) * 0.2f);
+        for (int y = static_cast<int>(top); y < static_cast<int>(horizon) + 2; ++y)
+          p.set(x, y, hill);
+      }
+    }
+    p.verticalGradient(horizon, h, grass, mix(grass, {0.1f, 0.25f, 0.1f}, 0.35f));
+    for (int k = 0; k < 5; ++k) {
+      const float cx = w * (0.1f + 0.2f * k + 0.08f * noise(k, 9, seed)), cy = horizon + h * 0.01f;
+      p.rect(cx - m * 0.012f, cy - m * 0.06f, cx + m * 0.012f, cy, {0.4f, 0.3f, 0.2f});
+      p.circle(cx, cy - m * 0.09f, m * 0.05f, mix(grass, {0.05f, 0.3f, 0.1f}, 0.5f));
+    }
   } else if (kind == "tutorial" || kind == "artwork") {
     // Light artwork: the scene's image colour tints it.
     p.roundRect(0, 0, w, h, 0, {1, 1, 1});
@@ -276,95 +312,10 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
     if (arrow == "right")
       p.triangle(w * 0.3f, h * 0.25f, w * 0.3f, h * 0.75f, w * 0.7f, h * 0.5f, kInk);
     std::string label = e.value("label", "");
-    if (label.empty() && kind != "panel" && kind != "button") label = name;
     if (label.empty() && !lines.empty()) label = lines.front();
     if (!label.empty())
       p.text(fonts, label, std::clamp(static_cast<int>(m / 5), 12, 64), kInk, p.width() / 2,
              static_cast<int>(h / 2 - m / 8), static_cast<int>(w * 0.9f));
-  }
-}
-
-void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
-                  render::FontSet& fonts) {
-  const int W = p.width(), H = p.height();
-  const std::uint32_t seed = hashOf(name);
-  const Rgb sky = rgbOf(e.value("sky", nlohmann::json()), {0.55f, 0.75f, 0.95f});
-  const Rgb ground = rgbOf(e.value("ground", nlohmann::json()), {0.3f, 0.5f, 0.3f});
-  const Rgb mark = rgbOf(e.value("landmarkColor", nlohmann::json()), {0.9f, 0.9f, 0.9f});
-  const float horizonFraction = std::clamp(e.value("horizon", 0.5f), 0.2f, 0.8f);
-  const float horizon = H * horizonFraction;
-  const float markHeading = e.value("landmarkHeading", 0.0f);
-  const std::string landmark = e.value("landmark", "tower");
-  const float sunHeading = 120;
-
-  // Sky, hills and ground, column by column: heading 0 is the middle of the picture.
-  std::vector<float> ridge(W);
-  for (int x = 0; x < W; ++x) {
-    const float a = (static_cast<float>(x) / W) * 2 * kPi;
-    ridge[x] = horizon - H * (0.03f + 0.025f * std::sin(3 * a + seed % 11) +
-                              0.015f * std::sin(7 * a + seed % 5) + 0.008f * std::sin(17 * a));
-  }
-  auto* pixels = static_cast<std::uint8_t*>(p.surface()->pixels);
-  const int pitch = p.surface()->pitch;
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x) {
-      Rgb c;
-      if (y < ridge[x]) {
-        const float t = static_cast<float>(y) / horizon;
-        c = mix(mix(sky, {0.1f, 0.15f, 0.35f}, 0.35f), mix(sky, {1, 1, 1}, 0.35f), t);
-      } else if (y < horizon) {
-        c = mix(ground, {0.3f, 0.35f, 0.45f}, 0.45f);
-      } else {
-        const float t = (y - horizon) / (H - horizon);
-        c = mix(ground, {0, 0, 0}, 0.35f * t);
-        const float n = noise(x / 6, y / 6, seed) * 0.08f;
-        c = {c.r + n, c.g + n, c.b + n};
-      }
-      auto* px = pixels + y * pitch + x * 4;
-      px[0] = static_cast<std::uint8_t>(std::lround(clamp01(c.r) * 255));
-      px[1] = static_cast<std::uint8_t>(std::lround(clamp01(c.g) * 255));
-      px[2] = static_cast<std::uint8_t>(std::lround(clamp01(c.b) * 255));
-      px[3] = 255;
-    }
-  }
-  auto column = [&](float heading) { return (std::fmod(heading + 540.0f, 360.0f) / 360.0f) * W; };
-  p.circle(column(sunHeading), H * 0.2f, H * 0.04f, {1, 0.96f, 0.75f});
-
-  // The landmark, so that where the viewer looks can be told at a glance.
-  const float lx = column(markHeading);
-  const float s = H * 0.22f;
-  if (landmark == "peak") {
-    p.triangle(lx - s * 1.6f, horizon, lx + s * 1.6f, horizon, lx, horizon - s * 1.4f, mark);
-    p.triangle(lx - s * 0.35f, horizon - s * 1.1f, lx + s * 0.35f, horizon - s * 1.1f, lx,
-               horizon - s * 1.4f, {1, 1, 1});
-  } else if (landmark == "waterfall") {
-    p.rect(lx - s * 1.2f, horizon - s * 1.1f, lx + s * 1.2f, horizon, {0.35f, 0.33f, 0.3f});
-    p.rect(lx - s * 0.3f, horizon - s * 1.1f, lx + s * 0.3f, horizon + s * 0.2f, mark);
-    p.circle(lx, horizon + s * 0.25f, s * 0.5f, mix(mark, {0.3f, 0.5f, 0.8f}, 0.4f));
-  } else if (landmark == "cave") {
-    p.circle(lx, horizon, s * 1.3f, {0.45f, 0.4f, 0.35f});
-    p.circle(lx, horizon, s * 0.7f, mark);
-  } else if (landmark == "bones") {
-    for (int k = -3; k <= 3; ++k)
-      p.roundRect(lx + k * s * 0.35f - s * 0.06f, horizon - s * (0.9f - 0.1f * std::abs(k)),
-                  lx + k * s * 0.35f + s * 0.06f, horizon, s * 0.05f, mark);
-    p.roundRect(lx - s * 1.3f, horizon - s * 0.95f, lx + s * 1.3f, horizon - s * 0.8f, s * 0.07f,
-                mark);
-  } else {
-    // Temples, shrines and anything else: a stepped spire.
-    for (int k = 0; k < 4; ++k)
-      p.rect(lx - s * (0.8f - 0.18f * k), horizon - s * 0.3f * (k + 1), lx + s * (0.8f - 0.18f * k),
-             horizon - s * 0.3f * k, mix(mark, {0, 0, 0}, 0.1f * k));
-    p.triangle(lx - s * 0.2f, horizon - s * 1.2f, lx + s * 0.2f, horizon - s * 1.2f, lx,
-               horizon - s * 2.0f, mark);
-  }
-
-  // Compass letters on the horizon.
-  const char* names[] = {"N", "E", "S", "W"};
-  for (int k = 0; k < 4; ++k) {
-    const int cx = static_cast<int>(column(k * 90.0f));
-    p.rect(cx - 2.0f, horizon - H * 0.02f, cx + 2.0f, horizon + H * 0.02f, {1, 1, 1}, 0.8f);
-    p.text(fonts, names[k], H / 24, {1, 1, 1}, cx, static_cast<int>(horizon + H * 0.03f), H / 8);
   }
 }
 

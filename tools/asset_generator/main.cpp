@@ -5,12 +5,17 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "drawing.h"
 
@@ -78,39 +83,64 @@ int main(int argc, char** argv) {
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
-  int failures = 0;
+  // Panoramas take most of the time and draw no text: worker threads draw and save them while
+  // this thread draws the pictures that need the font (which is not shared between threads).
+  std::atomic<int> failures = 0;
+  struct Job {
+    std::string name;
+    const nlohmann::json* entry;
+    int w, h;
+  };
+  std::vector<Job> panoramas, pictures;
+  for (const auto& [name, entry] : doc.items()) {
+    const auto size = entry.is_object() ? entry.value("size", nlohmann::json()) : nlohmann::json();
+    if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number()) {
+      std::cerr << catalogue.string() << ": " << name << ": size: expected two numbers\n";
+      ++failures;
+      continue;
+    }
+    // Names become file names: nothing but a plain name is accepted.
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.') {
+      std::cerr << catalogue.string() << ": " << name << ": not a plain picture name\n";
+      ++failures;
+      continue;
+    }
+    Job job{name, &entry, std::clamp(size[0].get<int>(), 1, 8192),
+            std::clamp(size[1].get<int>(), 1, 8192)};
+    (entry.value("kind", "") == "panorama" ? panoramas : pictures).push_back(std::move(job));
+  }
+  // The largest first, so that no worker is left with it at the end.
+  std::stable_sort(panoramas.begin(), panoramas.end(),
+                   [](const Job& a, const Job& b) { return a.w * a.h > b.w * b.h; });
+  auto save = [&](const tg::assets::Picture& picture, const std::string& name, bool jpeg) {
+    const auto file = outDir / (name + (jpeg ? ".jpg" : ".png"));
+    const int rc = jpeg ? IMG_SaveJPG(picture.surface(), file.c_str(), 90)
+                        : IMG_SavePNG(picture.surface(), file.c_str());
+    if (rc != 0) {
+      std::cerr << file.string() << ": " << IMG_GetError() << "\n";
+      ++failures;
+    }
+  };
   {
     tg::render::FontSet fonts(fontFile);
-    for (const auto& [name, entry] : doc.items()) {
-      const auto size =
-          entry.is_object() ? entry.value("size", nlohmann::json()) : nlohmann::json();
-      if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number()) {
-        std::cerr << catalogue.string() << ": " << name << ": size: expected two numbers\n";
-        ++failures;
-        continue;
+    std::atomic<std::size_t> next = 0;
+    auto drawPanoramas = [&] {
+      for (std::size_t k = next++; k < panoramas.size(); k = next++) {
+        const Job& job = panoramas[k];
+        tg::assets::Picture picture(job.w, job.h);
+        tg::assets::drawPanorama(picture, job.name, *job.entry, fonts);
+        save(picture, job.name, true);
       }
-      const int w = std::clamp(size[0].get<int>(), 1, 8192);
-      const int h = std::clamp(size[1].get<int>(), 1, 8192);
-      // Names become file names: nothing but a plain name is accepted.
-      if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.') {
-        std::cerr << catalogue.string() << ": " << name << ": not a plain picture name\n";
-        ++failures;
-        continue;
-      }
-      tg::assets::Picture picture(w, h);
-      const bool panorama = entry.value("kind", "") == "panorama";
-      if (panorama)
-        tg::assets::drawPanorama(picture, name, entry, fonts);
-      else
-        tg::assets::draw(picture, name, entry, fonts);
-      const auto file = outDir / (name + (panorama ? ".jpg" : ".png"));
-      const int rc = panorama ? IMG_SaveJPG(picture.surface(), file.c_str(), 90)
-                              : IMG_SavePNG(picture.surface(), file.c_str());
-      if (rc != 0) {
-        std::cerr << file.string() << ": " << IMG_GetError() << "\n";
-        ++failures;
-      }
+    };
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> threads;
+    for (unsigned k = 0; k < workers; ++k) threads.emplace_back(drawPanoramas);
+    for (const Job& job : pictures) {
+      tg::assets::Picture picture(job.w, job.h);
+      tg::assets::draw(picture, job.name, *job.entry, fonts);
+      save(picture, job.name, false);
     }
+    for (auto& t : threads) t.join();
   }
   writeClick(outDir / "click.wav");
   std::ofstream(outDir / ".generated") << doc.size() << " pictures\n";

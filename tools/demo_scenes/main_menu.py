@@ -51,7 +51,7 @@ SITES = {
     en_pages=[["Ancient Footprint Field", "Over 60 dinosaur footprints", "On a sandstone floor"],
               ["Best seen in the morning light", "Tap this page to open the map"]],
     photos=[("footprints", [0.80,0.70,0.55]), ("sandstone floor", [0.85,0.75,0.58]), ("boardwalk", [0.58,0.45,0.32])],
-    panos=[("pano_lan_roi_thao", "ลานหิน", "Rock floor")]),
+    panos=[("pano_footprint_field", "ลานหิน", "Rock floor")]),
  5: dict(th="พิพิธภัณฑ์ซากดึกดำบรรพ์บ้านหินลาด", en="Ban Hin Lat Fossil Museum", geo=(14.0899, 99.2978),
     th_pages=[["พิพิธภัณฑ์บ้านหินลาด", "โครงกระดูกไดโนเสาร์จำลอง", "ขนาดเท่าตัวจริง"],
               ["ห้องจัดแสดงสี่ห้อง", "มีคำบรรยายสองภาษา"],
@@ -61,7 +61,7 @@ SITES = {
               ["Closed on Mondays", "Tap this page to open the map"]],
     photos=[("skeleton hall", [0.70,0.70,0.75]), ("fossil cases", [0.60,0.62,0.68]), ("museum garden", [0.45,0.65,0.40]),
             ("children's corner", [0.92,0.72,0.45])],
-    panos=[("pano_ban_hin_lat_hall", "ห้องโถง", "Main hall"), ("pano_ban_hin_lat_garden", "สวน", "Garden")]),
+    panos=[("pano_hin_lat_museum", "ห้องโถง", "Main hall"), ("pano_ban_hin_lat_garden", "สวน", "Garden")]),
  6: dict(th="วัดพระธาตุดอยคำแสง", en="Wat Phra That Doi Kham Saeng", geo=(14.1034, 99.3088),
     th_pages=[["วัดพระธาตุดอยคำแสง", "เจดีย์ทองบนยอดดอย", "สร้างราว 600 ปีก่อน"],
               ["บันไดนาค 309 ขั้น", "แต่งกายสุภาพ"],
@@ -79,7 +79,7 @@ SITES = {
     en_pages=[["Riverside Mother Shrine", "A wooden shrine by the river", "Travellers come to pray for safe roads"],
               ["Saturday morning market", "Tap this page to open the map"]],
     photos=[("wooden shrine", [0.62,0.42,0.30]), ("river bank", [0.40,0.60,0.62]), ("garlands", [0.95,0.70,0.35])],
-    panos=[("pano_san_chao_mae", "ศาลเจ้า", "Shrine")]),
+    panos=[("pano_mother_shrine", "ศาลเจ้า", "Shrine")]),
  8: dict(th="วัดถ้ำประทีป", en="Wat Tham Prathip", geo=(14.0778, 99.2946),
     th_pages=[["วัดถ้ำประทีป", "พระพุทธรูปในถ้ำ", "จุดประทีปทุกวันพระ"],
               ["ทางเดินขึ้นถ้ำ 120 ขั้น", "แตะหน้านี้เพื่อเปิดแผนที่"]],
@@ -87,7 +87,7 @@ SITES = {
               ["120 steps up to the cave", "Tap this page to open the map"]],
     photos=[("cave shrine", [0.50,0.42,0.35]), ("oil lamps", [0.95,0.75,0.40]), ("cave steps", [0.55,0.50,0.45]),
             ("monks' hall", [0.70,0.50,0.35])],
-    panos=[]),
+    panos=[("pano_tham_prathip", "ในถ้ำ", "Cave shrine")]),
 }
 
 PAGE_W = 1000
@@ -102,6 +102,23 @@ def page_height(lines):
     return 160 + 110 * len(lines)
 
 
+# Slideshow captions in Thai, by their English subject.
+SUBJECTS_TH = {
+    "waterfall": "น้ำตก", "pool": "แอ่งน้ำ", "trail": "ทางเดิน", "forest": "ผืนป่า",
+    "mist over hills": "สายหมอกบนทิวเขา", "sunrise": "พระอาทิตย์ขึ้น", "summit": "ยอดเขา",
+    "cave mouth": "ปากถ้ำ", "crescent stalagmite": "หินงอกรูปจันทร์เสี้ยว", "great hall": "โถงใหญ่",
+    "lantern path": "ทางเดินโคมไฟ", "bats at dusk": "ค้างคาวยามพลบค่ำ",
+    "dig pit": "หลุมขุดค้น", "fossil bones": "กระดูกฟอสซิล", "hill track": "ทางขึ้นเนิน",
+    "field station": "สถานีภาคสนาม", "sandstone layers": "ชั้นหินทราย", "sunset ridge": "สันเขายามเย็น",
+    "footprints": "รอยเท้า", "sandstone floor": "ลานหินทราย", "boardwalk": "สะพานทางเดิน",
+    "skeleton hall": "ห้องโครงกระดูก", "fossil cases": "ตู้ฟอสซิล", "museum garden": "สวนพิพิธภัณฑ์",
+    "children's corner": "มุมเด็ก", "golden stupa": "เจดีย์ทอง", "naga stairs": "บันไดนาค",
+    "prayer hall": "พระอุโบสถ", "temple bells": "ระฆังวัด", "view over the valley": "วิวหุบเขา",
+    "wooden shrine": "ศาลไม้", "river bank": "ริมฝั่งน้ำ", "garlands": "พวงมาลัย",
+    "cave shrine": "พระในถ้ำ", "oil lamps": "ประทีป", "cave steps": "บันไดขึ้นถ้ำ",
+    "monks' hall": "กุฏิสงฆ์"}
+
+
 def entry_content(idx):
     """The fields of entry idx's ButtonRouteInfo, declaring every picture it names."""
     site = SITES[idx]
@@ -112,14 +129,21 @@ def entry_content(idx):
         th.append(sprite(f"info_{idx}_{k}_th", PAGE_W, h, kind="page", lines={"th": lth}))
         en.append(sprite(f"info_{idx}_{k}_en", PAGE_W, h, kind="page", lines={"en": len_}))
         gaps.append(40 if k == 0 else 30)
-    photos = [sprite(f"photo_{idx}_{k}", PHOTO_W, PHOTO_H, kind="photo", subject=f"{site['en']}: {subject}",
-                     colours=[colour, [min(1, c + 0.25) for c in colour]])
-              for k, (subject, colour) in enumerate(site["photos"])]
-    faces = [sprite(f"face360_{name[5:]}", FACE_W, FACE_H, kind="button360", lines={"th": [cap_th], "en": [cap_en]})
-             for name, cap_th, cap_en in site["panos"]]
+    # The captions are in the pictures: one set per language.
+    photos = {lang: [sprite(f"photo_{idx}_{k}_{lang}", PHOTO_W, PHOTO_H, kind="photo",
+                            subject=(f"{site['th']}: {SUBJECTS_TH[subject]}" if lang == "th"
+                                     else f"{site['en']}: {subject}"),
+                            colours=[colour, [min(1, c + 0.25) for c in colour]])
+                     for k, (subject, colour) in enumerate(site["photos"])]
+              for lang in ("th", "en")}
+    faces = {lang: [sprite(f"face360_{name[5:]}_{lang}", FACE_W, FACE_H, kind="button360",
+                           lines={lang: [cap_th if lang == "th" else cap_en]})
+                    for name, cap_th, cap_en in site["panos"]]
+             for lang in ("th", "en")}
     lat, lon = site["geo"]
-    return {"spriteInfoTH": th, "spriteInfoEN": en, "spriteSlideShow": photos, "spriteButton": faces,
-            "positionYInfoPopup": gaps, "positionXImageSlideShow": [0] + [20] * (len(photos) - 1),
+    return {"spriteInfoTH": th, "spriteInfoEN": en, "spriteSlideShow": photos["th"],
+            "spriteButton": faces["th"], "spriteSlideShowEN": photos["en"], "spriteButtonEN": faces["en"],
+            "positionYInfoPopup": gaps, "positionXImageSlideShow": [0] + [20] * (len(photos["th"]) - 1),
             "nameIamge360": [name for name, _, _ in site["panos"]],
             "pathMap": f"geo:{lat:.4f},{lon:.4f}?z=16"}
 
@@ -172,18 +196,17 @@ def info_popup_parts(popup):
     return panel, [pages, slides] + nav + [row]
 
 
-# Passport slots are pin numbers 0..16. Pins of a group share the stamp of its first slot:
-# 3 (pins 3, 7, 8, 9, 10), 4 (pins 4, 5) and 12 (pins 12, 13); 15 and 16 have none. Only the
-# slots that carry a stamp of their own are laid out; the others stay hidden.
-STAMPS = {0: ("น้ำตกห้วยทรายงาม", "Huai Sai Ngam Falls"), 1: ("เขาเมฆล้อม", "Khao Mek Lom"),
-          2: ("ถ้ำพระจันทร์", "Moon Cave"), 3: ("เส้นทางไดโนเสาร์", "Dinosaur trail"),
-          4: ("พิพิธภัณฑ์บ้านหินลาด", "Ban Hin Lat Museum"), 6: ("ลานรอยเท้าโบราณ", "Footprint Field"),
-          11: ("ศาลเจ้าแม่ริมน้ำ", "Riverside Shrine"), 12: ("ดอยคำแสง", "Doi Kham Saeng"),
-          14: ("วัดถ้ำประทีป", "Wat Tham Prathip")}
-NUM_PIN = 17
+# Passport slots are the pin numbers of the demo feed, 0..12. Pins of a group share the stamp of
+# its first slot: 3 (pins 3, 7, 8, 9, 10), 4 (pins 4, 5) and 12 (pins 12, 13). Only the slots
+# that carry a stamp of their own are laid out; the others stay hidden.
+STAMPS = {0: ("ลานฟักทองหมวกส้ม", "Pumpkin Hat garden"), 1: ("ไร่ข้าวโพดหมวกเหลือง", "Corn Hat field"),
+          2: ("สวนดอกไม้หมวกชมพู", "Flower Hat garden"), 3: ("เส้นทางน้ำตกและวัด", "Falls and temples trail"),
+          4: ("เขาเมฆล้อมและถ้ำพระจันทร์", "Khao Mek Lom and Moon Cave"), 6: ("ภูกระดูกยักษ์", "Phu Kraduk Yak"),
+          11: ("วัดถ้ำประทีป", "Wat Tham Prathip"), 12: ("ตลาดริมคลอง", "Canal-side market")}
+NUM_PIN = 13
 
 
-def passport_stamps(holder):
+def passport_stamps(holder, lang_pair):
     stamps = []
     shown = sorted(STAMPS)
     for i in range(NUM_PIN):
@@ -191,14 +214,17 @@ def passport_stamps(holder):
             n = shown.index(i)
             x, y, active = -300 + (n % 3) * 300, 450 - (n // 3) * 340, True
             th, en = STAMPS[i]
-            stamp = sprite(f"stamp_{i}", 260, 260, kind="stamp", lines={"th": [th], "en": [en]}, colours=[[0.75, 0.25, 0.20]])
+            # The stamp's name under it, in the chosen language.
+            names = lang_pair(f"{holder}/Stamp{i}", [label("Name", th, box(0, -158, 300, 56), 28)],
+                              [label("Name", en, box(0, -158, 300, 56), 28)])
+            stamp = sprite(f"stamp_{i}", 260, 260, kind="stamp", colours=[[0.75, 0.25, 0.20]])
             sticker = sprite(f"sticker_{i}", 90, 90, kind="sticker", colours=[[1, 0.85, 0.2]])
         else:
-            x, y, active = 0, 0, False
+            x, y, active, names = 0, 0, False, []
             stamp = sprite("stamp_shared", 260, 260, kind="stamp", lines={"th": ["-"], "en": ["-"]}, colours=[[0.6, 0.6, 0.6]])
             sticker = sprite("sticker_shared", 90, 90, kind="sticker", colours=[[0.8, 0.8, 0.8]])
         stamps.append(obj(f"Stamp{i}", [img([1, 1, 1, 1], stamp, material="grayscale")], [
-            obj("Sticker", [img([1, 1, 1, 1], sticker, ray=False)], rect=box(80, -80, 90, 90), active=False)],
+            obj("Sticker", [img([1, 1, 1, 1], sticker, ray=False)], rect=box(80, -80, 90, 90), active=False)] + names,
             rect=box(x, y, 260, 260), active=active))
     fields = {"grayScale": "grayscale", "numPin": NUM_PIN,
               "stickerDino": [f"{holder}/Stamp{i}/Sticker" for i in range(NUM_PIN)],
@@ -295,7 +321,7 @@ def build():
       ]+parts+lang_pair("MainCanvas/PopupInfo",[label("Title","ข้อมูลสถานที่",box(0,850,700,120),56)],[label("Title","About this site",box(0,850,700,120),52)]),
       rect=stretch(), active=False)
 
-    stamps, passport_fields = passport_stamps("MainCanvas/PopupPassport/Stamps")
+    stamps, passport_fields = passport_stamps("MainCanvas/PopupPassport/Stamps", lang_pair)
     passport=obj("PopupPassport",[img([0.96,0.93,0.85,1],"popup_passport"),dict({"type":"PassportManager"}, **passport_fields)],[
         obj("Stamps",None,stamps,rect=stretch()),
         obj("Scrollbar",[img([0.8,0.8,0.8,1],ray=False),{"type":"ScrollBar","value":0,"vertical":True}],rect={"anchorMin":[1,0],"anchorMax":[1,1],"offsetMin":[-24,200],"offsetMax":[-8,-200]}),

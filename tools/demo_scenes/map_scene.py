@@ -180,6 +180,8 @@ def build():
             o["children"] = [
                 label("Title", "บันทึกตำแหน่ง · Save location", box(0, 280, 800, 80), 46),
                 label("Position", "", box(0, 200, 800, 60), 36),
+                # Why the record cannot be sent (no fix, no name, a radius that is no number).
+                label("Message", "", box(0, -167, 800, 44), 30, (0.75, 0.1, 0.1, 1)),
                 entry("FileID", 100, "รหัสไฟล์ · File ID"),
                 entry("Name", 0, "ชื่อจุด · Name"),
                 entry("Radius", -100, "รัศมี (กม.) · Radius (km)"),
@@ -190,7 +192,10 @@ def build():
     canvas["children"].insert(len(canvas["children"]) - 1, button(
         "ButtonSave", box(0, -700, 420, 120), LM, "LocationManager", "OnSvaeLocation",
         children=[label("Label", "บันทึก · Save", stretch(), 44)]))
-    manager.update({"fileID": P + "FileID", "namePrefab": P + "Name", "areaRadius": P + "Radius",
+    # What became of the last record confirmed: sent, or kept to be sent again.
+    canvas["children"].insert(len(canvas["children"]) - 1,
+                              label("SurveyStatus", "", box(0, -600, 900, 60), 36))
+    manager.update({"surveyMessage": P + "Message", "surveyStatus": "MainCanvas/SurveyStatus","fileID": P + "FileID", "namePrefab": P + "Name", "areaRadius": P + "Radius",
                     "saveButton": "MainCanvas/ButtonSave", "saveLocation": P + "Position",
                     "serverBaseAddress": "http://127.0.0.1:8080"})
     write("map.json", {"objects": world + [canvas]})

@@ -26,7 +26,22 @@ PANORAMAS = [
                                      landmark="shrine", landmarkColor=[0.85, 0.2, 0.2])),
     ("pano_tham_prathip", 30, dict(sky=[0.25, 0.25, 0.3], ground=[0.35, 0.3, 0.28],
                                    landmark="lamp", landmarkColor=[1.0, 0.85, 0.4])),
+    ("pano_huai_sai_ngam_pool", 0, dict(sky=[0.6, 0.8, 0.95], ground=[0.22, 0.45, 0.25],
+                                        landmark="pool", landmarkColor=[0.35, 0.65, 0.75])),
+    ("pano_khao_mek_lom_sunrise", 0, dict(sky=[0.98, 0.65, 0.4], ground=[0.3, 0.35, 0.3],
+                                          landmark="sunrise", landmarkColor=[1.0, 0.85, 0.5])),
+    ("pano_khao_mek_lom_trail", 0, dict(sky=[0.7, 0.82, 0.95], ground=[0.4, 0.45, 0.3],
+                                        landmark="trail", landmarkColor=[0.6, 0.5, 0.35])),
+    ("pano_phu_kraduk_yak_dig", 0, dict(sky=[0.62, 0.8, 0.98], ground=[0.65, 0.52, 0.36],
+                                        landmark="dig", landmarkColor=[0.95, 0.93, 0.85])),
+    ("pano_ban_hin_lat_garden", 0, dict(sky=[0.6, 0.78, 0.92], ground=[0.3, 0.5, 0.28],
+                                        landmark="garden", landmarkColor=[0.9, 0.4, 0.5])),
+    ("pano_doi_kham_saeng_steps", 0, dict(sky=[0.9, 0.75, 0.55], ground=[0.4, 0.36, 0.28],
+                                          landmark="steps", landmarkColor=[0.9, 0.75, 0.3])),
 ]
+# The loader's worst case: one panorama at the largest size a texture may have.
+LARGE = {"pano_doi_kham_saeng_stupa": (0, dict(sky=[0.92, 0.72, 0.5], ground=[0.42, 0.36, 0.26],
+                                               landmark="stupa", landmarkColor=[0.97, 0.82, 0.25]))}
 
 STEPS_TH = ["ลากนิ้วบนจอเพื่อมองไปรอบ ๆ",
             "แตะปุ่มไจโร แล้วหมุนโทรศัพท์เพื่อมองรอบตัว",
@@ -39,7 +54,10 @@ STEPS_EN = ["Drag a finger across the screen to look around",
 def panoramas():
     for name, _, drawing in PANORAMAS:
         sprite(name, 4096, 2048, kind="panorama", horizon=0.55, landmarkHeading=0, **drawing)
-    return [p[0] for p in PANORAMAS], [p[1] for p in PANORAMAS]
+    for name, (_, drawing) in LARGE.items():
+        sprite(name, 8192, 4096, kind="panorama", horizon=0.55, landmarkHeading=0, **drawing)
+    return ([p[0] for p in PANORAMAS] + list(LARGE),
+            [p[1] for p in PANORAMAS] + [t for t, _ in LARGE.values()])
 
 
 def mode_button(name, rect, mode, label_text, show=None, hide=None, active=True, color=(0.95, 0.75, 0.3, 1)):
@@ -94,15 +112,25 @@ def build():
     vr["rotation"] = [10, 0, 0]
 
     hidden = dict(active=False)
-    steps_th = [obj("StepTH%d" % i, [text(t, 44, (1, 1, 1, 1))], rect=box(0, 300, 1500, 140), **hidden)
+    # The gyro and headset steps carry their picture under the text (the drag step has the hand).
+    def step_picture(i):
+        if i == 0:
+            return None
+        gesture = "turn" if i == 1 else "headset"
+        return [obj("Picture", [img([1, 1, 1, 1], sprite("tutorial_" + gesture, 320, 400, kind="gesture",
+                                                          gesture=gesture), ray=False)],
+                    rect=box(0, -350, 240, 300))]
+    steps_th = [obj("StepTH%d" % i, [text(t, 44, (1, 1, 1, 1))], step_picture(i), rect=box(0, 300, 1500, 140), **hidden)
                 for i, t in enumerate(STEPS_TH)]
-    steps_en = [obj("StepEN%d" % i, [text(t, 40, (1, 1, 1, 1))], rect=box(0, 300, 1500, 140), **hidden)
+    steps_en = [obj("StepEN%d" % i, [text(t, 40, (1, 1, 1, 1))], step_picture(i), rect=box(0, 300, 1500, 140), **hidden)
                 for i, t in enumerate(STEPS_EN)]
     tutorial = obj("CanvasTutorial", [{"type": "Canvas", "referenceWidth": 1920, "referenceHeight": 1080, "sortOrder": 10}], [
         # The dimming layers let the drag through, so the visitor can try each step at once.
         obj("BlockDark", [img([0, 0, 0, 0.55], ray=False)], rect=stretch(), **hidden),
         obj("BlockLight", [img([1, 1, 0.8, 0.15], ray=False)], rect=box(0, 0, 600, 400), **hidden),
-        obj("HandTutorial", [img([1, 0.85, 0.7, 1], ray=False)], rect=box(0, -50, 160, 200), **hidden),
+        # The drag step's picture: a finger on the screen with arrows to both sides.
+        obj("HandTutorial", [img([1, 1, 1, 1], sprite("tutorial_hand_drag", 320, 400, kind="gesture", gesture="drag"),
+                                 ray=False)], rect=box(0, -50, 240, 300), **hidden),
     ] + steps_th + steps_en + [
         obj("ButtonNextStep", [img([0.95, 0.75, 0.3, 1]), handler(DSM, DSM, "OnButtonNextStepTutorial")],
             [label("Label", "ถัดไป · Next", stretch(), 40)], rect=box(0, -380, 360, 120), **hidden),
