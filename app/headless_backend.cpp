@@ -18,8 +18,8 @@ void HeadlessBackend::begin(Trace& trace, Log& log) {
   textInput_.end();
 }
 
-void HeadlessBackend::attach(detail::Engine* engine) {
-  if (engine) headset_->useClock(engine->context().clock);
+void HeadlessBackend::attach(detail::Engine& engine) {
+  headset_->useClock(engine.context().clock);
 }
 
 void HeadlessBackend::windowPoint(Vec2 p, int& x, int& y) const {

@@ -28,7 +28,9 @@ class HeadlessBackend final : public detail::Backend {
   Quality& quality() override { return *quality_; }
   detail::SimulatedGyroscope& gyroscope() override { return *gyro_; }
   TextInput& textInput() override { return textInput_; }
-  void attach(detail::Engine* engine) override;
+  void attach(detail::Engine& engine) override;
+  void detach(detail::Engine&) override {}
+  bool draws() const override { return false; }
   void present() override {}
   void windowPoint(Vec2 p, int& x, int& y) const override;
   void setLive(bool) override {}

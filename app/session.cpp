@@ -23,7 +23,7 @@ void registerAllTypes(TypeRegistry& registry) {
 
 Session::~Session() {
   // The runtime's controllers use the services; they go first.
-  if (backend_) backend_->attach(nullptr);
+  if (backend_ && engine_) backend_->detach(*engine_);
   engine_.reset();
 }
 
@@ -63,7 +63,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->engine_->services().install<TextInput>(backend.textInput());
   s->engine_->services().install<Gyroscope>(backend.gyroscope());
   s->engine_->services().install<detail::SimulatedGyroscope>(backend.gyroscope());
-  s->engine_->onRender = [&backend] { backend.present(); };
+  if (backend.draws()) s->engine_->onRender = [&backend] { backend.present(); };
   s->sprites_ = detail::SpriteCatalogue::read(config.contentDir, errors);
   s->engine_->services().install<Assets>(s->sprites_);
 
@@ -136,7 +136,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   }
   if (!errors.empty()) return nullptr;
   if (!s->engine_->launch(errors)) return nullptr;
-  backend.attach(s->engine_.get());
+  backend.attach(*s->engine_);
   return s;
 }
 

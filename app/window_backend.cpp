@@ -17,9 +17,16 @@ void WindowBackend::begin(Trace& trace, Log& log) {
   window_.textInput().end();
 }
 
-void WindowBackend::attach(detail::Engine* engine) {
-  window_.attach(engine, log_, trace_);
-  if (engine) headset_->useClock(engine->context().clock);
+void WindowBackend::attach(detail::Engine& engine) {
+  engine_ = &engine;
+  window_.attach(&engine, log_, trace_);
+  headset_->useClock(engine.context().clock);
+}
+
+void WindowBackend::detach(detail::Engine& engine) {
+  if (engine_ != &engine) return;
+  engine_ = nullptr;
+  window_.attach(nullptr, nullptr, nullptr);
 }
 
 void WindowBackend::present() {

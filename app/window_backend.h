@@ -30,7 +30,9 @@ class WindowBackend final : public detail::Backend {
   Quality& quality() override { return window_.quality(); }
   detail::SimulatedGyroscope& gyroscope() override { return *gyro_; }
   TextInput& textInput() override { return window_.textInput(); }
-  void attach(detail::Engine* engine) override;
+  void attach(detail::Engine& engine) override;
+  void detach(detail::Engine& engine) override;
+  bool draws() const override { return true; }
   void present() override;
   void windowPoint(Vec2 p, int& x, int& y) const override { window_.toWindow(p, x, y); }
   void setLive(bool live) override { live_ = live; }
@@ -51,6 +53,7 @@ class WindowBackend final : public detail::Backend {
   PlatformKind platform_;
   Trace* trace_ = nullptr;
   Log* log_ = nullptr;
+  detail::Engine* engine_ = nullptr;
   std::unique_ptr<detail::SimulatedHeadset> headset_;
   std::unique_ptr<DesktopLinkOpener> links_;
   std::unique_ptr<detail::SimulatedGyroscope> gyro_;

@@ -89,6 +89,29 @@ void BM_MenuFrameInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuFrameInWindow);
 
+// A main menu that nothing changes, in a person's window (drawn only when it changes) beside a
+// script's window (drawn every frame): frames drawn per frame run, and the frame's cost.
+void BM_StaticMenuFrame(benchmark::State& state) {
+  const bool person = state.range(0) == 1;
+  state.SetLabel(person ? "person's window" : "script's window");
+  std::string error;
+  auto window = tg::bench::openBenchWindow(error);
+  if (!window) return state.SkipWithError(("no display: " + error).c_str());
+  tg::app::WindowBackend display(*window, !person);
+  {
+    Launch l(person ? "static-person" : "static-script");
+    if (!l.start(&display)) return state.SkipWithError("launch failed");
+    l.toMenu();
+    for (int i = 0; i < 60; ++i) l.session->frame(kDt);
+    const auto before = tg::render::counters();
+    for (auto _ : state) l.session->frame(kDt);
+    const auto after = tg::render::counters();
+    state.counters["drawn_per_frame"] = benchmark::Counter(
+        static_cast<double>(after.frames - before.frames), benchmark::Counter::kAvgIterations);
+  }
+}
+BENCHMARK(BM_StaticMenuFrame)->Arg(0)->Arg(1);
+
 // From nothing to the main menu on the screen: window, context, font, store, scenes, the
 // first pictures and texts.
 void BM_LaunchToFirstMenuFrame(benchmark::State& state) {
@@ -112,7 +135,6 @@ void BM_LaunchToFirstMenuFrame(benchmark::State& state) {
 
     state.PauseTiming();
     l.session.reset();
-    display.attach(nullptr);
     window.reset();
     state.ResumeTiming();
   }

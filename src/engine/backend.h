@@ -41,8 +41,14 @@ class Backend {
   // script sets it, a person turns it with the arrow keys).
   virtual SimulatedGyroscope& gyroscope() = 0;
   virtual TextInput& textInput() = 0;
-  // The launch's runtime is built (null: it is about to end).
-  virtual void attach(Engine* engine) = 0;
+  // The launch's runtime is built: the backend serves it from now on.
+  virtual void attach(Engine& engine) = 0;
+  // The launch's runtime is about to end: the backend lets go of it, unless it already serves
+  // a newer launch (one made before the old one ended).
+  virtual void detach(Engine& engine) = 0;
+  // Whether the backend shows frames at all: the runtime builds its draw list only for one that
+  // does.
+  virtual bool draws() const = 0;
   // Shows the frame just run, in the frame's drawing step.
   virtual void present() = 0;
   // Where a screen pixel (origin lower-left) lies in the window, in points with the origin at

@@ -270,6 +270,7 @@ void Renderer::releaseTarget() {
 
 void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   ++frame_;
+  ++counters().frames;
   const int windowWidth = std::max(pixelWidth, 1);
   const int windowHeight = std::max(pixelHeight, 1);
   const float k = std::clamp(quality_.resolutionScale, 0.1f, 1.0f);

@@ -19,6 +19,7 @@ namespace tg::render {
 struct RenderCounters {
   std::uint64_t shaping = 0;  // text measured or rasterised
   std::uint64_t uploads = 0;  // pixels sent to the GPU
+  std::uint64_t frames = 0;   // frames drawn
 };
 RenderCounters& counters();
 
