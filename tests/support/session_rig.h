@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ class SessionRig {
   long events(std::string_view event, std::size_t from = 0) const {
     return countEvents(trace, event, from);
   }
+  // Log lines for which `matches` holds; they are expected from then on.
+  long logged(const std::function<bool(std::string_view)>& matches) { return guard.count(matches); }
+  // A log line that may come without failing the test.
+  void expectLog(std::string text) { guard.expect(std::move(text)); }
 
   double dt = 1.0 / 60.0;
   TempDir data;
