@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/session.h"
 #include "app/window_backend.h"
+#include "log_guard.h"
+#include "scene_queries.h"
+#include "temp_dir.h"
 
 namespace tg::rendertest {
 
@@ -27,16 +31,13 @@ class WindowRig : public ::testing::Test {
     if (!window_) GTEST_SKIP() << "no display opens here: " << error;
     display_ = std::make_unique<app::WindowBackend>(*window_, true);
     app::registerAllTypes(types_);
-    dataDir_ = std::filesystem::temp_directory_path() /
-               ("tg-render-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dataDir_);
+    data_.emplace("tg-render");
+    dataDir_ = data_->path;
   }
   void TearDown() override {
     session_.reset();
     display_.reset();
     window_.reset();
-    std::filesystem::remove_all(dataDir_);
   }
   app::Session& launch() {
     session_.reset();
@@ -62,6 +63,12 @@ class WindowRig : public ::testing::Test {
   void frames(int n) {
     for (int i = 0; i < n; ++i) session_->frame(1.0 / 60);
   }
+  void seconds(double s) { frames(testsupport::framesIn(s, 1.0 / 60)); }
+  GameObject at(std::string_view path) { return testsupport::at(session_->engine(), path); }
+  template <class T>
+  T& first() {
+    return testsupport::first<T>(session_->engine());
+  }
   int count(const std::vector<std::string>& lines, const std::string& part) const {
     int n = 0;
     for (const auto& l : lines) n += l.find(part) != std::string::npos;
@@ -73,6 +80,8 @@ class WindowRig : public ::testing::Test {
   detail::TypeLibrary types_;
   detail::MemoryLog log_;
   detail::MemoryTrace trace_;
+  testsupport::LogGuard guard_{log_};
+  std::optional<testsupport::TempDir> data_;
   std::filesystem::path dataDir_;
   std::unique_ptr<app::Session> session_;
 };
