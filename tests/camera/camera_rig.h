@@ -106,11 +106,10 @@ class Rig : public testsupport::HeadlessRig {
       auto* b = dynamic_cast<Button*>(c);
       if (!b || !b->onClick.handler || b->onClick.handler->name != handler) continue;
       if (!arg.empty() && b->onClick.arg.text != arg) continue;
-      const auto r = engine->layout().screenRect(b->gameObject());
-      ASSERT_TRUE(r);
-      ASSERT_EQ(engine->layout().buttonAt(r->centre()), b) << handler << " is covered";
-      engine->input().push({detail::InputEvent::Type::PointerDown, r->centre(), true});
-      engine->input().push({detail::InputEvent::Type::PointerUp, r->centre(), true});
+      std::string problem;
+      const auto p = testsupport::pressPoint(*engine, b->gameObject(), problem);
+      ASSERT_TRUE(p) << handler << ": " << problem;
+      testsupport::pushTouch(*engine, *p);
       frames(1);
       return;
     }

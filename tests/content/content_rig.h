@@ -95,16 +95,10 @@ class Rig : public testsupport::HeadlessRig {
   }
   // A press and release at the centre of the object through the pointer path, in one frame.
   void click(std::string_view path) {
-    GameObject o = at(path);
-    auto r = engine->layout().screenRect(o);
-    ASSERT_TRUE(r) << path << " is not on a canvas";
-    const Vec2 p = r->centre();
-    Button* b = engine->layout().buttonAt(p);
-    ASSERT_TRUE(b && b->gameObject() == o)
-        << "the press on " << path << " at " << p.x << "," << p.y << " goes to "
-        << (engine->layout().hitTest(p) ? engine->layout().hitTest(p).path() : "nothing");
-    engine->input().push({detail::InputEvent::Type::PointerDown, p, true});
-    engine->input().push({detail::InputEvent::Type::PointerUp, p, true});
+    std::string problem;
+    const auto p = testsupport::pressPoint(*engine, at(path), problem);
+    ASSERT_TRUE(p) << problem;
+    testsupport::pushTouch(*engine, *p);
     frames(1);
   }
   long count(std::string_view event) const { return events(event); }

@@ -83,19 +83,15 @@ class Rig : public testsupport::SessionRig {
   // A press and release at the centre of the object, through the pointer path, in one frame.
   void click(std::string_view path) {
     GameObject o = at(path);
-    const auto& layout = engine().layout();
-    auto r = layout.screenRect(o);
+    const auto r = engine().layout().screenRect(o);
     if (!r) {
       ADD_FAILURE() << path << " is not on a canvas";
       return;
     }
-    const Vec2 p = r->centre();
-    Button* b = layout.buttonAt(p);
-    EXPECT_TRUE(b && b->gameObject() == o)
-        << "the press on " << path << " goes to "
-        << (layout.hitTest(p) ? layout.hitTest(p).path() : "nothing");
-    engine().input().push({detail::InputEvent::Type::PointerDown, p, true});
-    engine().input().push({detail::InputEvent::Type::PointerUp, p, true});
+    std::string problem;
+    EXPECT_TRUE(testsupport::pressPoint(engine(), o, problem)) << problem;
+    // The press goes in even so and lands on whatever covers the button, as a finger's would.
+    testsupport::pushTouch(engine(), r->centre());
     frames(1);
   }
   void backKey() {

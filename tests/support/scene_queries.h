@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/headless_backend.h"
 #include "engine/scene_loader.h"
+#include "platform/ui.h"
 
 namespace tg::testsupport {
 
@@ -57,6 +59,31 @@ inline long countEvents(const detail::MemoryTrace& trace, std::string_view event
                         std::size_t from = 0) {
   const auto& e = trace.events();
   return std::count(e.begin() + static_cast<long>(std::min(from, e.size())), e.end(), event);
+}
+
+// The centre of the button on `object` where a press lands, or why a press there would miss
+// it (not on a canvas, or something else takes it).
+inline std::optional<Vec2> pressPoint(detail::Engine& engine, GameObject object,
+                                      std::string& problem) {
+  const auto& layout = engine.layout();
+  const auto r = layout.screenRect(object);
+  if (!r) {
+    problem = object.path() + " is not on a canvas";
+    return std::nullopt;
+  }
+  const Vec2 p = r->centre();
+  const Button* b = layout.buttonAt(p);
+  if (b && b->gameObject() == object) return p;
+  problem = "the press on " + object.path() + " at " + std::to_string(p.x) + "," +
+            std::to_string(p.y) + " goes to " +
+            (layout.hitTest(p) ? layout.hitTest(p).path() : "nothing");
+  return std::nullopt;
+}
+
+// A finger's press and release at the point, taken by the next frame.
+inline void pushTouch(detail::Engine& engine, Vec2 p) {
+  engine.input().push({detail::InputEvent::Type::PointerDown, p, true});
+  engine.input().push({detail::InputEvent::Type::PointerUp, p, true});
 }
 
 // The whole frames of `dt` that make up `seconds`, rounded to the nearest.
