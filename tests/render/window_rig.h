@@ -34,6 +34,22 @@ class WindowRig : public ::testing::Test {
     data_.emplace("tg-render");
     dataDir_ = data_->path;
   }
+  // A scratch assets directory with the demo's files but `file` (none when empty), which holds
+  // `bytes` instead; removed with the rig.
+  const std::filesystem::path& demoAssetsWith(const std::string& file, std::string_view bytes) {
+    assets_.emplace("tg-render-assets");
+    for (const auto& e : std::filesystem::directory_iterator(TG_ASSETS_DIR))
+      if (e.path().filename() != file)
+        std::filesystem::create_symlink(e.path(), assets_->path / e.path().filename());
+    if (!file.empty()) assets_->write(file, bytes);
+    return assets_->path;
+  }
+  // A scratch assets directory with nothing in it.
+  const std::filesystem::path& emptyAssets() {
+    assets_.emplace("tg-render-no-assets");
+    return assets_->path;
+  }
+
   void TearDown() override {
     session_.reset();
     display_.reset();
@@ -82,6 +98,7 @@ class WindowRig : public ::testing::Test {
   detail::MemoryTrace trace_;
   testsupport::LogGuard guard_{log_};
   std::optional<testsupport::TempDir> data_;
+  std::optional<testsupport::TempDir> assets_;
   std::filesystem::path dataDir_;
   std::unique_ptr<app::Session> session_;
 };
