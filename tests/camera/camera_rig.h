@@ -4,61 +4,31 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/session.h"
+#include "content_dir.h"
 #include "engine/engine.h"
 #include "engine/headless_backend.h"
 #include "engine/scene_loader.h"
+#include "headless_rig.h"
 #include "services/camera_service.h"
 #include "services/permissions_desktop.h"
 #include "services/quality_headless.h"
 
 namespace tg::cameratest {
 
-class MemoryPrefs final : public Prefs {
- public:
-  std::map<std::string, std::variant<std::string, std::int32_t>, std::less<>> values;
-  int saves = 0;
-  bool hasKey(std::string_view key) const override { return values.find(key) != values.end(); }
-  std::string getString(std::string_view key) const override {
-    auto it = values.find(key);
-    auto* s = it == values.end() ? nullptr : std::get_if<std::string>(&it->second);
-    return s ? *s : std::string();
-  }
-  std::int32_t getInt(std::string_view key) const override {
-    auto it = values.find(key);
-    auto* i = it == values.end() ? nullptr : std::get_if<std::int32_t>(&it->second);
-    return i ? *i : 0;
-  }
-  void setString(std::string_view key, std::string_view v) override {
-    values[std::string(key)] = std::string(v);
-  }
-  void setInt(std::string_view key, std::int32_t v) override { values[std::string(key)] = v; }
-  void deleteKey(std::string_view key) override {
-    if (auto it = values.find(key); it != values.end()) values.erase(it);
-  }
-  void save() override { ++saves; }
-};
+using MemoryPrefs = testsupport::MemoryPrefs;
+using Fixture = std::shared_ptr<const testsupport::ContentDir>;
 
-// A content directory whose scene 0 is the given scene document.
-inline std::filesystem::path fixtureContent(const std::string& sceneJson) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = "tg_camera_" + std::string(info->test_suite_name()) + "_" + info->name();
-  std::replace(name.begin(), name.end(), '/', '_');
-  const auto dir = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "scenes");
-  std::ofstream(dir / "scenes" / "scenes.json")
-      << R"({"build": [{"name": "Fixture", "file": "fixture.json"}], "named": {}})";
-  std::ofstream(dir / "scenes" / "fixture.json") << sceneJson;
+// A content directory whose scene 0 is the given scene document, kept while a rig uses it.
+inline Fixture fixtureContent(const std::string& sceneJson) {
+  auto dir = std::make_shared<testsupport::ContentDir>("tg-camera");
+  dir->sceneList({{"Fixture", "fixture.json"}}, "{}");
+  dir->scene("fixture.json", sceneJson);
   return dir;
 }
 
@@ -91,57 +61,44 @@ struct RigOptions {
     content = std::move(dir);
     return *this;
   }
+  RigOptions& in(Fixture dir) {
+    content = dir->path;
+    fixture = std::move(dir);
+    return *this;
+  }
+  Fixture fixture;
 };
 
-class Rig {
+class Rig : public testsupport::HeadlessRig {
  public:
-  explicit Rig(RigOptions o = {}) : permissions(trace, o.denied) {
+  explicit Rig(RigOptions o = {}) : permissions(trace, o.denied), fixture_(std::move(o.fixture)) {
     app::registerAllTypes(types);
-    std::string problem;
-    auto catalogue = detail::SceneCatalogue::read(o.content, problem);
-    EXPECT_TRUE(catalogue) << problem;
-    if (!catalogue) return;
-    detail::BackendServices services{prefs, log, trace, screen, application, headset, audio};
-    engine = std::make_unique<detail::Engine>(services, types, std::move(*catalogue));
-    headset.useClock(engine->context().clock);
-    cameras = std::make_unique<CameraService>(log, trace, engine->context().clock);
-    for (const auto& spec : o.cameras) cameras->addTestPattern(spec);
-    engine->services().install<Cameras>(*cameras);
-    engine->addFrameService(*cameras);
-    engine->services().install<Quality>(quality);
-    engine->services().install<Permissions>(permissions);
-    std::vector<std::string> errors;
-    EXPECT_TRUE(engine->launch(errors)) << (errors.empty() ? "" : errors.front());
+    const bool launched = start(o.content, [&](detail::Engine& e) {
+      cameras = std::make_unique<CameraService>(log, trace, e.context().clock);
+      for (const auto& spec : o.cameras) cameras->addTestPattern(spec);
+      e.services().install<Cameras>(*cameras);
+      e.addFrameService(*cameras);
+      e.services().install<Quality>(quality);
+      e.services().install<Permissions>(permissions);
+    });
+    EXPECT_TRUE(launched) << (launchErrors.empty() ? "" : launchErrors.front());
   }
-  ~Rig() { engine.reset(); }
-  Rig(const Rig&) = delete;
-  Rig& operator=(const Rig&) = delete;
+  // Before the services below, which its controllers use.
+  ~Rig() override { engine.reset(); }
 
   // The named scene replaces scene 0 before any of scene 0's callbacks run.
   void startIn(std::string_view name) {
     engine->load(name);
     frames(1);
   }
-  void frames(int n = 1, double dt = 1.0 / 60.0) {
-    for (int i = 0; i < n; ++i) engine->frame(dt);
-  }
-  GameObject at(std::string_view path) const {
-    const auto& roots = engine->world().roots();
-    GameObject o = detail::findPath(engine->world(), {roots.data(), roots.size()}, path);
-    EXPECT_TRUE(o) << "no object at " << path;
-    return o;
-  }
+  // The first component of the type in the loaded scene, or null.
   template <class T>
   T* first() {
-    for (Component* c : engine->world().components())
-      if (auto* t = dynamic_cast<T*>(c)) return t;
-    return nullptr;
+    return findFirst<T>();
   }
-  long logged(std::string_view line) const {
-    return std::count(log.lines().begin(), log.lines().end(), line);
-  }
-  long events(std::string_view event) const {
-    return std::count(trace.events().begin(), trace.events().end(), event);
+  // Log lines equal to the text; they are expected from then on.
+  long logged(std::string_view line) {
+    return HeadlessRig::logged([&](std::string_view l) { return l == line; });
   }
   // A press through the first shown button bound to the handler.
   void press(std::string_view handler, std::string_view arg = {}) {
@@ -149,30 +106,22 @@ class Rig {
       auto* b = dynamic_cast<Button*>(c);
       if (!b || !b->onClick.handler || b->onClick.handler->name != handler) continue;
       if (!arg.empty() && b->onClick.arg.text != arg) continue;
-      const auto r = engine->layout().screenRect(b->gameObject());
-      ASSERT_TRUE(r);
-      ASSERT_EQ(engine->layout().buttonAt(r->centre()), b) << handler << " is covered";
-      engine->input().push({detail::InputEvent::Type::PointerDown, r->centre(), true});
-      engine->input().push({detail::InputEvent::Type::PointerUp, r->centre(), true});
+      std::string problem;
+      const auto p = testsupport::pressPoint(*engine, b->gameObject(), problem);
+      ASSERT_TRUE(p) << handler << ": " << problem;
+      testsupport::pushTouch(*engine, *p);
       frames(1);
       return;
     }
     ADD_FAILURE() << "no button bound to " << handler;
   }
 
-  MemoryPrefs prefs;
-  detail::MemoryLog log;
-  detail::MemoryTrace trace;
-  detail::HeadlessScreen screen{trace};
-  detail::HeadlessApplication application{trace, PlatformKind::Mobile};
-  detail::HeadlessHeadset headset{trace};
-  detail::HeadlessAudio audio{trace};
   HeadlessQuality quality{trace};
   DesktopPermissions permissions;
-  detail::TypeLibrary types;
   std::unique_ptr<CameraService> cameras;
-  // Last, so it goes before the services its controllers use.
-  std::unique_ptr<detail::Engine> engine;
+
+ private:
+  Fixture fixture_;
 };
 
 }  // namespace tg::cameratest

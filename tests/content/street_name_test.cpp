@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
-#include "engine/engine.h"
-#include "engine/headless_backend.h"
+#include "content_dir.h"
 #include "engine/map_kit.h"
+#include "headless_rig.h"
 #include "platform/map_kit.h"
-#include "services/preference_store.h"
 
 namespace tg {
 namespace {
@@ -24,39 +21,20 @@ struct Labels {
 };
 
 Labels loadMap(std::optional<std::string> language, int sceneValue) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("tg-street-" + std::to_string(::getpid()) + "-" + std::to_string(sceneValue) +
-                    language.value_or("none"));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "scenes");
-  std::ofstream(dir / "scenes/scenes.json")
-      << R"({"build": [{"name": "Map", "file": "map.json"}]})";
-  std::ofstream(dir / "scenes/map.json")
-      << R"({"objects": [{"name": "Map", "components": [{"type": "MapView", "labelLanguage": )"
-      << sceneValue << R"(}, {"type": "LanguageStreetName"}]}]})";
-
-  auto prefs = PreferenceStore::open(dir / "data", nullptr);
-  if (language) prefs->setString("language", *language);
-  detail::MemoryLog log;
-  detail::MemoryTrace trace;
-  detail::HeadlessScreen screen{trace};
-  detail::HeadlessApplication app{trace, PlatformKind::Mobile};
-  detail::HeadlessHeadset headset{trace};
-  detail::HeadlessAudio audio{trace};
-  detail::TypeLibrary types;
-  app::registerAllTypes(types);
-  std::string problem;
-  auto catalogue = detail::SceneCatalogue::read(dir, problem);
-  EXPECT_TRUE(catalogue) << problem;
-  detail::BackendServices services{*prefs, log, trace, screen, app, headset, audio};
-  detail::Engine engine(services, types, std::move(*catalogue));
-  std::vector<std::string> errors;
-  EXPECT_TRUE(engine.launch(errors)) << (errors.empty() ? "" : errors.front());
-  engine.frame(1.0 / 60);
+  testsupport::ContentDir content("tg-street");
+  content.sceneList({{"Map", "map.json"}});
+  content.scene(
+      "map.json",
+      R"({"objects": [{"name": "Map", "components": [{"type": "MapView", "labelLanguage": )" +
+          std::to_string(sceneValue) + R"(}, {"type": "LanguageStreetName"}]}]})");
+  testsupport::HeadlessRig rig;
+  if (language) rig.prefs.setString("language", *language);
+  app::registerAllTypes(rig.types);
+  EXPECT_TRUE(rig.start(content.path))
+      << (rig.launchErrors.empty() ? "" : rig.launchErrors.front());
+  rig.frames(1);
   Labels out{-1, {}};
-  for (Component* c : engine.world().components())
-    if (auto* map = dynamic_cast<MapView*>(c)) out = {map->labelLanguage, detail::labelTexts(*map)};
-  std::filesystem::remove_all(dir);
+  if (auto* map = rig.findFirst<MapView>()) out = {map->labelLanguage, detail::labelTexts(*map)};
   return out;
 }
 

@@ -5,17 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/session.h"
+#include "content_dir.h"
 #include "engine/engine.h"
 #include "engine/headless_backend.h"
 #include "engine/physics_raycast.h"
 #include "engine/timeline_library.h"
+#include "headless_rig.h"
 #include "location_rig.h"
 
 namespace tg::guidetest {
@@ -75,57 +75,44 @@ inline json pinMarker(const std::string& name, float x, float z, bool enabled = 
   return m;
 }
 
-class GuideRig {
+class GuideRig : public testsupport::HeadlessRig {
  public:
   static constexpr double kDt = 0.01;
 
   GuideRig(const json& map, const json& guide, PlatformKind platform = PlatformKind::Mobile)
-      : application{trace, platform} {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tg-guide-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial()++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "scenes");
-    std::filesystem::create_directories(dir_ / "timelines");
-    write("scenes/scenes.json", R"({"build": [{"name": "Start", "file": "empty.json"},
-      {"name": "Menu", "file": "empty.json"}, {"name": "Map", "file": "map.json"},
-      {"name": "Guide", "file": "guide.json"}]})");
-    write("scenes/empty.json", R"({"objects": []})");
-    write("scenes/map.json", map.dump(1));
-    write("scenes/guide.json", guide.dump(1));
+      : HeadlessRig({.platform = platform, .dt = kDt}), content_("tg-guide") {
+    content_.sceneList({{"Start", "empty.json"},
+                        {"Menu", "empty.json"},
+                        {"Map", "map.json"},
+                        {"Guide", "guide.json"}});
+    content_.scene("empty.json", R"({"objects": []})");
+    content_.scene("map.json", map.dump(1));
+    content_.scene("guide.json", guide.dump(1));
     for (const char* name : {"scene_own", "pin_th", "pin_en", "general_th", "general_en"})
-      write(std::string("timelines/") + name + ".json",
-            R"({"duration": 40, "tracks": [{"kind": "audio", "clips": [{"time": 0, "clip": ")" +
-                std::string(name) + R"("}]}]})");
-    write("timelines/broken_th.json", R"({"duration": "long"})");
+      content_.write(
+          std::string("timelines/") + name + ".json",
+          R"({"duration": 40, "tracks": [{"kind": "audio", "clips": [{"time": 0, "clip": ")" +
+              std::string(name) + R"("}]}]})");
+    content_.write("timelines/broken_th.json", R"({"duration": "long"})");
 
+    // The map's feed asks for its lists on a device without web requests.
+    expectLog("Error!. Please Check Internet Connection");
     app::registerAllTypes(types);
-    std::string problem;
-    auto catalogue = detail::SceneCatalogue::read(dir_, problem);
-    EXPECT_TRUE(catalogue) << problem;
-    detail::BackendServices services{prefs, log, trace, screen, application, headset, audio};
-    engine = std::make_unique<detail::Engine>(services, types, std::move(*catalogue));
-    timelines = std::make_unique<detail::FileTimelineLibrary>(dir_);
-    physics = std::make_unique<detail::PhysicsWorld>(engine->world(), screen);
-    engine->services().install<TimelineLibrary>(*timelines);
-    engine->services().install<Physics>(*physics);
-    std::vector<std::string> errors;
-    EXPECT_TRUE(engine->launch(errors)) << (errors.empty() ? "" : errors.front());
+    timelines = std::make_unique<detail::FileTimelineLibrary>(content_.path);
+    const bool launched = start(content_.path, [&](detail::Engine& e) {
+      physics = std::make_unique<detail::PhysicsWorld>(e.world(), screen);
+      e.services().install<TimelineLibrary>(*timelines);
+      e.services().install<Physics>(*physics);
+    });
+    EXPECT_TRUE(launched) << (launchErrors.empty() ? "" : launchErrors.front());
   }
-  ~GuideRig() {
-    engine.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  GuideRig(const GuideRig&) = delete;
-  GuideRig& operator=(const GuideRig&) = delete;
+  // Before the services below, which its controllers use.
+  ~GuideRig() override { engine.reset(); }
 
   void load(int scene) {
     engine->load(scene);
     frames(1);
   }
-  void frames(int n = 1) {
-    for (int i = 0; i < n; ++i) engine->frame(kDt);
-  }
-  void seconds(double s) { frames(static_cast<int>(s / kDt + 0.5)); }
   // A touch (or, off the phone, a mouse press) at a pixel, lifted after the held frames.
   void touch(Vec2 at, int heldFrames = 1) {
     const bool finger = application.platformKind() == PlatformKind::Mobile;
@@ -138,51 +125,32 @@ class GuideRig {
     return {static_cast<float>(screen.width()) / 2, static_cast<float>(screen.height()) / 2};
   }
 
+  // The first component of the type in the loaded scene, or null.
   template <class T>
   T* first() {
-    for (Component* c : engine->world().components())
-      if (auto* t = dynamic_cast<T*>(c)) return t;
-    return nullptr;
+    return findFirst<T>();
   }
-  GameObject at(std::string_view path) const {
-    const auto& roots = engine->world().roots();
-    return detail::findPath(engine->world(), {roots.data(), roots.size()}, path);
-  }
+  // The object at the path, empty when there is none.
+  GameObject at(std::string_view path) const { return find(path); }
   long named(std::string_view name) const {
     long n = 0;
     for (const auto* r : engine->world().roots()) n += r->name == name;
     return n;
   }
-  bool logged(std::string_view text) const {
-    for (const auto& l : log.lines())
-      if (l.find(text) != std::string::npos) return true;
-    return false;
+  // Log lines that contain the text, and whether there is one; such lines are expected from
+  // then on.
+  long linesWith(std::string_view text) {
+    return HeadlessRig::logged(
+        [&](std::string_view l) { return l.find(text) != std::string_view::npos; });
   }
-  long traced(std::string_view text) const {
-    long n = 0;
-    for (const auto& e : trace.events()) n += e == text;
-    return n;
-  }
+  bool logged(std::string_view text) { return linesWith(text) > 0; }
+  long traced(std::string_view text) const { return events(text); }
 
-  loctest::MemoryPrefs prefs;
-  detail::MemoryLog log;
-  detail::MemoryTrace trace;
-  detail::HeadlessScreen screen{trace};
-  detail::HeadlessApplication application;
-  detail::HeadlessHeadset headset{trace};
-  detail::HeadlessAudio audio{trace};
-  detail::TypeLibrary types;
   std::unique_ptr<detail::FileTimelineLibrary> timelines;
   std::unique_ptr<detail::PhysicsWorld> physics;
-  std::unique_ptr<detail::Engine> engine;
 
  private:
-  static int& serial() {
-    static int n = 0;
-    return n;
-  }
-  void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
-  std::filesystem::path dir_;
+  testsupport::ContentDir content_;
 };
 
 }  // namespace tg::guidetest

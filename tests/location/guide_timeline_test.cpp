@@ -124,9 +124,8 @@ TEST(GuideChoice, ShortListsPlayTheScenesOwnTimelineAndSaySo) {
     rig.load(3);
     auto* control = rig.first<TimelineControl>();
     EXPECT_EQ(control->tavoModel->asset, c.asset) << c.what;
-    long lines = 0;
-    for (const auto& l : rig.log.lines()) lines += l.find("no general guide") != std::string::npos;
-    EXPECT_EQ(lines, std::string(c.asset) == "scene_own" ? 1 : 0) << c.what;
+    EXPECT_EQ(rig.linesWith("no general guide"), std::string(c.asset) == "scene_own" ? 1 : 0)
+        << c.what;
   }
 }
 

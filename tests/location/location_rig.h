@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,11 +14,13 @@
 #include <vector>
 
 #include "app/session.h"
+#include "content_dir.h"
 #include "engine/content_locator.h"
 #include "engine/engine.h"
 #include "engine/headless_backend.h"
 #include "engine/scene_loader.h"
 #include "engine/timeline_library.h"
+#include "headless_rig.h"
 #include "location/go_drop_features.h"
 #include "location/load_data_location.h"
 #include "location/location_manager.h"
@@ -108,30 +108,7 @@ class FakeGps final : public LocationService {
   double stamp_ = 0;
 };
 
-// Reads see every write; `saved` holds what the last save() made durable.
-class MemoryPrefs final : public Prefs {
- public:
-  std::map<std::string, std::variant<std::string, std::int32_t>, std::less<>> values, saved;
-  bool hasKey(std::string_view key) const override { return values.find(key) != values.end(); }
-  std::string getString(std::string_view key) const override {
-    auto it = values.find(key);
-    const auto* s = it == values.end() ? nullptr : std::get_if<std::string>(&it->second);
-    return s ? *s : std::string();
-  }
-  std::int32_t getInt(std::string_view key) const override {
-    auto it = values.find(key);
-    const auto* i = it == values.end() ? nullptr : std::get_if<std::int32_t>(&it->second);
-    return i ? *i : 0;
-  }
-  void setString(std::string_view key, std::string_view v) override {
-    values[std::string(key)] = std::string(v);
-  }
-  void setInt(std::string_view key, std::int32_t v) override { values[std::string(key)] = v; }
-  void deleteKey(std::string_view key) override {
-    if (auto it = values.find(key); it != values.end()) values.erase(it);
-  }
-  void save() override { saved = values; }
-};
+using MemoryPrefs = testsupport::MemoryPrefs;
 
 inline const std::string kMainUrl = "http://127.0.0.1/main.txt";
 inline const std::string kEnviUrl = "http://127.0.0.1/envi.txt";
@@ -155,46 +132,33 @@ struct MapSetup {
   bool installGps = true;
 };
 
-class MapRig {
+class MapRig : public testsupport::HeadlessRig {
  public:
   static constexpr double kDt = 1.0 / 60.0;
 
-  explicit MapRig(const MapSetup& setup = {}) : application{trace, setup.platform} {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tg-location-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial()++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "scenes");
-    std::filesystem::create_directories(dir_ / "timelines");
-    write("scenes/scenes.json", R"({"build": [{"name": "Start", "file": "empty.json"},
-      {"name": "Menu", "file": "empty.json"}, {"name": "Map", "file": "map.json"}]})");
-    write("scenes/empty.json", R"({"objects": []})");
-    write("timelines/figure.json", kFigureTimeline);
-    write("scenes/map.json", scene(setup).dump(1));
+  explicit MapRig(const MapSetup& setup = {})
+      : HeadlessRig({.platform = setup.platform, .dt = kDt}), content_("tg-location") {
+    content_.sceneList({{"Start", "empty.json"}, {"Menu", "empty.json"}, {"Map", "map.json"}});
+    content_.scene("empty.json", R"({"objects": []})");
+    content_.scene("map.json", scene(setup).dump(1));
+    content_.write("timelines/figure.json", kFigureTimeline);
 
     if (setup.mainText) web.answers[kMainUrl] = {false, *setup.mainText, 200};
     web.answers[kEnviUrl] = {false, std::string(LoadDataLocation::kBuiltinEnvi), 200};
 
     app::registerAllTypes(types);
-    std::string problem;
-    auto catalogue = detail::SceneCatalogue::read(dir_, problem);
-    EXPECT_TRUE(catalogue) << problem;
-    detail::BackendServices services{prefs, log, trace, screen, application, headset, audio};
-    engine = std::make_unique<detail::Engine>(services, types, std::move(*catalogue));
-    timelines = std::make_unique<detail::FileTimelineLibrary>(dir_);
-    if (setup.installWeb) engine->services().install<Web>(web);
-    if (setup.installGps) engine->services().install<LocationService>(gps);
-    engine->services().install<TimelineLibrary>(*timelines);
-    engine->addFrameService(web);
-    std::vector<std::string> errors;
-    EXPECT_TRUE(engine->launch(errors)) << (errors.empty() ? "" : errors.front());
+    timelines = std::make_unique<detail::FileTimelineLibrary>(content_.path);
+    const bool launched = start(content_.path, [&](detail::Engine& e) {
+      if (setup.installWeb) e.services().install<Web>(web);
+      if (setup.installGps) e.services().install<LocationService>(gps);
+      e.services().install<TimelineLibrary>(*timelines);
+      e.addFrameService(web);
+    });
+    EXPECT_TRUE(launched) << (launchErrors.empty() ? "" : launchErrors.front());
     engine->load(2);
   }
-  ~MapRig() {
-    engine.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  MapRig(const MapRig&) = delete;
-  MapRig& operator=(const MapRig&) = delete;
+  // Before the services below, which its controllers use.
+  ~MapRig() override { engine.reset(); }
 
   static json scene(const MapSetup& s) {
     json manager = {{"type", "LocationManager"},      {"motionMode", s.motionMode},
@@ -237,59 +201,29 @@ class MapRig {
     return {{"objects", json::array({map, features, templates, canvas})}};
   }
 
-  void frames(int n = 1) {
-    for (int i = 0; i < n; ++i) engine->frame(kDt);
-  }
-  void seconds(double s) { frames(static_cast<int>(s / kDt + 0.5)); }
-
-  template <class T>
-  T& first() {
-    for (Component* c : engine->world().components())
-      if (auto* t = dynamic_cast<T*>(c)) return *t;
-    ADD_FAILURE() << "no " << T::kTypeName;
-    throw std::runtime_error("missing component");
-  }
   LocationManager& manager() { return first<LocationManager>(); }
   LoadDataLocation& feed() { return first<LoadDataLocation>(); }
   GODropFeatures& drop() { return first<GODropFeatures>(); }
-  GameObject at(std::string_view path) const {
-    const auto& roots = engine->world().roots();
-    return detail::findPath(engine->world(), {roots.data(), roots.size()}, path);
-  }
+  // The object at the path, empty when there is none (tests ask after removed markers).
+  GameObject at(std::string_view path) const { return find(path); }
   TimelinePlayer* figure(std::size_t pin) { return drop().markerTimeline(pin); }
   Collider* collider(std::size_t pin) { return drop().markerCollider(pin); }
 
-  long logged(std::string_view text) const {
-    long n = 0;
-    for (const auto& l : log.lines()) n += l == text;
-    return n;
+  // Log lines equal to the text, and whether one starts with the prefix; the lines asked
+  // after are expected from then on.
+  long logged(std::string_view text) {
+    return HeadlessRig::logged([&](std::string_view l) { return l == text; });
   }
-  bool loggedStart(std::string_view prefix) const {
-    for (const auto& l : log.lines())
-      if (l.rfind(prefix, 0) == 0) return true;
-    return false;
+  bool loggedStart(std::string_view prefix) {
+    return HeadlessRig::logged([&](std::string_view l) { return l.starts_with(prefix); }) > 0;
   }
 
-  MemoryPrefs prefs;
-  detail::MemoryLog log;
-  detail::MemoryTrace trace;
-  detail::HeadlessScreen screen{trace};
-  detail::HeadlessApplication application;
-  detail::HeadlessHeadset headset{trace};
-  detail::HeadlessAudio audio{trace};
   FakeWeb web;
   FakeGps gps;
-  detail::TypeLibrary types;
   std::unique_ptr<detail::FileTimelineLibrary> timelines;
-  std::unique_ptr<detail::Engine> engine;
 
  private:
-  static int& serial() {
-    static int n = 0;
-    return n;
-  }
-  void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
-  std::filesystem::path dir_;
+  testsupport::ContentDir content_;
 };
 
 }  // namespace tg::loctest

@@ -7,8 +7,8 @@
 
 #include "engine/map_kit.h"
 #include "engine/physics_raycast.h"
-#include "platform/pin_marker_shape.h"
 #include "location_rig.h"
+#include "platform/pin_marker_shape.h"
 
 namespace tg::loctest {
 namespace {
@@ -412,7 +412,10 @@ TEST(Feed, TestAddressesReplaceTheAddresses) {
   MapRig rig(setup);
   rig.seconds(1);
   EXPECT_EQ(rig.web.requested, (std::vector<std::string>{kMainUrl + "?test", kEnviUrl + "?test"}));
-  // Nothing answers there: both lists fall back to the built-in ones.
+  // Nothing answers there: both failures are reported and both lists fall back to the built-in
+  // ones.
+  EXPECT_EQ(rig.logged("Error: Could not resolve host: " + kMainUrl + "?test"), 1);
+  EXPECT_EQ(rig.logged("Error: Could not resolve host: " + kEnviUrl + "?test"), 1);
   EXPECT_EQ(rig.feed().pinCount(), 3u);
   EXPECT_EQ(rig.feed().namePrefab.size(), 13u);
 }
@@ -554,9 +557,11 @@ TEST(Timelines, MissingAssetIsReportedWithObjectAndField) {
   untilPlaced(rig);
   TimelinePlayer* figure = rig.figure(0);
   EXPECT_FALSE(figure->setAsset("no_such_figure"));
-  EXPECT_EQ(rig.log.lines().back(),
-            "Error: Features/0: TimelinePlayer.asset: timelines/no_such_figure.json: cannot read "
-            "the timeline");
+  const std::string reported =
+      "Error: Features/0: TimelinePlayer.asset: timelines/no_such_figure.json: cannot read the "
+      "timeline";
+  EXPECT_EQ(rig.log.lines().back(), reported);
+  EXPECT_EQ(rig.logged(reported), 1);
   figure->play();
   rig.frames(2);
   EXPECT_EQ(figure->time(), 0) << "nothing to play";

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,9 +17,11 @@
 #include <vector>
 
 #include "app/session.h"
+#include "content_dir.h"
 #include "engine/engine.h"
 #include "engine/headless_backend.h"
 #include "engine/scene_loader.h"
+#include "headless_rig.h"
 #include "location/location_manager.h"
 #include "location_rig.h"
 #include "platform/input_field.h"
@@ -86,38 +87,30 @@ inline std::string closedBase() {
   return "http://127.0.0.1:1";
 }
 
-class SurveyRig {
+class SurveyRig : public testsupport::HeadlessRig {
  public:
   // dataDir holds the outbox; it outlives the rig so that a second rig finds what is left.
   // withFix false: the device GPS is read and reports none.
   SurveyRig(const std::filesystem::path& dataDir, const std::string& base, bool withFix = true)
-      : application{trace, PlatformKind::Mobile}, withFix_(withFix) {
-    dir_ = dataDir / "content";
-    std::filesystem::create_directories(dir_ / "scenes");
-    write("scenes/scenes.json", R"({"build": [{"name": "Start", "file": "empty.json"},
-      {"name": "Menu", "file": "empty.json"}, {"name": "Map", "file": "map.json"}]})");
-    write("scenes/empty.json", R"({"objects": []})");
-    write("scenes/map.json", scene(base, withFix).dump(1));
+      : content_("tg-survey-content"), withFix_(withFix) {
+    content_.sceneList({{"Start", "empty.json"}, {"Menu", "empty.json"}, {"Map", "map.json"}});
+    content_.scene("empty.json", R"({"objects": []})");
+    content_.scene("map.json", scene(base, withFix).dump(1));
 
     app::registerAllTypes(types);
-    std::string problem;
-    auto catalogue = detail::SceneCatalogue::read(dir_, problem);
-    EXPECT_TRUE(catalogue) << problem;
-    detail::BackendServices services{prefs, log, trace, screen, application, headset, audio};
-    engine = std::make_unique<detail::Engine>(services, types, std::move(*catalogue));
     outbox = SqliteSurveyOutbox::open(dataDir, [this](std::string_view l) { log.write(l); });
-    engine->services().install<Web>(web);
-    engine->addFrameService(web);
-    engine->services().install<SurveyOutbox>(*outbox);
-    std::vector<std::string> errors;
-    EXPECT_TRUE(engine->launch(errors)) << (errors.empty() ? "" : errors.front());
+    const bool launched = start(content_.path, [&](detail::Engine& e) {
+      e.services().install<Web>(web);
+      e.addFrameService(web);
+      e.services().install<SurveyOutbox>(*outbox);
+    });
+    EXPECT_TRUE(launched) << (launchErrors.empty() ? "" : launchErrors.front());
     engine->load(2);
     frames(1);
   }
-  // Ends like a kill: nothing is saved or sent on the way out.
-  ~SurveyRig() { engine.reset(); }
-  SurveyRig(const SurveyRig&) = delete;
-  SurveyRig& operator=(const SurveyRig&) = delete;
+  // Ends like a kill: nothing is saved or sent on the way out. Before the services below,
+  // which its controllers use.
+  ~SurveyRig() override { engine.reset(); }
 
   static json scene(const std::string& base, bool withFix) {
     auto node = [](const char* name, json components = json::array(),
@@ -150,9 +143,6 @@ class SurveyRig {
     return {{"objects", json::array({node("Manager", json::array({manager})), canvas})}};
   }
 
-  void frames(int n = 1) {
-    for (int i = 0; i < n; ++i) engine->frame(1.0 / 60);
-  }
   // Runs frames in real time until the condition holds (transfers need the wall clock).
   bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 8s) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -163,17 +153,12 @@ class SurveyRig {
     }
     return false;
   }
-  long logged(std::string_view prefix) const {
-    long n = 0;
-    for (const auto& l : log.lines()) n += l.rfind(prefix, 0) == 0;
-    return n;
+  // Log lines that start with the prefix; they are expected from then on.
+  long logged(std::string_view prefix) {
+    return HeadlessRig::logged([&](std::string_view l) { return l.starts_with(prefix); });
   }
 
-  LocationManager& manager() {
-    for (Component* c : engine->world().components())
-      if (auto* m = dynamic_cast<LocationManager*>(c)) return *m;
-    throw std::runtime_error("no LocationManager");
-  }
+  LocationManager& manager() { return first<LocationManager>(); }
   InputField& input(Ref<InputField> LocationManager::*field) { return *(manager().*field); }
   std::string message() { return manager().surveyMessage->text; }
   std::string status() { return manager().surveyStatus->text; }
@@ -187,36 +172,15 @@ class SurveyRig {
     manager().OnConfirmLocation();
   }
 
-  loctest::MemoryPrefs prefs;
-  detail::MemoryLog log;
-  detail::MemoryTrace trace;
-  detail::HeadlessScreen screen{trace};
-  detail::HeadlessApplication application;
-  detail::HeadlessHeadset headset{trace};
-  detail::HeadlessAudio audio{trace};
   WebClient web{trace};
   std::unique_ptr<SqliteSurveyOutbox> outbox;
-  detail::TypeLibrary types;
-  std::unique_ptr<detail::Engine> engine;
 
  private:
-  void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
-  std::filesystem::path dir_;
+  testsupport::ContentDir content_;
   bool withFix_;
 };
 
 // A fresh data directory per test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    static int serial = 0;
-    path = std::filesystem::temp_directory_path() /
-           ("tg-survey-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
+using TempDir = testsupport::TempDir;
 
 }  // namespace tg::surveytest

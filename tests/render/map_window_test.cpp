@@ -201,18 +201,8 @@ TEST_F(MapWindow, ClickOnMarkerOpensTheGuideWhichDrawsItsSubtitle) {
 class BrokenVoice : public MapWindow {
  protected:
   std::filesystem::path assets() override {
-    namespace fs = std::filesystem;
-    dir_ = fs::temp_directory_path() / ("tg-broken-voice-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const auto& e : fs::directory_iterator(TG_ASSETS_DIR))
-      if (e.path().filename() != kVoice) fs::create_symlink(e.path(), dir_ / e.path().filename());
-    std::ofstream(dir_ / kVoice) << "RIFF not a sound at all";
+    dir_ = demoAssetsWith(kVoice, "RIFF not a sound at all");
     return dir_;
-  }
-  void TearDown() override {
-    MapWindow::TearDown();
-    std::filesystem::remove_all(dir_);
   }
   static constexpr const char* kVoice = "voice_guide_0_en.wav";
   std::filesystem::path dir_;

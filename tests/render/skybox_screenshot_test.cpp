@@ -172,18 +172,9 @@ TEST_F(SkyboxWindow, FollowsTheMaterialsRotationAndTexture) {
 
 TEST_F(SkyboxWindow, ABrokenPanoramaLeavesTheSkyAsItWasAndIsLoggedOnce) {
   // The demo's pictures beside one that is not a picture at all.
-  const fs::path assets =
-      fs::temp_directory_path() / ("tg-sky-assets-" + std::to_string(::getpid()));
-  fs::remove_all(assets);
-  fs::create_directories(assets);
-  for (const auto& e : fs::directory_iterator(TG_ASSETS_DIR))
-    fs::create_symlink(e.path(), assets / e.path().filename());
-  std::ofstream(assets / "pano_broken.jpg", std::ios::binary) << "\xff\xd8\xff\xe0 not a picture";
+  const fs::path assets = demoAssetsWith("pano_broken.jpg", "\xff\xd8\xff\xe0 not a picture");
   openWindow(assets);
-  if (!window_) {
-    fs::remove_all(assets);
-    return;
-  }
+  if (!window_) return;
   openViewer("pano_tham_phra_chan");
   const Rgb pano = readJpeg(fs::path(TG_ASSETS_DIR) / "pano_tham_phra_chan.jpg");
   material().setTexture("_Tex", Texture{"pano_broken"});
@@ -200,7 +191,6 @@ TEST_F(SkyboxWindow, ABrokenPanoramaLeavesTheSkyAsItWasAndIsLoggedOnce) {
   // Still usable: the next good panorama shows.
   material().setTexture("_Tex", Texture{"pano_khao_mek_lom"});
   waitForSky("pano_khao_mek_lom");
-  fs::remove_all(assets);
 }
 
 TEST_F(SkyboxWindow, APanoramaLargerThanTheLimitIsShrunkNotRefused) {

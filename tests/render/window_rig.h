@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/session.h"
 #include "app/window_backend.h"
+#include "log_guard.h"
+#include "scene_queries.h"
+#include "temp_dir.h"
 
 namespace tg::rendertest {
 
@@ -27,16 +31,29 @@ class WindowRig : public ::testing::Test {
     if (!window_) GTEST_SKIP() << "no display opens here: " << error;
     display_ = std::make_unique<app::WindowBackend>(*window_, true);
     app::registerAllTypes(types_);
-    dataDir_ = std::filesystem::temp_directory_path() /
-               ("tg-render-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dataDir_);
+    data_.emplace("tg-render");
+    dataDir_ = data_->path;
   }
+  // A scratch assets directory with the demo's files but `file` (none when empty), which holds
+  // `bytes` instead; removed with the rig.
+  const std::filesystem::path& demoAssetsWith(const std::string& file, std::string_view bytes) {
+    assets_.emplace("tg-render-assets");
+    for (const auto& e : std::filesystem::directory_iterator(TG_ASSETS_DIR))
+      if (e.path().filename() != file)
+        std::filesystem::create_symlink(e.path(), assets_->path / e.path().filename());
+    if (!file.empty()) assets_->write(file, bytes);
+    return assets_->path;
+  }
+  // A scratch assets directory with nothing in it.
+  const std::filesystem::path& emptyAssets() {
+    assets_.emplace("tg-render-no-assets");
+    return assets_->path;
+  }
+
   void TearDown() override {
     session_.reset();
     display_.reset();
     window_.reset();
-    std::filesystem::remove_all(dataDir_);
   }
   app::Session& launch() {
     session_.reset();
@@ -63,6 +80,12 @@ class WindowRig : public ::testing::Test {
   void frames(int n) {
     for (int i = 0; i < n; ++i) session_->frame(1.0 / 60);
   }
+  void seconds(double s) { frames(testsupport::framesIn(s, 1.0 / 60)); }
+  GameObject at(std::string_view path) { return testsupport::at(session_->engine(), path); }
+  template <class T>
+  T& first() {
+    return testsupport::first<T>(session_->engine());
+  }
   int count(const std::vector<std::string>& lines, const std::string& part) const {
     int n = 0;
     for (const auto& l : lines) n += l.find(part) != std::string::npos;
@@ -74,6 +97,9 @@ class WindowRig : public ::testing::Test {
   detail::TypeLibrary types_;
   detail::MemoryLog log_;
   detail::MemoryTrace trace_;
+  testsupport::LogGuard guard_{log_};
+  std::optional<testsupport::TempDir> data_;
+  std::optional<testsupport::TempDir> assets_;
   std::filesystem::path dataDir_;
   // The offline map pack of the rig's launches (none: the map shows its grid).
   std::filesystem::path mapPackDir_;

@@ -71,8 +71,7 @@ TEST_F(WindowRig, CameraPicturesAreUploadedOncePerNewFrame) {
 }
 
 TEST_F(WindowRig, MissingPicturesAreNamedOnceAndTheSceneStillWorks) {
-  const auto empty = std::filesystem::temp_directory_path() / "tg-render-no-assets";
-  std::filesystem::create_directories(empty);
+  const auto empty = emptyAssets();
   openWindow(empty);
   launch();
   frames(20);
@@ -84,7 +83,6 @@ TEST_F(WindowRig, MissingPicturesAreNamedOnceAndTheSceneStillWorks) {
       b->click();
   frames(2);
   EXPECT_EQ(session_->engine().currentIndex(), 1);
-  std::filesystem::remove_all(empty);
 }
 
 TEST_F(WindowRig, MouseIsOneTouchThroughThePointerPath) {

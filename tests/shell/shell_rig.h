@@ -4,7 +4,6 @@
 // inspected between frames.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,44 +18,25 @@
 #include "engine/scene_loader.h"
 #include "platform/ui.h"
 #include "services/preference_store.h"
+#include "session_rig.h"
 
 namespace tg::shelltest {
 
-class Rig {
+class Rig : public testsupport::SessionRig {
  public:
   static constexpr double kDt = 1.0 / 60.0;
   using Value = std::variant<std::string, std::int32_t>;
 
   explicit Rig(const std::vector<app::FieldSetting>& settings = {},
-               const std::filesystem::path& content = TG_TEST_CONTENT_DIR) {
-    std::string dir = (std::filesystem::temp_directory_path() / "tg-shell-XXXXXX").string();
-    EXPECT_NE(mkdtemp(dir.data()), nullptr);
-    dataDir_ = dir;
-    app::registerAllTypes(types_);
+               const std::filesystem::path& content = TG_TEST_CONTENT_DIR)
+      : SessionRig("tg-shell") {
     app::SessionConfig config;
     config.contentDir = content;
-    config.dataDir = dataDir_;
     config.settings = settings;
-    std::vector<std::string> errors;
-    session_ = app::Session::launch(config, types_, log, trace, errors);
-    if (!session_) {
-      std::filesystem::remove_all(dataDir_);
-      throw std::runtime_error(errors.empty() ? "launch failed" : errors.front());
-    }
+    if (!launch(config)) throw std::runtime_error(launchError());
   }
-  ~Rig() {
-    session_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dataDir_, ignored);
-    // The runtime reports failed callbacks, routines and loads in the log as errors.
-    for (const auto& line : log.lines())
-      if (line.starts_with("Error")) ADD_FAILURE() << "log: " << line;
-  }
-  Rig(const Rig&) = delete;
-  Rig& operator=(const Rig&) = delete;
 
-  detail::Engine& engine() { return session_->engine(); }
-  Prefs& prefs() { return session_->store(); }
+  Prefs& prefs() { return session->store(); }
   Screen& screen() { return engine().context().screen; }
   Application& app() { return engine().context().app; }
   Headset& headset() { return engine().context().headset; }
@@ -95,44 +75,23 @@ class Rig {
     EXPECT_EQ(scene(), 1);
   }
 
-  void frames(int n = 1) {
-    for (int i = 0; i < n; ++i) session_->frame(kDt);
-  }
-
-  GameObject at(std::string_view path) {
-    const auto& roots = engine().world().roots();
-    GameObject o = detail::findPath(engine().world(), {roots.data(), roots.size()}, path);
-    EXPECT_TRUE(o) << "no object at " << path;
-    return o;
-  }
   bool shown(std::string_view path) { return at(path).activeInHierarchy(); }
   // Its own flag, for objects under a hidden parent.
   bool on(std::string_view path) { return at(path).activeSelf(); }
   void show(std::string_view path, bool active = true) { at(path).setActive(active); }
 
-  template <class T>
-  T& first() {
-    for (Component* c : engine().world().components())
-      if (auto* t = dynamic_cast<T*>(c)) return *t;
-    throw std::runtime_error("no " + std::string(T::kTypeName) + " in the loaded scene");
-  }
-
   // A press and release at the centre of the object, through the pointer path, in one frame.
   void click(std::string_view path) {
     GameObject o = at(path);
-    const auto& layout = engine().layout();
-    auto r = layout.screenRect(o);
+    const auto r = engine().layout().screenRect(o);
     if (!r) {
       ADD_FAILURE() << path << " is not on a canvas";
       return;
     }
-    const Vec2 p = r->centre();
-    Button* b = layout.buttonAt(p);
-    EXPECT_TRUE(b && b->gameObject() == o)
-        << "the press on " << path << " goes to "
-        << (layout.hitTest(p) ? layout.hitTest(p).path() : "nothing");
-    engine().input().push({detail::InputEvent::Type::PointerDown, p, true});
-    engine().input().push({detail::InputEvent::Type::PointerUp, p, true});
+    std::string problem;
+    EXPECT_TRUE(testsupport::pressPoint(engine(), o, problem)) << problem;
+    // The press goes in even so and lands on whatever covers the button, as a finger's would.
+    testsupport::pushTouch(engine(), r->centre());
     frames(1);
   }
   void backKey() {
@@ -143,23 +102,13 @@ class Rig {
   int scene() { return engine().currentIndex(); }
   std::size_t mark() const { return trace.events().size(); }
   // Platform events equal to the text, from the given mark on.
-  long count(std::string_view event, std::size_t from = 0) const {
-    const auto& e = trace.events();
-    return std::count(e.begin() + static_cast<long>(std::min(from, e.size())), e.end(), event);
-  }
-
-  detail::MemoryLog log;
-  detail::MemoryTrace trace;
+  long count(std::string_view event, std::size_t from = 0) const { return events(event, from); }
 
  private:
   std::unique_ptr<PreferenceStore> reopen() const {
     return PreferenceStore::open(
-        dataDir_, [](std::string_view line) { ADD_FAILURE() << "reopening the store: " << line; });
+        data.path, [](std::string_view line) { ADD_FAILURE() << "reopening the store: " << line; });
   }
-
-  std::filesystem::path dataDir_;
-  detail::TypeLibrary types_;
-  std::unique_ptr<app::Session> session_;
 };
 
 }  // namespace tg::shelltest

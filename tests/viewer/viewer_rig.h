@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +16,7 @@
 #include "platform/rotation.h"
 #include "platform/screen.h"
 #include "platform/skybox.h"
+#include "session_rig.h"
 #include "viewer/camera_rotate.h"
 #include "viewer/camera_touch_rotate.h"
 #include "viewer/demo_scene_manager.h"
@@ -33,25 +32,17 @@ struct RigOptions {
   std::vector<detail::FieldOverride> overrides;
 };
 
-class Rig {
+class Rig : public testsupport::SessionRig {
  public:
   static constexpr double kDt = 1.0 / 60.0;
 
-  explicit Rig(const RigOptions& o = {}) {
-    static std::atomic<int> counter{0};
-    dir = std::filesystem::temp_directory_path() /
-          ("tg-viewer-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    app::registerAllTypes(types);
+  explicit Rig(const RigOptions& o = {}) : SessionRig("tg-viewer") {
     app::SessionConfig config;
     config.contentDir = TG_TEST_CONTENT_DIR;
-    config.dataDir = dir;
     config.platform = o.platform;
     config.gyroscope = o.gyroscope;
-    std::vector<std::string> errors;
-    session = app::Session::launch(config, types, log, trace, errors);
-    if (!session) {
-      ADD_FAILURE() << (errors.empty() ? "launch failed" : errors.front());
+    if (!launch(config)) {
+      ADD_FAILURE() << launchError();
       return;
     }
     Prefs& p = session->store();
@@ -65,41 +56,16 @@ class Rig {
     frames(1);
     EXPECT_EQ(engine().currentIndex(), 4);
   }
-  ~Rig() {
-    session.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  Rig(const Rig&) = delete;
-  Rig& operator=(const Rig&) = delete;
 
-  detail::Engine& engine() { return session->engine(); }
-  void frames(int n = 1) {
-    for (int i = 0; i < n; ++i) session->frame(kDt);
-  }
-  GameObject at(std::string_view path) {
-    const auto& roots = engine().world().roots();
-    GameObject o = detail::findPath(engine().world(), {roots.data(), roots.size()}, path);
-    EXPECT_TRUE(o) << "no object at " << path;
-    return o;
-  }
   bool shown(std::string_view path) { return at(path).activeInHierarchy(); }
-  template <class T>
-  T& first() {
-    for (Component* c : engine().world().components())
-      if (auto* t = dynamic_cast<T*>(c)) return *t;
-    ADD_FAILURE() << "no " << T::kTypeName;
-    throw std::runtime_error("missing component");
-  }
   DemoSceneManager& manager() { return first<DemoSceneManager>(); }
   detail::SimulatedGyroscope& gyro() {
     return *engine().services().find<detail::SimulatedGyroscope>();
   }
   const Material& sky() { return engine().services().find<Skybox>()->material(); }
-  std::size_t logCount(std::string_view line) const {
-    std::size_t n = 0;
-    for (const auto& l : log.lines()) n += l == line;
-    return n;
+  // Log lines equal to the text; they are expected from then on.
+  std::size_t logCount(std::string_view line) {
+    return static_cast<std::size_t>(guard.count([&](std::string_view l) { return l == line; }));
   }
 
   void push(detail::InputEvent::Type type, Vec2 p) {
@@ -121,12 +87,6 @@ class Rig {
   Vec2 centreOf(std::string_view path) { return engine().layout().screenRect(at(path))->centre(); }
   float width() { return static_cast<float>(engine().context().screen.width()); }
   float height() { return static_cast<float>(engine().context().screen.height()); }
-
-  std::filesystem::path dir;
-  detail::TypeLibrary types;
-  detail::MemoryLog log;
-  detail::MemoryTrace trace;
-  std::unique_ptr<app::Session> session;
 };
 
 inline ::testing::AssertionResult Turned(Quat got, Quat want) {

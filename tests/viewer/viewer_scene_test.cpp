@@ -16,7 +16,7 @@ TEST(DemoSceneManager, PanoramaNamedByTheStoreFillsTheSkybox) {
     std::vector<detail::FieldOverride> overrides;
     const char* texture;
     float rotation;
-    std::size_t complaints;
+    long complaints;
   };
   const Case cases[] = {
       {"the third texture", "pano_tham_phra_chan", {}, "pano_tham_phra_chan", 180, 0},
@@ -44,8 +44,8 @@ TEST(DemoSceneManager, PanoramaNamedByTheStoreFillsTheSkybox) {
     Rig rig(o);
     EXPECT_EQ(rig.sky().texture("_Tex").name, c.texture);
     EXPECT_EQ(rig.sky().getFloat("_Rotation"), c.rotation);
-    std::size_t complaints = 0;
-    for (const auto& l : rig.log.lines()) complaints += l.rfind("Error: rotationSkybox", 0) == 0;
+    const long complaints =
+        rig.logged([](std::string_view l) { return l.starts_with("Error: rotationSkybox"); });
     EXPECT_EQ(complaints, c.complaints);
   }
 }
