@@ -9,7 +9,7 @@ void WindowBackend::begin(Trace& trace, Log& log) {
   links_ = std::make_unique<DesktopLinkOpener>(log, trace);
   gyro_ = std::make_unique<detail::SimulatedGyroscope>(trace, gyroscope_);
   window_.screen().bind(&trace);
-  window_.application().bind(&trace, platform_);
+  app_ = std::make_unique<detail::RuntimeApplication>(trace, platform_);
   // Every launch starts at the configured level, as headless; controllers may set another
   // while the first scene starts.
   window_.quality().bind(&trace);

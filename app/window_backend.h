@@ -23,7 +23,7 @@ class WindowBackend final : public detail::Backend {
   std::string_view name() const override { return "window"; }
   void begin(Trace& trace, Log& log) override;
   Screen& screen() override { return window_.screen(); }
-  Application& application() override { return window_.application(); }
+  Application& application() override { return *app_; }
   Audio& audio() override { return window_.audio(); }
   Headset& headset() override { return *headset_; }
   Links& links() override { return *links_; }
@@ -54,6 +54,7 @@ class WindowBackend final : public detail::Backend {
   Trace* trace_ = nullptr;
   Log* log_ = nullptr;
   detail::Engine* engine_ = nullptr;
+  std::unique_ptr<detail::RuntimeApplication> app_;
   std::unique_ptr<detail::SimulatedHeadset> headset_;
   std::unique_ptr<DesktopLinkOpener> links_;
   std::unique_ptr<detail::SimulatedGyroscope> gyro_;

@@ -34,7 +34,6 @@ int runWindow(const Options& options, RunnerConfig config, std::ostream& out, st
     wc.screenWidth = kScriptScreenWidth;
     wc.screenHeight = kScriptScreenHeight;
   }
-  wc.platform = config.session.platform;
   wc.assetsDir = assetsDirFor(options);
   wc.fontFile = options.font;
   std::string problem;

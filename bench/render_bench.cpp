@@ -68,49 +68,40 @@ void BM_MenuFrameHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuFrameHeadless);
 
-void BM_MenuFrameInWindow(benchmark::State& state) {
+// A steady main menu in a window: the frame's cost, and the drawing work it repeats.
+void menuFramesInWindow(benchmark::State& state, bool scripted, const char* name) {
   std::string error;
   auto window = tg::bench::openBenchWindow(error);
   if (!window) return state.SkipWithError(("no display: " + error).c_str());
-  tg::app::WindowBackend display(*window, true);
+  tg::app::WindowBackend display(*window, scripted);
   {
-    Launch l("window");
+    Launch l(name);
     if (!l.start(&display)) return state.SkipWithError("launch failed");
     l.toMenu();
     for (int i = 0; i < 60; ++i) l.session->frame(kDt);
     const auto before = tg::render::counters();
     for (auto _ : state) l.session->frame(kDt);
     const auto after = tg::render::counters();
-    state.counters["uploads"] = benchmark::Counter(
-        static_cast<double>(after.uploads - before.uploads), benchmark::Counter::kAvgIterations);
-    state.counters["shaping"] = benchmark::Counter(
-        static_cast<double>(after.shaping - before.shaping), benchmark::Counter::kAvgIterations);
+    auto perFrame = [](std::uint64_t n) {
+      return benchmark::Counter(static_cast<double>(n), benchmark::Counter::kAvgIterations);
+    };
+    state.counters["uploads"] = perFrame(after.uploads - before.uploads);
+    state.counters["shaping"] = perFrame(after.shaping - before.shaping);
+    state.counters["drawn_per_frame"] = perFrame(after.frames - before.frames);
   }
+}
+
+void BM_MenuFrameInWindow(benchmark::State& state) {
+  menuFramesInWindow(state, true, "window");
 }
 BENCHMARK(BM_MenuFrameInWindow);
 
-// A main menu that nothing changes, in a person's window (drawn only when it changes) beside a
-// script's window (drawn every frame): frames drawn per frame run, and the frame's cost.
-void BM_StaticMenuFrame(benchmark::State& state) {
-  const bool person = state.range(0) == 1;
-  state.SetLabel(person ? "person's window" : "script's window");
-  std::string error;
-  auto window = tg::bench::openBenchWindow(error);
-  if (!window) return state.SkipWithError(("no display: " + error).c_str());
-  tg::app::WindowBackend display(*window, !person);
-  {
-    Launch l(person ? "static-person" : "static-script");
-    if (!l.start(&display)) return state.SkipWithError("launch failed");
-    l.toMenu();
-    for (int i = 0; i < 60; ++i) l.session->frame(kDt);
-    const auto before = tg::render::counters();
-    for (auto _ : state) l.session->frame(kDt);
-    const auto after = tg::render::counters();
-    state.counters["drawn_per_frame"] = benchmark::Counter(
-        static_cast<double>(after.frames - before.frames), benchmark::Counter::kAvgIterations);
-  }
+// A main menu that nothing changes in a person's window, drawn only when it changes, beside
+// the script's window above, which draws every frame.
+void BM_StaticMenuFrameInAPersonsWindow(benchmark::State& state) {
+  menuFramesInWindow(state, false, "person");
 }
-BENCHMARK(BM_StaticMenuFrame)->Arg(0)->Arg(1);
+BENCHMARK(BM_StaticMenuFrameInAPersonsWindow);
 
 // From nothing to the main menu on the screen: window, context, font, store, scenes, the
 // first pictures and texts.

@@ -17,12 +17,12 @@ void HeadlessScreen::setOrientation(Orientation o) {
   trace_.record("orientation " + std::string(orientationName(o)));
 }
 
-void HeadlessApplication::setTargetFrameRate(int fps) {
+void RuntimeApplication::setTargetFrameRate(int fps) {
   fps_ = fps;
   trace_.record("frame-rate " + std::to_string(fps));
 }
 
-void HeadlessApplication::quit() {
+void RuntimeApplication::quit() {
   if (quit_) return;
   quit_ = true;
   trace_.record("quit");

@@ -56,9 +56,11 @@ class HeadlessScreen final : public Screen {
   Orientation orientation_ = Orientation::Portrait;
 };
 
-class HeadlessApplication final : public Application {
+// The app's own settings on any backend: the frame rate asked for and a normal exit asked for,
+// both recorded; the loop that runs the frames reads them. Both backends use it.
+class RuntimeApplication final : public Application {
  public:
-  HeadlessApplication(Trace& trace, PlatformKind kind) : trace_(trace), kind_(kind) {}
+  RuntimeApplication(Trace& trace, PlatformKind kind) : trace_(trace), kind_(kind) {}
   void setTargetFrameRate(int fps) override;
   int targetFrameRate() const override { return fps_; }
   PlatformKind platformKind() const override { return kind_; }
@@ -71,6 +73,7 @@ class HeadlessApplication final : public Application {
   int fps_ = -1;
   bool quit_ = false;
 };
+using HeadlessApplication = RuntimeApplication;
 
 // The runtime's stand-in for the head-mounted kit (no machine here has one): a device load
 // is applied on the next frame, as on a phone. Both backends use it.

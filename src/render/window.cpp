@@ -63,17 +63,6 @@ void WindowScreen::turnWindow(bool toPortrait) {
                         SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
-void WindowApplication::setTargetFrameRate(int fps) {
-  fps_ = fps;
-  if (trace_) trace_->record("frame-rate " + std::to_string(fps));
-}
-
-void WindowApplication::quit() {
-  if (quit_) return;
-  quit_ = true;
-  if (trace_) trace_->record("quit");
-}
-
 void WindowTextInput::begin() {
   SDL_StartTextInput();
 }
@@ -184,7 +173,6 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
                                                    static_cast<float>(std::max(config.width, 1))
                                              : 1.0f;
   w->screen_ = std::make_unique<WindowScreen>(w->window_, ratio, config.screenWidth > 0);
-  w->app_ = std::make_unique<WindowApplication>(config.platform);
   w->audio_ = std::make_unique<WindowAudio>(config.assetsDir);
   w->renderer_ = std::make_unique<Renderer>(config.assetsDir, findThaiFont(config.fontFile));
   w->quality_ = std::make_unique<WindowQuality>(*w->renderer_);

@@ -34,7 +34,6 @@ struct WindowConfig {
   // Its height at that size; the screen keeps the window's shape, so only a width and height
   // of the window's own aspect make sense together.
   int screenHeight = 0;
-  PlatformKind platform = PlatformKind::Mobile;
   std::filesystem::path assetsDir;
   std::filesystem::path fontFile;  // empty: found at run time
   bool hidden = false;
@@ -73,29 +72,6 @@ class WindowScreen final : public Screen {
   Trace* trace_ = nullptr;
   int w_ = 1, h_ = 1;
   Orientation orientation_ = Orientation::Portrait;
-};
-
-// The window's application: the frame rate the loop keeps, and a normal exit on request.
-class WindowApplication final : public Application {
- public:
-  explicit WindowApplication(PlatformKind kind) : kind_(kind) {}
-  void bind(Trace* trace, PlatformKind kind) {
-    trace_ = trace;
-    kind_ = kind;
-    fps_ = -1;
-    quit_ = false;
-  }
-  void setTargetFrameRate(int fps) override;
-  int targetFrameRate() const override { return fps_; }
-  PlatformKind platformKind() const override { return kind_; }
-  void quit() override;
-  bool quitRequested() const override { return quit_; }
-
- private:
-  PlatformKind kind_;
-  Trace* trace_ = nullptr;
-  int fps_ = -1;
-  bool quit_ = false;
 };
 
 // The desktop's input method, open while an input field has the focus.
@@ -137,7 +113,6 @@ class Window {
   ~Window();
 
   WindowScreen& screen() { return *screen_; }
-  WindowApplication& application() { return *app_; }
   WindowTextInput& textInput() { return textInput_; }
   WindowAudio& audio() { return *audio_; }
   Renderer& renderer() { return *renderer_; }
@@ -173,7 +148,6 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   std::unique_ptr<WindowScreen> screen_;
-  std::unique_ptr<WindowApplication> app_;
   WindowTextInput textInput_;
   std::unique_ptr<WindowAudio> audio_;
   std::unique_ptr<Renderer> renderer_;
