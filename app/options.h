@@ -44,6 +44,9 @@ struct Options {
   bool gyroscope = true;
   // --offline: the device reports no internet connection.
   bool offline = false;
+  // --net-frames K: in scripted runs a web answer arrives K frames after the frame it was
+  // sent in would have had it.
+  int netFrames = 0;
 };
 
 // Parses argv; on a bad option returns none and sets error.

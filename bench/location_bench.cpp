@@ -18,7 +18,6 @@
 #include "location/load_data_location.h"
 #include "location/location_manager.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,9 +44,11 @@ const std::string& bigList() {
 
 void BM_ParseMainList(benchmark::State& state) {
   const std::string& text = bigList();
+  // The feed shares the response body it parses, as the map does; the baseline reads it too.
+  const auto body = std::make_shared<const std::string>(text);
   for (auto _ : state) {
     tg::LoadDataLocation feed;
-    feed.takeMainText(text);
+    feed.takeMainText(body);
     feed.fillPins();
     if (feed.pinCount() != 250'000) state.SkipWithError("wrong pin count");
     benchmark::DoNotOptimize(feed.disPin.data());
@@ -176,8 +177,8 @@ void BM_MapFrame10k(benchmark::State& state) {
   app.session->frame(kDt);
   const long before = tg::bench::allocations();
   for (auto _ : state) app.session->frame(kDt);
-  state.counters["allocs/frame"] =
-      static_cast<double>(tg::bench::allocations() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs/frame"] = static_cast<double>(tg::bench::allocations() - before) /
+                                   static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MapFrame10k)->Unit(benchmark::kMicrosecond);
 

@@ -117,17 +117,42 @@ WebRequest WebClient::get(std::string_view url) {
   return response;
 }
 
-void WebClient::poll() {
-  for (auto& [response, error] : failed_) {
-    response->networkError = true;
-    response->error = std::move(error);
+void WebClient::deliver(std::shared_ptr<WebResponse> response) {
+  if (settings_.virtualTime && settings_.deliveryFrames > 0) {
+    held_.emplace_back(std::move(response), settings_.deliveryFrames);
+  } else {
     response->done = true;
   }
-  failed_.clear();
-  if (!multi_ || transfers_.empty()) return;
+}
 
+void WebClient::poll() {
+  // Held completions count down first, so a delay of K frames means K more polls.
+  for (std::size_t i = 0; i < held_.size();) {
+    if (--held_[i].second > 0) {
+      ++i;
+      continue;
+    }
+    held_[i].first->done = true;
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  auto failed = std::move(failed_);
+  failed_.clear();
+  for (auto& [response, error] : failed) {
+    response->networkError = true;
+    response->error = std::move(error);
+    deliver(response);
+  }
+  if (!multi_ || transfers_.empty()) return;
+  if (settings_.virtualTime) {
+    runToCompletion();
+    return;
+  }
   int running = 0;
   curl_multi_perform(asMulti(multi_), &running);
+  finishDone();
+}
+
+void WebClient::finishDone() {
   int queued = 0;
   while (CURLMsg* msg = curl_multi_info_read(asMulti(multi_), &queued)) {
     if (msg->msg != CURLMSG_DONE) continue;
@@ -138,6 +163,16 @@ void WebClient::poll() {
       finish(*t, code);
       release(*t);
     }
+  }
+}
+
+void WebClient::runToCompletion() {
+  // Every transfer ends by itself: curl's connect, low-speed and total limits bound the wait.
+  while (!transfers_.empty()) {
+    int running = 0;
+    curl_multi_perform(asMulti(multi_), &running);
+    finishDone();
+    if (!transfers_.empty()) curl_multi_poll(asMulti(multi_), nullptr, 0, 100, nullptr);
   }
 }
 
@@ -162,7 +197,7 @@ void WebClient::finish(Transfer& t, int curlCode) {
     r.text.clear();
     r.text.shrink_to_fit();
   }
-  r.done = true;
+  deliver(t.response);
 }
 
 void WebClient::release(Transfer& t) {
@@ -183,6 +218,7 @@ void WebClient::sceneUnloading() {
   }
   transfers_.clear();
   failed_.clear();
+  held_.clear();
 }
 
 }  // namespace tg
