@@ -178,7 +178,8 @@ Routine LoadDataLocation::LoadStringMain() {
   WebRequest request = web->get(resolve(pathMainpoint));
   co_await completion(request);
   std::shared_ptr<const std::string> text;
-  if (request->networkError) {
+  // A list cut at the body cap would drop pins silently; the built-in list stands in.
+  if (request->networkError || request->truncated) {
     context().log.write("Error: " + request->error);
     text = std::make_shared<const std::string>(kBuiltinMain);
   } else {
@@ -187,10 +188,13 @@ Routine LoadDataLocation::LoadStringMain() {
   }
   request.reset();
   bool origin = false;
-  if (Jobs* jobs = jobsFor(text->size())) {
-    auto scratch = std::make_shared<LoadDataLocation>();
-    auto ok = std::make_shared<bool>(false);
-    co_await finished(jobs->run([scratch, ok, text] { *ok = scratch->takeMainText(text); }));
+  // Declared at the routine's top level: GCC 12 ends locals of a block around a co_await early.
+  Jobs* jobs = jobsFor(text->size());
+  auto scratch = std::make_shared<LoadDataLocation>();
+  auto ok = std::make_shared<bool>(false);
+  if (jobs != nullptr) {
+    Job job = jobs->run([scratch, ok, text] { *ok = scratch->takeMainText(text); });
+    co_await finished(job);
     positionString = std::move(scratch->positionString);
     loMain = std::move(scratch->loMain);
     latLo = scratch->latLo;
@@ -208,7 +212,8 @@ Routine LoadDataLocation::LoadStringEnvi() {
   WebRequest request = web->get(resolve(pathEnvipoint));
   co_await completion(request);
   std::shared_ptr<const std::string> text;
-  if (request->networkError) {
+  // A list cut at the body cap would drop pins silently; the built-in list stands in.
+  if (request->networkError || request->truncated) {
     context().log.write("Error: " + request->error);
     text = std::make_shared<const std::string>(kBuiltinEnvi);
   } else {
@@ -216,9 +221,11 @@ Routine LoadDataLocation::LoadStringEnvi() {
     text = bodyOf(request);
   }
   request.reset();
-  if (Jobs* jobs = jobsFor(text->size())) {
-    auto scratch = std::make_shared<LoadDataLocation>();
-    co_await finished(jobs->run([scratch, text] { scratch->takeEnviText(text); }));
+  Jobs* jobs = jobsFor(text->size());
+  auto scratch = std::make_shared<LoadDataLocation>();
+  if (jobs != nullptr) {
+    Job job = jobs->run([scratch, text] { scratch->takeEnviText(text); });
+    co_await finished(job);
     enviString = std::move(scratch->enviString);
     namePrefab = std::move(scratch->namePrefab);
     latPrefab = std::move(scratch->latPrefab);
@@ -230,12 +237,14 @@ Routine LoadDataLocation::LoadStringEnvi() {
 
 Routine LoadDataLocation::GetString() {
   co_await seconds(0.5);
-  if (Jobs* jobs = jobsFor(loMain.size() * 8)) {
+  Jobs* jobs = jobsFor(loMain.size() * 8);
+  auto scratch = std::make_shared<LoadDataLocation>();
+  if (jobs != nullptr) {
     // The pins are read on another thread into lists of their own and handed over whole.
-    auto scratch = std::make_shared<LoadDataLocation>();
     scratch->loMain = loMain;
     scratch->count = count;
-    co_await finished(jobs->run([scratch] { scratch->fillPins(); }));
+    Job job = jobs->run([scratch] { scratch->fillPins(); });
+    co_await finished(job);
     loMain = std::move(scratch->loMain);
     count = scratch->count;
     nameMainpiont = std::move(scratch->nameMainpiont);

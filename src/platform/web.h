@@ -17,6 +17,9 @@ struct WebResponse {
   // The body, whatever the status; an error status is not a network error.
   std::string text;
   long status = 0;
+  // The server answered with more than the client keeps: text holds the first part, error
+  // says why. Still an answer, not a network error.
+  bool truncated = false;
 };
 using WebRequest = std::shared_ptr<const WebResponse>;
 

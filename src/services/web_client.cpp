@@ -45,7 +45,10 @@ struct WebClient::Transfer {
 std::size_t WebClient::onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  if (n > t.cap - std::min(t.cap, t.response->text.size())) {
+  const std::size_t room = t.cap - std::min(t.cap, t.response->text.size());
+  if (n > room) {
+    // Keep what fits: an answer over the cap still is an answer.
+    t.response->text.append(data, room);
     t.overCap = true;
     // Any count other than n makes curl abort the transfer.
     return n == 0 ? 1 : 0;
@@ -182,11 +185,18 @@ void WebClient::finish(Transfer& t, int curlCode) {
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   r.status = status;
   const auto code = static_cast<CURLcode>(curlCode);
+  const bool overCap = t.overCap || code == CURLE_FILESIZE_EXCEEDED;
   if (code == CURLE_OK) {
     r.networkError = false;
+  } else if (overCap && status > 0) {
+    // The server answered; the client stopped reading at the cap.
+    r.networkError = false;
+    r.truncated = true;
+    r.error =
+        "Response body larger than the cap of " + std::to_string(settings_.maxBodyBytes) + " bytes";
   } else {
     r.networkError = true;
-    if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    if (overCap) {
       r.error = "Response body larger than the cap of " + std::to_string(settings_.maxBodyBytes) +
                 " bytes";
     } else {

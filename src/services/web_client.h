@@ -23,7 +23,7 @@ struct WebSettings {
   long lowSpeedSeconds = 30;
   // Whole transfer, from start to the last byte.
   long totalTimeoutMs = 120'000;
-  // Largest body kept; a bigger one fails the request rather than being cut short.
+  // Largest body kept; reading stops there and the answer is marked truncated.
   std::size_t maxBodyBytes = 64u << 20;
   // Transfers run at once; the rest wait in curl's queue.
   long maxConnections = 16;
