@@ -11,6 +11,7 @@
 
 #include "app/runner_api.h"
 #include "engine/scene_loader.h"
+#include "platform/input_field.h"
 #include "platform/ui.h"
 
 namespace tg::app {
@@ -105,18 +106,15 @@ class Runner final : public RunnerApi {
     trace_.listener = [this](std::string_view e) { out_ << "    event: " << e << "\n"; };
   }
 
-  int run() {
-    std::ifstream in(script_);
-    if (!in) {
-      err_ << script_.string() << ": cannot read the script\n";
-      return 2;
-    }
+  int run(std::istream& in) {
     if (!launch(0)) return 2;
     std::string line;
     int number = 0;
     int commands = 0;
     while (std::getline(in, line)) {
       ++number;
+      // Editors on some systems start a UTF-8 file with a byte-order mark.
+      if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
       std::string problem;
       auto words = tokenize(line, problem);
       if (!problem.empty()) return fail({2, problem}, number);
@@ -351,6 +349,9 @@ class Runner final : public RunnerApi {
         malformed("pref set KEY int needs a 32-bit number");
       p.setInt(w[2], static_cast<std::int32_t>(*n));
     } else if (w.size() == 5 && w[1] == "set" && w[3] == "text") {
+      // The store holds texts as the app writes them: UTF-8, as `type` demands too.
+      if (!utf8::valid(w[2]) || !utf8::valid(w[4]))
+        malformed("pref set: the key or text is not valid UTF-8");
       p.setString(w[2], w[4]);
     } else if (w.size() == 3 && w[1] == "delete") {
       p.deleteKey(w[2]);
@@ -476,8 +477,18 @@ class Runner final : public RunnerApi {
 
 int runScript(const std::filesystem::path& script, const RunnerConfig& config, std::ostream& out,
               std::ostream& err) {
-  Runner runner(script, config, out, err);
-  return runner.run();
+  std::ifstream in(script);
+  if (!in) {
+    err << script.string() << ": cannot read the script\n";
+    return 2;
+  }
+  return runScript(in, script, config, out, err);
+}
+
+int runScript(std::istream& in, const std::filesystem::path& name, const RunnerConfig& config,
+              std::ostream& out, std::ostream& err) {
+  Runner runner(name, config, out, err);
+  return runner.run(in);
 }
 
 }  // namespace tg::app

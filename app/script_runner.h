@@ -17,5 +17,8 @@ struct RunnerConfig {
 
 int runScript(const std::filesystem::path& script, const RunnerConfig& config, std::ostream& out,
               std::ostream& err);
+// The same over a script held elsewhere (a buffer); name stands for the file in messages.
+int runScript(std::istream& in, const std::filesystem::path& name, const RunnerConfig& config,
+              std::ostream& out, std::ostream& err);
 
 }  // namespace tg::app
