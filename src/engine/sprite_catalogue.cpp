@@ -5,6 +5,11 @@
 
 namespace tg::detail {
 
+bool SpriteCatalogue::plainPictureName(std::string_view name) {
+  return !name.empty() && name.front() != '.' &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 SpriteCatalogue SpriteCatalogue::read(const std::filesystem::path& contentDir,
                                       std::vector<std::string>& errors) {
   SpriteCatalogue cat;
@@ -17,6 +22,12 @@ SpriteCatalogue SpriteCatalogue::read(const std::filesystem::path& contentDir,
     return cat;
   }
   for (const auto& [name, entry] : doc.items()) {
+    if (!plainPictureName(name)) {
+      // The name becomes a file name in the assets directory, and must stay inside it.
+      errors.push_back(file.string() + ": " + name +
+                       ": not a plain picture name (no folders, no leading dot)");
+      continue;
+    }
     const auto size = entry.is_object() ? entry.value("size", nlohmann::json()) : nlohmann::json();
     if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number() ||
         size[0].get<float>() <= 0 || size[1].get<float>() <= 0) {
