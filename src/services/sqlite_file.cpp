@@ -83,6 +83,11 @@ Kind classify(sqlite3* db, const Mark& mark, std::string& reason) {
 }
 
 bool stamp(sqlite3* db, const Mark& mark) {
+  std::int64_t id = 0, version = 0;
+  // Already marked: no write, so an open costs no commit (and no sync).
+  if (integer(db, "PRAGMA application_id", id) && integer(db, "PRAGMA user_version", version) &&
+      id == mark.applicationId && version == mark.version)
+    return true;
   const std::string sql = "PRAGMA application_id=" + std::to_string(mark.applicationId) +
                           "; PRAGMA user_version=" + std::to_string(mark.version) + ";";
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;

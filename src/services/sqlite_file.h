@@ -28,7 +28,7 @@ enum class Kind {
 
 // Classifies an open database; reason says why a file is foreign.
 Kind classify(sqlite3* db, const Mark& mark, std::string& reason);
-// Writes the application id and the schema version.
+// Writes the application id and the schema version, unless the file has them already.
 bool stamp(sqlite3* db, const Mark& mark);
 // "ok", or what SQLite's quick check found (damaged pages, broken indices).
 std::string quickCheck(sqlite3* db);
