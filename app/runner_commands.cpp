@@ -10,6 +10,7 @@ void addServicesCommands(std::vector<RunnerCommand>& commands);
 void addRenderCommands(std::vector<RunnerCommand>& commands);
 void addTapCommands(std::vector<RunnerCommand>& commands);
 void addSurveyCommands(std::vector<RunnerCommand>& commands);
+void addCheckCommands(std::vector<RunnerCommand>& commands);
 
 std::vector<RunnerCommand> extraRunnerCommands() {
   std::vector<RunnerCommand> commands;
@@ -21,6 +22,7 @@ std::vector<RunnerCommand> extraRunnerCommands() {
   addRenderCommands(commands);
   addTapCommands(commands);
   addSurveyCommands(commands);
+  addCheckCommands(commands);
   return commands;
 }
 

@@ -154,6 +154,8 @@ class Runner final : public RunnerApi {
     return read(*f);
   }
   Vec2 screenCentre(GameObject o, const std::string& ref) override { return centreOf(o, ref); }
+  const std::vector<std::string>& logLines() const override { return log_.lines(); }
+  const std::vector<std::string>& events() const override { return trace_.events(); }
 
   const RunnerCommand* extra(const std::string& name) const {
     for (const auto& c : extra_)
@@ -184,10 +186,14 @@ class Runner final : public RunnerApi {
   };
 
   std::optional<FieldRef> fieldRef(const std::string& ref) {
-    const auto dot = ref.find('.');
+    // "Path/To/Object:Component.field": the first such component on that object.
+    const auto colon = ref.find(':');
+    const auto dot = ref.find('.', colon == std::string::npos ? 0 : colon);
     const auto slash = ref.find('/');
-    if (dot == std::string::npos || (slash != std::string::npos && slash < dot)) return {};
-    const std::string typeName = ref.substr(0, dot);
+    if (dot == std::string::npos) return {};
+    if (colon == std::string::npos && slash != std::string::npos && slash < dot) return {};
+    const std::size_t typeStart = colon == std::string::npos ? 0 : colon + 1;
+    const std::string typeName = ref.substr(typeStart, dot - typeStart);
     const ComponentType* type = types_.find(typeName);
     if (!type) return {};
     std::string fieldName = ref.substr(dot + 1);
@@ -203,6 +209,19 @@ class Runner final : public RunnerApi {
     if (!field)
       malformed("unknown reference " + ref + ": " + typeName + " has no field " + fieldName);
     Component* found = nullptr;
+    if (colon != std::string::npos) {
+      const std::string path = ref.substr(0, colon);
+      const auto& roots = engine().world().roots();
+      GameObject o = detail::findPath(engine().world(), {roots.data(), roots.size()}, path);
+      if (!o) malformed("unknown reference " + path);
+      for (Component* c : o.components())
+        if (&c->type() == type) {
+          found = c;
+          break;
+        }
+      if (!found) expected("a " + typeName + " on " + path, "none");
+      return FieldRef{found, field, index, ref};
+    }
     for (Component* c : engine().world().components())
       if (&c->type() == type) {
         found = c;
