@@ -144,6 +144,8 @@ class Runner final : public RunnerApi {
   double dt() const override { return config_.dt; }
   void frames(long n) override {
     for (long i = 0; i < n; ++i) {
+      if (config_.maxFrames > 0 && frames_ >= config_.maxFrames)
+        throw Stop{2, "the script ran out of its " + std::to_string(config_.maxFrames) + " frames"};
       session_->frame(config_.dt);
       ++frames_;
     }

@@ -13,6 +13,8 @@ namespace tg::app {
 struct RunnerConfig {
   SessionConfig session;
   double dt = 1.0 / 60.0;
+  // Frames a script may run in all (0: no limit); past it the script stops with code 2.
+  long maxFrames = 0;
 };
 
 int runScript(const std::filesystem::path& script, const RunnerConfig& config, std::ostream& out,

@@ -471,7 +471,6 @@ GameObject findPath(const World& world, std::span<Node* const> roots, std::strin
 
 bool buildScene(World& world, const TypeLibrary& types, const std::filesystem::path& file,
                 const std::vector<FieldOverride>& overrides, std::vector<std::string>& errors) {
-  const std::size_t before = errors.size();
   std::ifstream in(file);
   if (!in) {
     errors.push_back(file.string() + ": cannot read the scene file");
@@ -479,18 +478,25 @@ bool buildScene(World& world, const TypeLibrary& types, const std::filesystem::p
   }
   std::stringstream whole;
   whole << in.rdbuf();
-  const std::string text = markOverflows(std::move(whole).str());
+  return buildSceneText(world, types, file.string(), std::move(whole).str(), overrides, errors);
+}
+
+bool buildSceneText(World& world, const TypeLibrary& types, const std::string& name,
+                    std::string text, const std::vector<FieldOverride>& overrides,
+                    std::vector<std::string>& errors) {
+  const std::size_t before = errors.size();
+  text = markOverflows(std::move(text));
   json doc;
   SceneSax sax(doc);
   if (!json::sax_parse(text, &sax)) {
-    errors.push_back(file.string() + ": invalid JSON: " + sax.problem);
+    errors.push_back(name + ": invalid JSON: " + sax.problem);
     return false;
   }
   if (!doc.is_object() || !doc.contains("objects")) {
-    errors.push_back(file.string() + ": expected an object with \"objects\"");
+    errors.push_back(name + ": expected an object with \"objects\"");
     return false;
   }
-  Builder b(world, types, file.string(), errors);
+  Builder b(world, types, name, errors);
   b.firstRoot = world.roots().size();
   b.objects(doc["objects"], {}, "");
   b.bindAll(overrides);

@@ -31,7 +31,7 @@ WindowAudio::~WindowAudio() {
 
 void WindowAudio::open(Log& log) {
   if (open_) return;
-  auto tryOpen = [this] {
+  auto tryOpen = [] {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
