@@ -172,29 +172,42 @@ Jobs* LoadDataLocation::jobsFor(std::size_t bytes) const {
   return bytes >= kOffFrameBytes ? context().services.find<Jobs>() : nullptr;
 }
 
+std::shared_ptr<const std::string> LoadDataLocation::answerText(const WebRequest& request,
+                                                                std::string_view builtin,
+                                                                Jobs*& jobs) {
+  // A list cut at the body cap would drop pins silently; the built-in list stands in.
+  if (request->networkError || request->truncated) {
+    context().log.write("Error: " + request->error);
+    jobs = nullptr;
+    return std::make_shared<const std::string>(builtin);
+  }
+  auto text = bodyOf(request);
+  jobs = jobsFor(text->size());
+  // A long answer's log line is put together off the frame too, with the parse.
+  if (jobs == nullptr) context().log.write("Received: " + *text);
+  return text;
+}
+
 Routine LoadDataLocation::LoadStringMain() {
   Web* web = context().services.find<Web>();
   if (web == nullptr) co_return;
   WebRequest request = web->get(resolve(pathMainpoint));
   co_await completion(request);
-  std::shared_ptr<const std::string> text;
-  // A list cut at the body cap would drop pins silently; the built-in list stands in.
-  if (request->networkError || request->truncated) {
-    context().log.write("Error: " + request->error);
-    text = std::make_shared<const std::string>(kBuiltinMain);
-  } else {
-    context().log.write("Received: " + request->text);
-    text = bodyOf(request);
-  }
+  // Declared at the routine's top level: GCC 12 ends locals of a block around a co_await early.
+  Jobs* jobs = nullptr;
+  auto text = answerText(request, kBuiltinMain, jobs);
   request.reset();
   bool origin = false;
-  // Declared at the routine's top level: GCC 12 ends locals of a block around a co_await early.
-  Jobs* jobs = jobsFor(text->size());
   auto scratch = std::make_shared<LoadDataLocation>();
   auto ok = std::make_shared<bool>(false);
+  auto line = std::make_shared<std::string>();
   if (jobs != nullptr) {
-    Job job = jobs->run([scratch, ok, text] { *ok = scratch->takeMainText(text); });
+    Job job = jobs->run([scratch, ok, line, text] {
+      *line = "Received: " + *text;
+      *ok = scratch->takeMainText(text);
+    });
     co_await finished(job);
+    context().log.take(std::move(*line));
     positionString = std::move(scratch->positionString);
     loMain = std::move(scratch->loMain);
     latLo = scratch->latLo;
@@ -211,21 +224,18 @@ Routine LoadDataLocation::LoadStringEnvi() {
   if (web == nullptr) co_return;
   WebRequest request = web->get(resolve(pathEnvipoint));
   co_await completion(request);
-  std::shared_ptr<const std::string> text;
-  // A list cut at the body cap would drop pins silently; the built-in list stands in.
-  if (request->networkError || request->truncated) {
-    context().log.write("Error: " + request->error);
-    text = std::make_shared<const std::string>(kBuiltinEnvi);
-  } else {
-    context().log.write("Received: " + request->text);
-    text = bodyOf(request);
-  }
+  Jobs* jobs = nullptr;
+  auto text = answerText(request, kBuiltinEnvi, jobs);
   request.reset();
-  Jobs* jobs = jobsFor(text->size());
   auto scratch = std::make_shared<LoadDataLocation>();
+  auto line = std::make_shared<std::string>();
   if (jobs != nullptr) {
-    Job job = jobs->run([scratch, text] { scratch->takeEnviText(text); });
+    Job job = jobs->run([scratch, line, text] {
+      *line = "Received: " + *text;
+      scratch->takeEnviText(text);
+    });
     co_await finished(job);
+    context().log.take(std::move(*line));
     enviString = std::move(scratch->enviString);
     namePrefab = std::move(scratch->namePrefab);
     latPrefab = std::move(scratch->latPrefab);

@@ -17,6 +17,7 @@
 #include "location/text_list.h"
 #include "platform/reflect.h"
 #include "platform/routine.h"
+#include "platform/web.h"
 
 namespace tg {
 
@@ -74,6 +75,10 @@ class LoadDataLocation : public Component {
  private:
   // One field of a pin record by `count`; false when a number field is not a number.
   bool takePinField(std::string_view field);
+  // The text an answer gives the parse (the built-in list on a failure), logged as the feed
+  // logs it; jobs is set when the parse and the "Received: " line go off the frame.
+  std::shared_ptr<const std::string> answerText(const WebRequest& request, std::string_view builtin,
+                                                Jobs*& jobs);
   // The jobs service when a text of this size is read off the frame, else null.
   Jobs* jobsFor(std::size_t bytes) const;
   // Where an address is fetched from.
