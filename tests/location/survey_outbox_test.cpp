@@ -31,18 +31,6 @@ TEST(SurveyOutboxStore, RecordsSurviveAnAbruptEndInOrder) {
   EXPECT_LT(waiting[0].id, waiting[1].id);
 }
 
-TEST(SurveyOutboxStore, DamagedFileIsMovedAsideAndReplaced) {
-  TempDir data;
-  std::ofstream(data.path / "survey_outbox.sqlite") << std::string(4096, 'x');
-  std::vector<std::string> reports;
-  auto box =
-      SqliteSurveyOutbox::open(data.path, [&](std::string_view l) { reports.emplace_back(l); });
-  EXPECT_FALSE(box->inMemory());
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_NE(reports[0].find("moved aside"), std::string::npos) << reports[0];
-  EXPECT_NE(box->keep("http://a/1"), 0);
-}
-
 void runSql(const std::filesystem::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -73,6 +61,8 @@ TEST(SurveyOutboxStore, ForeignOrDamagedFilesAreMovedAsideKeepingWhatCanBeRead) 
     // Records of the old file found waiting afterwards: exactly, or at least one but fewer.
     int copied;
   } cases[] = {
+      {"bytes that are no database",
+       [](const auto& f) { std::ofstream(f) << std::string(4096, 'x'); }, 0},
       {"another program's database",
        [](const auto& f) { runSql(f, "CREATE TABLE customers(name TEXT)"); }, 0},
       {"an outbox table of another schema",
