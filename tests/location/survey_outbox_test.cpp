@@ -209,5 +209,20 @@ TEST(SurveyOutboxUpload, AnErrorStatusStillEmptiesTheOutbox) {
   EXPECT_TRUE(rig.outbox->waiting().empty());
 }
 
+// An answer larger than the client keeps is still an answer: the record leaves the outbox and
+// is not sent again.
+TEST(SurveyOutboxUpload, AnAnswerOverTheBodyCapEmptiesTheOutbox) {
+  TempDir data;
+  CollectionServer server;
+  server.answerBytes = 100'000;
+  WebSettings settings;
+  settings.maxBodyBytes = 1000;
+  SurveyRig rig(data.path, server.base(), settings);
+  rig.confirm("site1", "Gate", "0.05");
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 1; }));
+  EXPECT_TRUE(rig.outbox->waiting().empty());
+  EXPECT_EQ(server.received().size(), 1u);
+}
+
 }  // namespace
 }  // namespace tg::surveytest

@@ -50,7 +50,7 @@ class CollectionServer {
                            req.get_param_value("long"), req.get_param_value("name"),
                            req.get_param_value("radius")});
       res.status = status;
-      res.set_content("saved", "text/plain");
+      res.set_content(answerBytes > 0 ? std::string(answerBytes, 's') : "saved", "text/plain");
     });
     if (port == 0) {
       port_ = server_.bind_to_any_port("127.0.0.1");
@@ -72,6 +72,8 @@ class CollectionServer {
     return received_;
   }
   int status = 200;
+  // An answer of this many bytes instead of "saved".
+  std::size_t answerBytes = 0;
 
  private:
   httplib::Server server_;
@@ -89,8 +91,9 @@ inline std::string closedBase() {
 class SurveyRig {
  public:
   // dataDir holds the outbox; it outlives the rig so that a second rig finds what is left.
-  SurveyRig(const std::filesystem::path& dataDir, const std::string& base)
-      : application{trace, PlatformKind::Mobile} {
+  SurveyRig(const std::filesystem::path& dataDir, const std::string& base,
+            WebSettings webSettings = {})
+      : application{trace, PlatformKind::Mobile}, web{trace, webSettings} {
     dir_ = dataDir / "content";
     std::filesystem::create_directories(dir_ / "scenes");
     write("scenes/scenes.json", R"({"build": [{"name": "Start", "file": "empty.json"},
@@ -182,7 +185,7 @@ class SurveyRig {
   detail::HeadlessApplication application;
   detail::HeadlessHeadset headset{trace};
   detail::HeadlessAudio audio{trace};
-  WebClient web{trace};
+  WebClient web;
   std::unique_ptr<SqliteSurveyOutbox> outbox;
   detail::TypeLibrary types;
   std::unique_ptr<detail::Engine> engine;
