@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
   config.session.mapPackDir = mapPack;
   config.session.gpsTrace = options->gpsTrace;
   config.session.gpsSpeed = options->gpsSpeed;
+  // Scripted frames outrun real time; the network keeps pace with them instead of the clock.
+  config.session.virtualTime = options->headless || !options->script.empty();
+  config.session.netFrames = options->netFrames;
   if (options->checkContent) return checkContent(*options, config.session, std::cout);
   if (!options->headless) return runWindow(*options, config, std::cout, std::cerr);
   if (options->script.empty()) {

@@ -15,7 +15,7 @@ const char* usage() {
          "                 [--camera v4l2|none|test[:WxH][:rotN][:mirrored][:broken]]...\n"
          "                 [--deny PERMISSION]...\n"
          "                 [--set SCENE:Component.field=VALUE]... [--no-gyro]\n"
-         "                 [--offline] [--seed N] [--map-pack DIR]\n"
+         "                 [--offline] [--seed N] [--net-frames K] [--map-pack DIR]\n"
          "                 [--gps-trace FILE.nmea|FILE.gpx [--gps-speed X]]\n";
 }
 
@@ -36,6 +36,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.gyroscope = false;
     } else if (a == "--offline") {
       o.offline = true;
+    } else if (a == "--net-frames") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      int k = -1;
+      auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), k);
+      if (ec != std::errc{} || p != v->data() + v->size() || k < 0 || k > 1'000'000) {
+        error = "--net-frames needs a whole number of frames (0 or more), not " + *v;
+        return std::nullopt;
+      }
+      o.netFrames = k;
     } else if (a == "--camera") {
       auto v = value(a);
       if (!v) return std::nullopt;

@@ -53,6 +53,9 @@ struct Options {
   // real time.
   std::filesystem::path gpsTrace;
   double gpsSpeed = 1;
+  // --net-frames K: in scripted runs a web answer arrives K frames after the frame it was
+  // sent in would have had it.
+  int netFrames = 0;
 };
 
 // Parses argv; on a bad option returns none and sets error.

@@ -35,6 +35,9 @@ class RunnerApi {
   virtual FieldValue value(const std::string& ref) = 0;
   // Centre of an object's screen rectangle in pixels.
   virtual Vec2 screenCentre(GameObject object, const std::string& ref) = 0;
+  // Every log line and platform event since the script began, relaunches included.
+  virtual const std::vector<std::string>& logLines() const = 0;
+  virtual const std::vector<std::string>& events() const = 0;
 
   [[noreturn]] static void malformed(const std::string& what) { throw RunnerStop{2, what}; }
   // A finite decimal number of a command line, or a stop naming what needed it.

@@ -12,6 +12,7 @@ void addTapCommands(std::vector<RunnerCommand>& commands);
 void addSurveyCommands(std::vector<RunnerCommand>& commands);
 void addPersonCommands(std::vector<RunnerCommand>& commands);
 void addMapCommands(std::vector<RunnerCommand>& commands);
+void addCheckCommands(std::vector<RunnerCommand>& commands);
 
 std::vector<RunnerCommand> extraRunnerCommands() {
   std::vector<RunnerCommand> commands;
@@ -25,6 +26,7 @@ std::vector<RunnerCommand> extraRunnerCommands() {
   addSurveyCommands(commands);
   addPersonCommands(commands);
   addMapCommands(commands);
+  addCheckCommands(commands);
   return commands;
 }
 

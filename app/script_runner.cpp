@@ -11,6 +11,7 @@
 
 #include "app/runner_api.h"
 #include "engine/scene_loader.h"
+#include "platform/input_field.h"
 #include "platform/ui.h"
 
 namespace tg::app {
@@ -108,18 +109,15 @@ class Runner final : public RunnerApi {
     trace_.listener = [this](std::string_view e) { out_ << "    event: " << e << "\n"; };
   }
 
-  int run() {
-    std::ifstream in(script_);
-    if (!in) {
-      err_ << script_.string() << ": cannot read the script\n";
-      return 2;
-    }
+  int run(std::istream& in) {
     if (!launch(0)) return 2;
     std::string line;
     int number = 0;
     int commands = 0;
     while (std::getline(in, line)) {
       ++number;
+      // Editors on some systems start a UTF-8 file with a byte-order mark.
+      if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
       std::string problem;
       auto words = tokenize(line, problem);
       if (!problem.empty()) return fail({2, problem}, number);
@@ -154,6 +152,8 @@ class Runner final : public RunnerApi {
     // A launch that ended itself (the back key on the first screen) runs no more frames; a
     // restart launches again.
     if (ended_) malformed("the app has ended; restart launches it again");
+    if (config_.maxFrames > 0 && frames_ >= config_.maxFrames)
+      throw Stop{2, "the script ran out of its " + std::to_string(config_.maxFrames) + " frames"};
     session_->frame(dt);
     ++frames_;
     if (!session_->engine().context().app.quitRequested()) return true;
@@ -168,6 +168,8 @@ class Runner final : public RunnerApi {
     return read(*f);
   }
   Vec2 screenCentre(GameObject o, const std::string& ref) override { return centreOf(o, ref); }
+  const std::vector<std::string>& logLines() const override { return log_.lines(); }
+  const std::vector<std::string>& events() const override { return trace_.events(); }
 
   const RunnerCommand* extra(const std::string& name) const {
     for (const auto& c : extra_)
@@ -198,10 +200,14 @@ class Runner final : public RunnerApi {
   };
 
   std::optional<FieldRef> fieldRef(const std::string& ref) {
-    const auto dot = ref.find('.');
+    // "Path/To/Object:Component.field": the first such component on that object.
+    const auto colon = ref.find(':');
+    const auto dot = ref.find('.', colon == std::string::npos ? 0 : colon);
     const auto slash = ref.find('/');
-    if (dot == std::string::npos || (slash != std::string::npos && slash < dot)) return {};
-    const std::string typeName = ref.substr(0, dot);
+    if (dot == std::string::npos) return {};
+    if (colon == std::string::npos && slash != std::string::npos && slash < dot) return {};
+    const std::size_t typeStart = colon == std::string::npos ? 0 : colon + 1;
+    const std::string typeName = ref.substr(typeStart, dot - typeStart);
     const ComponentType* type = types_.find(typeName);
     if (!type) return {};
     std::string fieldName = ref.substr(dot + 1);
@@ -217,6 +223,19 @@ class Runner final : public RunnerApi {
     if (!field)
       malformed("unknown reference " + ref + ": " + typeName + " has no field " + fieldName);
     Component* found = nullptr;
+    if (colon != std::string::npos) {
+      const std::string path = ref.substr(0, colon);
+      const auto& roots = engine().world().roots();
+      GameObject o = detail::findPath(engine().world(), {roots.data(), roots.size()}, path);
+      if (!o) malformed("unknown reference " + path);
+      for (Component* c : o.components())
+        if (&c->type() == type) {
+          found = c;
+          break;
+        }
+      if (!found) expected("a " + typeName + " on " + path, "none");
+      return FieldRef{found, field, index, ref};
+    }
     for (Component* c : engine().world().components())
       if (&c->type() == type) {
         found = c;
@@ -392,6 +411,9 @@ class Runner final : public RunnerApi {
         malformed("pref set KEY int needs a 32-bit number");
       p.setInt(w[2], static_cast<std::int32_t>(*n));
     } else if (w.size() == 5 && w[1] == "set" && w[3] == "text") {
+      // The store holds texts as the app writes them: UTF-8, as `type` demands too.
+      if (!utf8::valid(w[2]) || !utf8::valid(w[4]))
+        malformed("pref set: the key or text is not valid UTF-8");
       p.setString(w[2], w[4]);
     } else if (w.size() == 3 && w[1] == "delete") {
       p.deleteKey(w[2]);
@@ -518,8 +540,18 @@ class Runner final : public RunnerApi {
 
 int runScript(const std::filesystem::path& script, const RunnerConfig& config, std::ostream& out,
               std::ostream& err) {
-  Runner runner(script, config, out, err);
-  return runner.run();
+  std::ifstream in(script);
+  if (!in) {
+    err << script.string() << ": cannot read the script\n";
+    return 2;
+  }
+  return runScript(in, script, config, out, err);
+}
+
+int runScript(std::istream& in, const std::filesystem::path& name, const RunnerConfig& config,
+              std::ostream& out, std::ostream& err) {
+  Runner runner(name, config, out, err);
+  return runner.run(in);
 }
 
 }  // namespace tg::app

@@ -13,9 +13,14 @@ namespace tg::app {
 struct RunnerConfig {
   SessionConfig session;
   double dt = 1.0 / 60.0;
+  // Frames a script may run in all (0: no limit); past it the script stops with code 2.
+  long maxFrames = 0;
 };
 
 int runScript(const std::filesystem::path& script, const RunnerConfig& config, std::ostream& out,
               std::ostream& err);
+// The same over a script held elsewhere (a buffer); name stands for the file in messages.
+int runScript(std::istream& in, const std::filesystem::path& name, const RunnerConfig& config,
+              std::ostream& out, std::ostream& err);
 
 }  // namespace tg::app

@@ -70,9 +70,14 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   // Location services (web requests, location source) are installed here.
   WebSettings webSettings;
   webSettings.internetReachable = !config.offline;
+  webSettings.virtualTime = config.virtualTime;
+  webSettings.deliveryFrames = config.netFrames;
   s->web_ = std::make_unique<WebClient>(trace, webSettings);
   s->engine_->services().install<Web>(*s->web_);
   s->engine_->addFrameService(*s->web_);
+  s->jobs_ = std::make_unique<JobRunner>(config.virtualTime);
+  s->engine_->services().install<Jobs>(*s->jobs_);
+  s->engine_->addFrameService(*s->jobs_);
   s->gps_ = std::make_unique<GpsLocation>(s->engine_->context().clock);
   s->engine_->services().install<LocationService>(*s->gps_);
   s->engine_->addFrameService(*s->gps_);

@@ -9,21 +9,25 @@
 
 #include "app/map_services.h"
 #include "app/options.h"
-#include "engine/engine.h"
-#include "engine/physics_raycast.h"
 #include "engine/content_locator.h"
 #include "engine/backend.h"
 #include "engine/headless_backend.h"
 #include "engine/seeded_random.h"
+#include "engine/engine.h"
+#include "engine/physics_raycast.h"
 #include "engine/simulated_gyroscope.h"
 #include "engine/sprite_catalogue.h"
 #include "engine/timeline_library.h"
 #include "platform/skybox.h"
 #include "services/camera_service.h"
+#include "services/gps_location.h"
+#include "services/job_runner.h"
+#include "services/link_opener.h"
 #include "services/permissions_desktop.h"
 #include "services/preference_store.h"
 #include "services/survey_outbox.h"
 #include "services/gps_location.h"
+#include "services/quality_headless.h"
 #include "services/web_client.h"
 
 namespace tg::app {
@@ -53,6 +57,10 @@ struct SessionConfig {
   std::filesystem::path mapPackDir;
   std::filesystem::path gpsTrace;
   double gpsSpeed = 1;
+  // Scripted and headless runs: web requests and off-frame jobs finish in virtual time
+  // (before the next frame), the web's answers held back netFrames frames more.
+  bool virtualTime = false;
+  int netFrames = 0;
 };
 
 class Session {
@@ -87,6 +95,7 @@ class Session {
   std::unique_ptr<CameraService> cameras_;
   std::unique_ptr<DesktopPermissions> permissions_;
   std::unique_ptr<WebClient> web_;
+  std::unique_ptr<JobRunner> jobs_;
   std::unique_ptr<GpsLocation> gps_;
   std::unique_ptr<MapServices> map_;
   std::unique_ptr<SqliteSurveyOutbox> outbox_;

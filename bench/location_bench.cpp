@@ -3,21 +3,23 @@
 // heap allocations of a steady frame.
 
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alloc_counter.h"
 #include "app/session.h"
 #include "location/load_data_location.h"
 #include "location/location_manager.h"
-
 
 namespace {
 
@@ -45,9 +47,11 @@ const std::string& bigList() {
 
 void BM_ParseMainList(benchmark::State& state) {
   const std::string& text = bigList();
+  // The feed shares the response body it parses, as the map does; the baseline reads it too.
+  const auto body = std::make_shared<const std::string>(text);
   for (auto _ : state) {
     tg::LoadDataLocation feed;
-    feed.takeMainText(text);
+    feed.takeMainText(body);
     feed.fillPins();
     if (feed.pinCount() != 250'000) state.SkipWithError("wrong pin count");
     benchmark::DoNotOptimize(feed.disPin.data());
@@ -176,10 +180,88 @@ void BM_MapFrame10k(benchmark::State& state) {
   app.session->frame(kDt);
   const long before = tg::bench::allocations();
   for (auto _ : state) app.session->frame(kDt);
-  state.counters["allocs/frame"] =
-      static_cast<double>(tg::bench::allocations() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs/frame"] = static_cast<double>(tg::bench::allocations() - before) /
+                                   static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MapFrame10k)->Unit(benchmark::kMicrosecond);
+
+// A list of 1.5 million pins (63 MB, under the 64 MiB body cap) arriving from a loopback server
+// in a running map feed, frames in real time: the longest frame from the request to the last
+// pin, beside the time the same parse takes in one piece on the main thread (what one frame
+// cost when it ran there).
+void BM_LargeListArrival(benchmark::State& state) {
+  constexpr int kBigPins = 1'500'000;
+  const fs::path dir =
+      fs::temp_directory_path() / ("tg-location-bench-big-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "scenes");
+  const std::string text = mainList(kBigPins);
+  httplib::Server server;
+  server.Get("/mainpoint.txt", [&text](const httplib::Request&, httplib::Response& res) {
+    // A type the server does not compress: compressing 63 MB would time the server, not the
+    // feed.
+    res.set_content(text, "application/octet-stream");
+  });
+  server.Get("/envipoint.txt", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("tree01;14.09;99.30", "text/plain");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&server] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  std::ofstream(dir / "scenes" / "scenes.json")
+      << R"({"build": [{"name": "Feed", "file": "feed.json"}]})";
+  std::ofstream(dir / "scenes" / "feed.json")
+      << R"({"objects": [{"name": "Features", "components": [{"type": "LoadDataLocation",
+        "pathMainpoint": ")" +
+             base + R"(/mainpoint.txt", "pathEnvipoint": ")" + base + R"(/envipoint.txt"}]}]})";
+  double longest = 0, inlineMs = 0;
+  for (auto _ : state) {
+    tg::detail::TypeLibrary types;
+    tg::app::registerAllTypes(types);
+    tg::detail::MemoryLog log;
+    tg::detail::MemoryTrace trace;
+    tg::app::SessionConfig c;
+    c.contentDir = dir;
+    c.dataDir = dir / "data";
+    c.cameras = {"none"};
+    std::vector<std::string> errors;
+    auto session = tg::app::Session::launch(c, types, log, trace, errors);
+    if (!session) {
+      state.SkipWithError("the feed did not launch");
+      break;
+    }
+    const tg::LoadDataLocation* feed = nullptr;
+    for (tg::Component* comp : session->engine().world().components())
+      if (auto* f = dynamic_cast<tg::LoadDataLocation*>(comp)) feed = f;
+    for (int frame = 0; frame < 3000 && feed->pinCount() < kBigPins; ++frame) {
+      const auto start = std::chrono::steady_clock::now();
+      session->frame(kDt);
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+      longest = std::max(longest, ms);
+      // Frames at the pace of a 60 Hz screen, so the worker runs beside them as in the app.
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    if (feed->pinCount() != kBigPins) {
+      for (const auto& l : log.lines()) std::fprintf(stderr, "%.200s\n", l.c_str());
+      state.SkipWithError("the pins did not all arrive");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    tg::LoadDataLocation inlineFeed;
+    inlineFeed.takeMainText(std::make_shared<const std::string>(text));
+    inlineFeed.fillPins();
+    inlineMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["inline_parse_ms"] = inlineMs;
+  server.stop();
+  serving.join();
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_LargeListArrival)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

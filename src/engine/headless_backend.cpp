@@ -7,6 +7,11 @@ void MemoryLog::write(std::string_view line) {
   if (listener) listener(line);
 }
 
+void MemoryLog::take(std::string line) {
+  lines_.push_back(std::move(line));
+  if (listener) listener(lines_.back());
+}
+
 void MemoryTrace::record(std::string_view event) {
   events_.emplace_back(event);
   if (listener) listener(event);

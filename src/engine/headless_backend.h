@@ -20,6 +20,7 @@ namespace tg::detail {
 class MemoryLog final : public Log {
  public:
   void write(std::string_view line) override;
+  void take(std::string line) override;
   const std::vector<std::string>& lines() const { return lines_; }
   std::function<void(std::string_view)> listener;
 

@@ -1,6 +1,8 @@
 #include "engine/scene_loader.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,6 +20,124 @@ bool fitsInt32(const json& j) {
          j.get<std::int64_t>() <= INT32_MAX;
 }
 
+// Deeper scene files are refused: the builder walks objects recursively, and a few hundred
+// levels is far beyond any real scene.
+constexpr int kMaxJsonDepth = 1000;
+constexpr int kMaxObjectDepth = 200;
+
+// Texts of numbers beyond the 64-bit float range are rewritten to strings behind this prefix
+// before parsing (the JSON parser would stop at them, without saying where they stand); the
+// parser below turns them into binary values, which JSON text never produces, so the builder
+// can name the field they stand in.
+constexpr std::string_view kOverflowMark = "\\u0001overflow:";
+// The same prefix once parsed.
+constexpr std::string_view kOverflowParsed = "\x01overflow:";
+
+bool beyondDouble(std::string_view token) {
+  double v = 0;
+  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+  if (ec != std::errc::result_out_of_range) return false;
+  // Out of range one way or the other: far too small becomes 0, which the parser takes.
+  const auto e = token.find_first_of("eE");
+  if (e != std::string_view::npos) return e + 1 >= token.size() || token[e + 1] != '-';
+  return !(token.starts_with("0.") || token.starts_with("-0."));
+}
+
+std::string markOverflows(std::string text) {
+  std::string out;
+  bool inString = false;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      continue;
+    }
+    if (c != '-' && !(c >= '0' && c <= '9')) continue;
+    std::size_t j = i;
+    while (j < text.size() && std::strchr("0123456789+-.eE", text[j]) != nullptr && text[j] != 0)
+      ++j;
+    const std::string_view token(text.data() + i, j - i);
+    if (beyondDouble(token)) {
+      out.append(text, copied, i - copied);
+      out += '"';
+      out += kOverflowMark;
+      out += token;
+      out += '"';
+      copied = j;
+    }
+    i = j - 1;
+  }
+  if (copied == 0) return text;
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
+// The document parser, with nesting bounded and the overflow marks turned into binary values.
+class SceneSax {
+ public:
+  explicit SceneSax(json& doc) : dom_(doc, false) {}
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const std::string& s) {
+    return dom_.number_float(v, s);
+  }
+  bool string(json::string_t& v) {
+    if (!v.starts_with(kOverflowParsed)) return dom_.string(v);
+    json::binary_t text(std::vector<std::uint8_t>(v.begin() + kOverflowParsed.size(), v.end()));
+    return dom_.binary(text);
+  }
+  bool binary(json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return deeper() && dom_.start_object(n); }
+  bool key(json::string_t& k) { return dom_.key(k); }
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) { return deeper() && dom_.start_array(n); }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    problem = e.what();
+    return false;
+  }
+  std::string problem;
+
+ private:
+  bool deeper() {
+    if (++depth_ <= kMaxJsonDepth) return true;
+    problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return false;
+  }
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  int depth_ = 0;
+};
+
+// The problem of a value that was a number beyond the 64-bit float range, if it was one.
+std::optional<std::string> overflowed(const json& j, bool deep = false) {
+  if (deep && (j.is_array() || j.is_object())) {
+    // The vectors of positions and rectangles hold their numbers one level down.
+    for (const auto& e : j)
+      if (auto p = overflowed(e, true)) return p;
+  }
+  if (!j.is_binary()) return std::nullopt;
+  const auto& bytes = j.get_binary();
+  return "number " + std::string(bytes.begin(), bytes.end()) +
+         " is beyond the range of a 64-bit float";
+}
+
 struct Pending {
   Component* component;
   std::string objectPath;
@@ -30,12 +150,17 @@ class Builder {
           std::vector<std::string>& errors)
       : world_(world), types_(types), file_(std::move(file)), errors_(errors) {}
 
-  void objects(const json& list, GameObject parent, const std::string& parentPath) {
+  void objects(const json& list, GameObject parent, const std::string& parentPath, int depth = 0) {
     if (!list.is_array()) {
       error(parentPath.empty() ? "objects" : parentPath + ": children", "expected a list");
       return;
     }
-    for (const auto& o : list) object(o, parent, parentPath);
+    if (depth >= kMaxObjectDepth) {
+      error(parentPath + ": children",
+            "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+      return;
+    }
+    for (const auto& o : list) object(o, parent, parentPath, depth);
   }
 
   void bindAll(const std::vector<FieldOverride>& overrides) {
@@ -61,7 +186,7 @@ class Builder {
     return Vec3{j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
   }
 
-  void object(const json& o, GameObject parent, const std::string& parentPath) {
+  void object(const json& o, GameObject parent, const std::string& parentPath, int depth) {
     if (!o.is_object() || !o.contains("name") || !o["name"].is_string()) {
       error(parentPath.empty() ? "objects" : parentPath, "every object needs a \"name\" text");
       return;
@@ -92,11 +217,13 @@ class Builder {
         for (const auto& c : value) component(c, obj, path);
       } else if (key == "children") {
         // Children come after the object's own components, whatever the key order.
+      } else if (auto problem = key != "components" ? overflowed(value, true) : std::nullopt) {
+        error(path, key + ": " + *problem);
       } else {
         error(path, "bad or unknown key \"" + key + "\"");
       }
     }
-    if (o.contains("children")) objects(o["children"], obj, path);
+    if (o.contains("children")) objects(o["children"], obj, path, depth + 1);
   }
 
   void rect(const json& r, Node& n, const std::string& path) {
@@ -177,6 +304,10 @@ class Builder {
   }
 
   std::optional<FieldValue> convert(const json& j, const FieldShape& shape, std::string& problem) {
+    if (auto p = overflowed(j)) {
+      problem = *p;
+      return {};
+    }
     if (shape.array) {
       if (!j.is_array()) {
         problem = "expected a list";
@@ -291,9 +422,9 @@ class Builder {
     const json arg = j.value("arg", json());
     using K = HandlerArg::Kind;
     b.arg.kind = h->arg;
-    const bool ok =
-        (h->arg == K::None && arg.is_null()) || (h->arg == K::Int && fitsInt32(arg)) ||
-        (h->arg == K::Text && arg.is_string()) || (h->arg == K::Bool && arg.is_boolean());
+    const bool ok = (h->arg == K::None && arg.is_null()) || (h->arg == K::Int && fitsInt32(arg)) ||
+                    (h->arg == K::Text && arg.is_string()) ||
+                    (h->arg == K::Bool && arg.is_boolean());
     if (!ok) {
       static const char* kinds[] = {"no argument", "a whole number", "a text", "true or false"};
       problem = handlerName + " takes " + kinds[static_cast<int>(h->arg)];
@@ -340,24 +471,32 @@ GameObject findPath(const World& world, std::span<Node* const> roots, std::strin
 
 bool buildScene(World& world, const TypeLibrary& types, const std::filesystem::path& file,
                 const std::vector<FieldOverride>& overrides, std::vector<std::string>& errors) {
-  const std::size_t before = errors.size();
   std::ifstream in(file);
   if (!in) {
     errors.push_back(file.string() + ": cannot read the scene file");
     return false;
   }
+  std::stringstream whole;
+  whole << in.rdbuf();
+  return buildSceneText(world, types, file.string(), std::move(whole).str(), overrides, errors);
+}
+
+bool buildSceneText(World& world, const TypeLibrary& types, const std::string& name,
+                    std::string text, const std::vector<FieldOverride>& overrides,
+                    std::vector<std::string>& errors) {
+  const std::size_t before = errors.size();
+  text = markOverflows(std::move(text));
   json doc;
-  try {
-    doc = json::parse(in);
-  } catch (const json::parse_error& e) {
-    errors.push_back(file.string() + ": invalid JSON: " + e.what());
+  SceneSax sax(doc);
+  if (!json::sax_parse(text, &sax)) {
+    errors.push_back(name + ": invalid JSON: " + sax.problem);
     return false;
   }
   if (!doc.is_object() || !doc.contains("objects")) {
-    errors.push_back(file.string() + ": expected an object with \"objects\"");
+    errors.push_back(name + ": expected an object with \"objects\"");
     return false;
   }
-  Builder b(world, types, file.string(), errors);
+  Builder b(world, types, name, errors);
   b.firstRoot = world.roots().size();
   b.objects(doc["objects"], {}, "");
   b.bindAll(overrides);

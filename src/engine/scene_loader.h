@@ -25,6 +25,10 @@ struct FieldOverride {
 // the caller then discards what was built.
 bool buildScene(World& world, const TypeLibrary& types, const std::filesystem::path& file,
                 const std::vector<FieldOverride>& overrides, std::vector<std::string>& errors);
+// The same from a scene file's text; name stands for the file in messages.
+bool buildSceneText(World& world, const TypeLibrary& types, const std::string& name,
+                    std::string text, const std::vector<FieldOverride>& overrides,
+                    std::vector<std::string>& errors);
 
 // The object at a path of names from the given roots ("MainCanvas/PopupRoute").
 GameObject findPath(const World& world, std::span<Node* const> roots, std::string_view path);

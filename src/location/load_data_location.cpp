@@ -1,10 +1,13 @@
 #include "location/load_data_location.h"
 
+#include "location/point_number.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "platform/content_files.h"
+#include "platform/jobs.h"
 #include "platform/log.h"
 #include "platform/services.h"
 #include "platform/web.h"
@@ -51,41 +54,16 @@ void LoadDataLocation::describe(TypeBuilder<LoadDataLocation>& t) {
       .field("lonLo", &LoadDataLocation::lonLo);
 }
 
-namespace {
-bool space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-bool digit(char c) {
-  return c >= '0' && c <= '9';
-}
-}  // namespace
-
 std::optional<float> LoadDataLocation::parseNumber(std::string_view f) {
-  // Most fields are bare numbers: no space to trim, no plus sign.
-  if (!f.empty() && (digit(f.front()) || (f.front() == '-' && f.size() > 1 && digit(f[1]))) &&
-      digit(f.back())) {
-    float v = 0;
-    const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
-    if (ec == std::errc{} && end == f.data() + f.size()) return v;
-    return std::nullopt;
-  }
-  while (!f.empty() && space(f.front())) f.remove_prefix(1);
-  while (!f.empty() && space(f.back())) f.remove_suffix(1);
-  bool negative = false;
-  if (!f.empty() && (f.front() == '+' || f.front() == '-')) {
-    negative = f.front() == '-';
-    f.remove_prefix(1);
-  }
-  // Digits or a point must follow: no second sign, no "inf" or "nan", no hexadecimal.
-  if (f.empty() || !(digit(f.front()) || f.front() == '.')) return std::nullopt;
-  float v = 0;
-  const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
-  if (ec != std::errc{} || end != f.data() + f.size()) return std::nullopt;
-  return negative ? -v : v;
+  return parsePointNumber(f);
 }
 
 bool LoadDataLocation::takeMainText(std::string_view text) {
-  positionString = TextList::split(text, ';');
+  return takeMainText(std::make_shared<const std::string>(text));
+}
+
+bool LoadDataLocation::takeMainText(std::shared_ptr<const std::string> text) {
+  positionString = TextList::split(std::move(text), ';');
   for (std::size_t k = 0; k < positionString.size() && k < 2; ++k) {
     // A list origin that is not a number ends the parse here, before any pin.
     auto v = parseNumber(positionString[k]);
@@ -96,42 +74,54 @@ bool LoadDataLocation::takeMainText(std::string_view text) {
   return true;
 }
 
+bool LoadDataLocation::takePinField(std::string_view field) {
+  if (count == 0) {
+    nameMainpiont.emplace_back(field);
+    count = 1;
+    return true;
+  }
+  const auto v = parseNumber(field);
+  if (!v) return false;  // the parse ends at the first field that is not a number
+  switch (count) {
+    case 1:
+      latPin.push_back(*v);
+      count = 2;
+      break;
+    case 2:
+      lonPin.push_back(*v);
+      count = 3;
+      break;
+    default:
+      disPin.push_back(*v);
+      count = 0;
+      break;
+  }
+  return true;
+}
+
 void LoadDataLocation::fillPins() {
   const std::size_t records = loMain.size() / 4 + 1;
-  nameMainpiont.reserve(records);
-  latPin.reserve(records);
-  lonPin.reserve(records);
-  disPin.reserve(records);
-  for (std::size_t index = 0; index < loMain.size(); ++index) {
-    if (!loMain.empty() && loMain.back().empty()) loMain.pop_back();
+  nameMainpiont.reserve(nameMainpiont.size() + records);
+  latPin.reserve(latPin.size() + records);
+  lonPin.reserve(lonPin.size() + records);
+  disPin.reserve(disPin.size() + records);
+  std::size_t index = 0;
+  // Each step drops one empty field at the end of the text; once the last field holds
+  // something no step drops anything more, and the rest is a plain walk.
+  for (; index < loMain.size() && loMain.back().empty(); ++index) {
+    loMain.pop_back();
     if (index >= loMain.size()) return;
-    const std::string_view field = loMain[index];
-    if (count == 0) {
-      nameMainpiont.emplace_back(field);
-      count = 1;
-      continue;
-    }
-    auto v = parseNumber(field);
-    if (!v) return;  // the parse ends at the first field that is not a number
-    switch (count) {
-      case 1:
-        latPin.push_back(*v);
-        count = 2;
-        break;
-      case 2:
-        lonPin.push_back(*v);
-        count = 3;
-        break;
-      default:
-        disPin.push_back(*v);
-        count = 0;
-        break;
-    }
+    if (!takePinField(loMain[index])) return;
   }
+  loMain.each(index, [this](std::string_view field) { return takePinField(field); });
 }
 
 void LoadDataLocation::takeEnviText(std::string_view text) {
-  enviString = TextList::split(text, ';');
+  takeEnviText(std::make_shared<const std::string>(text));
+}
+
+void LoadDataLocation::takeEnviText(std::shared_ptr<const std::string> text) {
+  enviString = TextList::split(std::move(text), ';');
   for (std::size_t k = 0; k < enviString.size(); ++k) {
     if (k % 3 == 0) {
       namePrefab.emplace_back(enviString[k]);
@@ -168,21 +158,64 @@ void LoadDataLocation::onStart() {
   context().log.write("Internet Connected");
 }
 
+namespace {
+// Lists this long are split and read on another thread, so their frame stays short.
+constexpr std::size_t kOffFrameBytes = 256u << 10;
+
+// The body of an answer, shared with the request rather than copied.
+std::shared_ptr<const std::string> bodyOf(const WebRequest& request) {
+  return {request, &request->text};
+}
+}  // namespace
+
+Jobs* LoadDataLocation::jobsFor(std::size_t bytes) const {
+  return bytes >= kOffFrameBytes ? context().services.find<Jobs>() : nullptr;
+}
+
+std::shared_ptr<const std::string> LoadDataLocation::answerText(const WebRequest& request,
+                                                                std::string_view builtin,
+                                                                Jobs*& jobs) {
+  // A list cut at the body cap would drop pins silently; the built-in list stands in.
+  if (request->networkError || request->truncated) {
+    context().log.write("Error: " + request->error);
+    jobs = nullptr;
+    return std::make_shared<const std::string>(builtin);
+  }
+  auto text = bodyOf(request);
+  jobs = jobsFor(text->size());
+  // A long answer's log line is put together off the frame too, with the parse.
+  if (jobs == nullptr) context().log.write("Received: " + *text);
+  return text;
+}
+
 Routine LoadDataLocation::LoadStringMain() {
   Web* web = context().services.find<Web>();
   if (web == nullptr) co_return;
   WebRequest request = web->get(resolve(pathMainpoint));
   co_await completion(request);
-  std::string_view text = kBuiltinMain;
-  if (request->networkError) {
-    context().log.write("Error: " + request->error);
-  } else {
-    context().log.write("Received: " + request->text);
-    text = request->text;
-  }
-  // The lists keep their own copy of the text, so the request can go.
-  const bool origin = takeMainText(text);
+  // Declared at the routine's top level: GCC 12 ends locals of a block around a co_await early.
+  Jobs* jobs = nullptr;
+  auto text = answerText(request, kBuiltinMain, jobs);
   request.reset();
+  bool origin = false;
+  auto scratch = std::make_shared<LoadDataLocation>();
+  auto ok = std::make_shared<bool>(false);
+  auto line = std::make_shared<std::string>();
+  if (jobs != nullptr) {
+    Job job = jobs->run([scratch, ok, line, text] {
+      *line = "Received: " + *text;
+      *ok = scratch->takeMainText(text);
+    });
+    co_await finished(job);
+    context().log.take(std::move(*line));
+    positionString = std::move(scratch->positionString);
+    loMain = std::move(scratch->loMain);
+    latLo = scratch->latLo;
+    lonLo = scratch->lonLo;
+    origin = *ok;
+  } else {
+    origin = takeMainText(std::move(text));
+  }
   if (origin) start(GetString());
 }
 
@@ -191,21 +224,46 @@ Routine LoadDataLocation::LoadStringEnvi() {
   if (web == nullptr) co_return;
   WebRequest request = web->get(resolve(pathEnvipoint));
   co_await completion(request);
-  std::string_view text = kBuiltinEnvi;
-  if (request->networkError) {
-    context().log.write("Error: " + request->error);
-  } else {
-    context().log.write("Received: " + request->text);
-    text = request->text;
-  }
-  // The lists keep their own copy of the text, so the request can go.
-  takeEnviText(text);
+  Jobs* jobs = nullptr;
+  auto text = answerText(request, kBuiltinEnvi, jobs);
   request.reset();
+  auto scratch = std::make_shared<LoadDataLocation>();
+  auto line = std::make_shared<std::string>();
+  if (jobs != nullptr) {
+    Job job = jobs->run([scratch, line, text] {
+      *line = "Received: " + *text;
+      scratch->takeEnviText(text);
+    });
+    co_await finished(job);
+    context().log.take(std::move(*line));
+    enviString = std::move(scratch->enviString);
+    namePrefab = std::move(scratch->namePrefab);
+    latPrefab = std::move(scratch->latPrefab);
+    lonPrefab = std::move(scratch->lonPrefab);
+  } else {
+    takeEnviText(std::move(text));
+  }
 }
 
 Routine LoadDataLocation::GetString() {
   co_await seconds(0.5);
-  fillPins();
+  Jobs* jobs = jobsFor(loMain.size() * 8);
+  auto scratch = std::make_shared<LoadDataLocation>();
+  if (jobs != nullptr) {
+    // The pins are read on another thread into lists of their own and handed over whole.
+    scratch->loMain = loMain;
+    scratch->count = count;
+    Job job = jobs->run([scratch] { scratch->fillPins(); });
+    co_await finished(job);
+    loMain = std::move(scratch->loMain);
+    count = scratch->count;
+    nameMainpiont = std::move(scratch->nameMainpiont);
+    latPin = std::move(scratch->latPin);
+    lonPin = std::move(scratch->lonPin);
+    disPin = std::move(scratch->disPin);
+  } else {
+    fillPins();
+  }
   pinsComplete_ = true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,11 @@
 #include "location/text_list.h"
 #include "platform/reflect.h"
 #include "platform/routine.h"
+#include "platform/web.h"
 
 namespace tg {
+
+class Jobs;
 
 class LoadDataLocation : public Component {
  public:
@@ -55,9 +59,12 @@ class LoadDataLocation : public Component {
   // Splits the main text into positionString, reads the list origin and fills loMain; false
   // when the origin is not a number (the pin lists are then never filled).
   bool takeMainText(std::string_view text);
+  // The same, sharing the text (a response body) instead of copying it.
+  bool takeMainText(std::shared_ptr<const std::string> text);
   // Fills the pin lists from loMain, dropping empty fields at its end one per step.
   void fillPins();
   void takeEnviText(std::string_view text);
+  void takeEnviText(std::shared_ptr<const std::string> text);
   // Pins with every field present: what consumers may read of the four pin lists by one index.
   std::size_t pinCount() const { return std::min({latPin.size(), lonPin.size(), disPin.size()}); }
   // The main list has been parsed into the pin lists (downloaded or built in); stays false when
@@ -69,6 +76,14 @@ class LoadDataLocation : public Component {
   static std::optional<float> parseNumber(std::string_view field);
 
  private:
+  // One field of a pin record by `count`; false when a number field is not a number.
+  bool takePinField(std::string_view field);
+  // The text an answer gives the parse (the built-in list on a failure), logged as the feed
+  // logs it; jobs is set when the parse and the "Received: " line go off the frame.
+  std::shared_ptr<const std::string> answerText(const WebRequest& request, std::string_view builtin,
+                                                Jobs*& jobs);
+  // The jobs service when a text of this size is read off the frame, else null.
+  Jobs* jobsFor(std::size_t bytes) const;
   // Where an address is fetched from.
   std::string resolve(const std::string& address) const;
   std::int32_t count = 0;

@@ -10,6 +10,8 @@ class Log {
  public:
   virtual ~Log() = default;
   virtual void write(std::string_view line) = 0;
+  // The same for a line the log may keep as it is (a 60 MB response), without a copy.
+  virtual void take(std::string line) { write(line); }
 };
 
 // Effects on the platform (scene loads, orientation, frame rate, headset, sounds, links,

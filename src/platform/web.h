@@ -20,6 +20,9 @@ struct WebResponse {
   // The answer's Cache-Control and Expires headers, as sent (empty when absent).
   std::string cacheControl;
   std::string expires;
+  // The server answered with more than the client keeps: text holds the first part, error
+  // says why. Still an answer, not a network error.
+  bool truncated = false;
 };
 using WebRequest = std::shared_ptr<const WebResponse>;
 

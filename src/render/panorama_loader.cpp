@@ -88,11 +88,10 @@ RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::
   const int rc =
       tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), image.pixels.data(),
                     sw, 0, sh, TJPF_RGBA, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE);
-  // A warning (a truncated but mostly readable file) still gives a picture.
-  if (rc != 0 && tjGetErrorCode(tj) == TJERR_FATAL) {
-    error = tjGetErrorStr2(tj);
-    image = {};
-  }
+  // A warning (a truncated but mostly readable file) still gives a picture; the warning is
+  // told all the same.
+  if (rc != 0) error = tjGetErrorStr2(tj);
+  if (rc != 0 && tjGetErrorCode(tj) == TJERR_FATAL) image = {};
   tjDestroy(tj);
   return image;
 }
@@ -334,9 +333,10 @@ bool PanoramaLoader::pump() {
     auto it = entries_.find(d.name);
     if (it == entries_.end()) continue;  // forgotten meanwhile
     Entry& e = it->second;
+    if (!d.error.empty() && log_)
+      log_->write("Broken panorama: " + fileFor(d.name).string() + ": " + d.error);
     if (d.image.empty()) {
       e.state = State::Failed;
-      if (log_) log_->write("Broken panorama: " + fileFor(d.name).string() + ": " + d.error);
       continue;
     }
     e.pending = std::move(d.image);

@@ -56,7 +56,8 @@ struct RgbaImage {
 };
 
 // Decodes a picture file no larger than maxSize on either side (0: no limit); an empty image
-// with the reason when it cannot be read. Safe on any thread.
+// with the reason when it cannot be read; a picture with the decoder's warning when only part
+// of it could be (a truncated file). Safe on any thread.
 // The pixels go into recycled's memory when it is large enough: touching fresh pages of a
 // 128 MB picture costs as much as a third of decoding it.
 RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::string& error,

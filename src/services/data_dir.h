@@ -10,13 +10,4 @@ namespace tg {
 // else ./tourguide-data. The directory is not created here.
 std::filesystem::path defaultDataDir();
 
-struct MovedAside {
-  std::filesystem::path path;
-  std::string error;  // empty on success
-};
-
-// Moves a damaged or foreign SQLite file (and its journal) to FILE.corrupt-TIMESTAMP, never
-// replacing an earlier one.
-MovedAside moveAside(const std::filesystem::path& file);
-
 }  // namespace tg

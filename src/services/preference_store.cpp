@@ -1,12 +1,11 @@
 #include "services/preference_store.h"
 
-#include "services/data_dir.h"
+#include "services/sqlite_file.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -19,6 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFileName = "prefs.sqlite";
+// "TGPR": marks the file as this app's preference store.
+constexpr std::string_view kTables[] = {"prefs"};
+constexpr sqlite_file::Mark kMark{0x54475052, 1, kTables};
 
 std::string errnoText(int error) {
   return std::error_code(error, std::generic_category()).message();
@@ -69,7 +71,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const fs::path& dataDir, 
   AttachResult result = store->attach(store->file_.string(), flags);
   if (result.outcome == Attach::Damaged) {
     store->detach();
-    const MovedAside aside = moveAside(store->file_);
+    const sqlite_file::Aside aside = sqlite_file::moveAside(store->file_);
     if (!aside.error.empty()) {
       store->runInMemory(store->file_, "it is damaged (" + result.reason +
                                            ") and could not be moved aside to " +
@@ -121,11 +123,13 @@ PreferenceStore::AttachResult PreferenceStore::attach(const std::string& locatio
   };
   Stmt stmt;
 
-  if ((rc = prepare("PRAGMA quick_check", stmt)) != SQLITE_OK) return failure(rc);
-  if ((rc = sqlite3_step(stmt.get())) != SQLITE_ROW) return failure(rc);
-  if (std::string verdict = text(stmt.get(), 0); verdict != "ok") {
+  if (std::string verdict = sqlite_file::quickCheck(db); verdict != "ok") {
     return {Attach::Damaged, "integrity check: " + verdict};
   }
+  // Another program's database at our path is not ours to write into.
+  std::string foreign;
+  const sqlite_file::Kind kind = sqlite_file::classify(db, kMark, foreign);
+  if (kind == sqlite_file::Kind::Foreign) return {Attach::Damaged, foreign};
 
   if ((rc = prepare("PRAGMA table_info(prefs)", stmt)) != SQLITE_OK) return failure(rc);
   std::vector<std::pair<std::string, int>> columns;  // name, position in the primary key
@@ -170,6 +174,8 @@ PreferenceStore::AttachResult PreferenceStore::attach(const std::string& locatio
   }
   if (rc != SQLITE_DONE) return failure(rc);
   stmt.reset();
+  // Marked only once it has proved to be ours, so a file moved aside stays as it was found.
+  if (!sqlite_file::stamp(db, kMark)) return failure(sqlite3_errcode(db));
 
   if ((rc = prepare("INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)", upsert_)) !=
       SQLITE_OK) {

@@ -1,8 +1,9 @@
 #include "services/survey_outbox.h"
 
+#include "services/sqlite_file.h"
+
 #include <sqlite3.h>
 
-#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -28,13 +29,13 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::string asideName(const fs::path& file) {
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return file.string() + ".corrupt-" + stamp;
+// "TGSO": marks the file as this app's survey outbox.
+constexpr std::string_view kTables[] = {"outbox"};
+constexpr sqlite_file::Mark kMark{0x5447534F, 1, kTables};
+
+bool isDamage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 }  // namespace
@@ -54,26 +55,58 @@ bool SqliteSurveyOutbox::attach(const std::string& location, std::string& reason
   damaged = false;
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  auto fail = [&](std::string why, bool isDamaged) {
+    reason = std::move(why);
+    damaged = isDamaged;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    return false;
+  };
   int rc =
       sqlite3_open_v2(location.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db_, 2000);
-    // Every record is its own transaction; EXTRA also syncs the directory after the journal
-    // goes, so a commit that returned stays committed through a power cut.
+  if (rc != SQLITE_OK)
+    return fail(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), isDamage(rc));
+  sqlite3_busy_timeout(db_, 2000);
+  // Every record is its own transaction; EXTRA also syncs the directory after the journal
+  // goes, so a commit that returned stays committed through a power cut.
+  rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;", nullptr, nullptr,
+                    nullptr);
+  if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isDamage(rc));
+  // A damaged page would fail some later keep() or waiting() with records at stake; it is
+  // cheaper to find it now.
+  if (std::string verdict = sqlite_file::quickCheck(db_); verdict != "ok")
+    return fail("integrity check: " + verdict, true);
+  std::string foreign;
+  const sqlite_file::Kind kind = sqlite_file::classify(db_, kMark, foreign);
+  if (kind == sqlite_file::Kind::Foreign) return fail(foreign, true);
+  if (kind == sqlite_file::Kind::Fresh) {
     rc = sqlite3_exec(db_,
-                      "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;"
-                      "CREATE TABLE IF NOT EXISTS outbox ("
+                      "CREATE TABLE outbox ("
                       " id INTEGER PRIMARY KEY AUTOINCREMENT, request TEXT NOT NULL);",
                       nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isDamage(rc));
   }
-  if (rc == SQLITE_OK) return true;
-  reason = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-  const int primary = rc & 0xff;
-  sqlite3_close_v2(db_);
-  db_ = nullptr;
-  // Only a damaged file is worth moving aside; an unusable place stays unusable.
-  damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-  return false;
+  if (!Statement(db_, "SELECT id, request FROM outbox LIMIT 0"))
+    return fail("the outbox table does not have the expected columns", true);
+  if (!sqlite_file::stamp(db_, kMark)) return fail(sqlite3_errmsg(db_), false);
+  return true;
+}
+
+std::size_t SqliteSurveyOutbox::copyReadable(const fs::path& aside) {
+  sqlite3* old = nullptr;
+  std::size_t copied = 0;
+  if (sqlite3_open_v2(aside.c_str(), &old, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    // A plain scan in the order kept; at a damaged page the scan stops with what it had.
+    Statement select(old, "SELECT request FROM outbox");
+    while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
+      if (sqlite3_column_type(select.get(), 0) != SQLITE_TEXT) continue;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+      const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(select.get(), 0));
+      if (keep(std::string_view(text, bytes)) != 0) ++copied;
+    }
+  }
+  sqlite3_close_v2(old);
+  return copied;
 }
 
 std::unique_ptr<SqliteSurveyOutbox> SqliteSurveyOutbox::open(const fs::path& dataDir,
@@ -86,13 +119,19 @@ std::unique_ptr<SqliteSurveyOutbox> SqliteSurveyOutbox::open(const fs::path& dat
   bool damaged = false;
   if (box->attach(box->file_.string(), reason, damaged)) return box;
   if (damaged) {
-    // Renamed, never deleted: the records in it can still be recovered by hand.
-    const std::string aside = asideName(box->file_);
-    fs::rename(box->file_, aside, ec);
-    if (!ec) {
-      box->tell("Survey outbox " + box->file_.string() + " was damaged (" + reason +
-                "); moved aside to " + aside);
-      if (box->attach(box->file_.string(), reason, damaged)) return box;
+    // Renamed, never deleted; the records still readable in it go on waiting in the new one.
+    const sqlite_file::Aside aside = sqlite_file::moveAside(box->file_);
+    if (aside.error.empty()) {
+      const std::string why = reason;
+      if (box->attach(box->file_.string(), reason, damaged)) {
+        const std::size_t copied = box->copyReadable(aside.path);
+        box->tell("Survey outbox " + box->file_.string() + " was damaged (" + why +
+                  "); moved aside to " + aside.path.string() + "; " + std::to_string(copied) +
+                  " waiting records copied into a fresh outbox");
+        return box;
+      }
+    } else {
+      reason += "; it could not be moved aside: " + aside.error;
     }
   }
   box->tell("Survey outbox " + box->file_.string() + " cannot be used (" + reason +

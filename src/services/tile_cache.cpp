@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "services/data_dir.h"
+#include "services/sqlite_file.h"
 
 namespace tg {
 
@@ -112,7 +112,7 @@ std::unique_ptr<TileCache> TileCache::open(const std::filesystem::path& dataDir,
     if (c->prepare(problem)) return c;
     c->close();
     if (attempt == 1) break;
-    const MovedAside aside = moveAside(file);
+    const sqlite_file::Aside aside = sqlite_file::moveAside(file);
     if (!aside.error.empty()) {
       c->tell_("Map tile cache: " + file.string() + ": " + problem +
                " and could not be moved aside: " + aside.error + "; tiles are not kept");

@@ -45,7 +45,10 @@ struct WebClient::Transfer {
 std::size_t WebClient::onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  if (n > t.cap - std::min(t.cap, t.response->text.size())) {
+  const std::size_t room = t.cap - std::min(t.cap, t.response->text.size());
+  if (n > room) {
+    // Keep what fits: an answer over the cap still is an answer.
+    t.response->text.append(data, room);
     t.overCap = true;
     // Any count other than n makes curl abort the transfer.
     return n == 0 ? 1 : 0;
@@ -143,17 +146,42 @@ WebRequest WebClient::get(std::string_view url) {
   return response;
 }
 
-void WebClient::poll() {
-  for (auto& [response, error] : failed_) {
-    response->networkError = true;
-    response->error = std::move(error);
+void WebClient::deliver(std::shared_ptr<WebResponse> response) {
+  if (settings_.virtualTime && settings_.deliveryFrames > 0) {
+    held_.emplace_back(std::move(response), settings_.deliveryFrames);
+  } else {
     response->done = true;
   }
-  failed_.clear();
-  if (!multi_ || transfers_.empty()) return;
+}
 
+void WebClient::poll() {
+  // Held completions count down first, so a delay of K frames means K more polls.
+  for (std::size_t i = 0; i < held_.size();) {
+    if (--held_[i].second > 0) {
+      ++i;
+      continue;
+    }
+    held_[i].first->done = true;
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  auto failed = std::move(failed_);
+  failed_.clear();
+  for (auto& [response, error] : failed) {
+    response->networkError = true;
+    response->error = std::move(error);
+    deliver(response);
+  }
+  if (!multi_ || transfers_.empty()) return;
+  if (settings_.virtualTime) {
+    runToCompletion();
+    return;
+  }
   int running = 0;
   curl_multi_perform(asMulti(multi_), &running);
+  finishDone();
+}
+
+void WebClient::finishDone() {
   int queued = 0;
   while (CURLMsg* msg = curl_multi_info_read(asMulti(multi_), &queued)) {
     if (msg->msg != CURLMSG_DONE) continue;
@@ -167,17 +195,34 @@ void WebClient::poll() {
   }
 }
 
+void WebClient::runToCompletion() {
+  // Every transfer ends by itself: curl's connect, low-speed and total limits bound the wait.
+  while (!transfers_.empty()) {
+    int running = 0;
+    curl_multi_perform(asMulti(multi_), &running);
+    finishDone();
+    if (!transfers_.empty()) curl_multi_poll(asMulti(multi_), nullptr, 0, 100, nullptr);
+  }
+}
+
 void WebClient::finish(Transfer& t, int curlCode) {
   WebResponse& r = *t.response;
   long status = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   r.status = status;
   const auto code = static_cast<CURLcode>(curlCode);
+  const bool overCap = t.overCap || code == CURLE_FILESIZE_EXCEEDED;
   if (code == CURLE_OK) {
     r.networkError = false;
+  } else if (overCap && status > 0) {
+    // The server answered; the client stopped reading at the cap.
+    r.networkError = false;
+    r.truncated = true;
+    r.error =
+        "Response body larger than the cap of " + std::to_string(settings_.maxBodyBytes) + " bytes";
   } else {
     r.networkError = true;
-    if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    if (overCap) {
       r.error = "Response body larger than the cap of " + std::to_string(settings_.maxBodyBytes) +
                 " bytes";
     } else {
@@ -188,7 +233,7 @@ void WebClient::finish(Transfer& t, int curlCode) {
     r.text.clear();
     r.text.shrink_to_fit();
   }
-  r.done = true;
+  deliver(t.response);
 }
 
 void WebClient::release(Transfer& t) {
@@ -209,6 +254,7 @@ void WebClient::sceneUnloading() {
   }
   transfers_.clear();
   failed_.clear();
+  held_.clear();
 }
 
 }  // namespace tg

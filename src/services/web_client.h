@@ -27,13 +27,18 @@ struct WebSettings {
   long lowSpeedSeconds = 30;
   // Whole transfer, from start to the last byte.
   long totalTimeoutMs = 120'000;
-  // Largest body kept; a bigger one fails the request rather than being cut short.
+  // Largest body kept; reading stops there and the answer is marked truncated.
   std::size_t maxBodyBytes = 64u << 20;
   // Transfers run at once; the rest wait in curl's queue.
   long maxConnections = 16;
   bool internetReachable = true;
   // Sent with every http and https request: this app's name and version.
   std::string userAgent = "tourguide/" TG_VERSION;
+  // Virtual time (scripted and headless runs): each poll waits until every transfer has
+  // finished (within the limits above), so a request sent in frame N is complete before
+  // frame N+1; deliveryFrames holds each completion back that many more frames.
+  bool virtualTime = false;
+  int deliveryFrames = 0;
 };
 
 class WebClient final : public Web, public FrameService {
@@ -55,7 +60,7 @@ class WebClient final : public Web, public FrameService {
   // Every transfer in flight is dropped; its request is never completed.
   void sceneUnloading() override;
 
-  std::size_t inFlight() const { return transfers_.size() + failed_.size(); }
+  std::size_t inFlight() const { return transfers_.size() + failed_.size() + held_.size(); }
   bool busy() const override { return inFlight() > 0; }
   const WebSettings& settings() const { return settings_; }
 
@@ -64,6 +69,11 @@ class WebClient final : public Web, public FrameService {
   static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
   static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
   void finish(Transfer& t, int curlCode);
+  // Marks the response complete now, or after deliveryFrames more polls in virtual time.
+  void deliver(std::shared_ptr<WebResponse> response);
+  void runToCompletion();
+  // Completes the transfers curl reports finished.
+  void finishDone();
   void release(Transfer& t);
 
   Trace& trace_;
@@ -72,6 +82,8 @@ class WebClient final : public Web, public FrameService {
   std::vector<std::unique_ptr<Transfer>> transfers_;
   // Requests that failed before reaching curl; completed on the next poll, like the others.
   std::vector<std::pair<std::shared_ptr<WebResponse>, std::string>> failed_;
+  // Completed responses waiting out their delivery frames, with the polls still to go.
+  std::vector<std::pair<std::shared_ptr<WebResponse>, int>> held_;
 };
 
 }  // namespace tg

@@ -51,6 +51,24 @@ TEST(SceneLoader, EveryFieldKindIsTakenFromTheFile) {
   EXPECT_EQ(k.stops, (std::vector<GameObject>{rig.at("Root/Target"), rig.at("Root")}));
 }
 
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Root with `depth` levels of children named C below it.
+std::string nested(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    open += R"(, "children": [{"name": "C")";
+    close += "}]";
+  }
+  return R"({"objects": [{"name": "Root")" + open + close + "}]}";
+}
+
+constexpr int kMaxObjectDepth = 200;
+
 TEST(SceneLoader, EachFaultIsReportedAsOneExactLine) {
   struct Case {
     const char* fault;
@@ -114,6 +132,18 @@ TEST(SceneLoader, EachFaultIsReportedAsOneExactLine) {
        "objects: every object needs a \"name\" text"},
       {"child without a name", R"({"objects": [{"name": "Root", "children": [{"name": 3}]}]})",
        "Root: every object needs a \"name\" text"},
+      {"float beyond the double range", withKinds(R"("ratio": 1e400)"),
+       "Root: Kinds.ratio: number 1e400 is beyond the range of a 64-bit float"},
+      {"beyond the double range in a list", withKinds(R"("names": ["a", -2e999])"),
+       "Root: Kinds.names: entry 1: number -2e999 is beyond the range of a 64-bit float"},
+      {"beyond the double range in a position",
+       R"({"objects": [{"name": "Root", "position": [0, 1e400, 0]}]})",
+       "Root: position: number 1e400 is beyond the range of a 64-bit float"},
+      {"objects nested too deep", nested(300),
+       "Root" + repeat("/C", kMaxObjectDepth - 1) + ": children: objects nested deeper than " +
+           std::to_string(kMaxObjectDepth) + " levels"},
+      {"JSON nested too deep", "{\"objects\": " + repeat("[", 5000) + repeat("]", 5000) + "}",
+       "invalid JSON: nested deeper than 1000 levels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

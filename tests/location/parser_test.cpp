@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -107,10 +108,32 @@ TEST(Numbers, AcceptOnlyPlainDecimals) {
                {"+-1", std::nullopt},
                {"1.2.3", std::nullopt},
                {"1,5", std::nullopt},
-               {"1e999", std::nullopt},
+               // Beyond the float range: still numbers, at the nearest float.
+               {"1e999", FLT_MAX},
+               {"3.4028236e38", FLT_MAX},
+               {"-1e400", -FLT_MAX},
+               {"1e-50", 0.0f},
+               {"-1e-50", -0.0f},
+               {"1e-40", 1e-40f},
+               // Plain fields with many digits and halfway cases agree with the standard
+               // conversion (16777217 lies exactly between two floats).
+               {"16777217", 16777216.0f},
+               {"16777219", 16777220.0f},
+               {"14.0911884307861", 14.0911884307861f},
+               {"99.3058776855469", 99.3058776855469f},
+               {"0.000000000000000001", 1e-18f},
                {"12abc", std::nullopt}};
   for (const auto& c : cases)
     EXPECT_EQ(LoadDataLocation::parseNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(MainList, NumbersBeyondTheFloatRangeKeepLaterPins) {
+  LoadDataLocation feed;
+  ASSERT_TRUE(feed.takeMainText("14;99;A;1e-50;3.4028236e38;1;B;2;3;0.05"));
+  feed.fillPins();
+  EXPECT_EQ(feed.nameMainpiont, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(feed.latPin, (std::vector<float>{0.0f, 2.0f}));
+  EXPECT_EQ(feed.lonPin, (std::vector<float>{FLT_MAX, 3.0f}));
 }
 
 TEST(EnvironmentList, BuiltInGivesThirteenObjectsInOrder) {

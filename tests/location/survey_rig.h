@@ -51,7 +51,7 @@ class CollectionServer {
                            req.get_param_value("long"), req.get_param_value("name"),
                            req.get_param_value("radius")});
       res.status = status;
-      res.set_content("saved", "text/plain");
+      res.set_content(answerBytes > 0 ? std::string(answerBytes, 's') : "saved", "text/plain");
     });
     if (port == 0) {
       port_ = server_.bind_to_any_port("127.0.0.1");
@@ -73,6 +73,8 @@ class CollectionServer {
     return received_;
   }
   int status = 200;
+  // An answer of this many bytes instead of "saved".
+  std::size_t answerBytes = 0;
 
  private:
   httplib::Server server_;
@@ -90,9 +92,12 @@ inline std::string closedBase() {
 class SurveyRig : public testsupport::HeadlessRig {
  public:
   // dataDir holds the outbox; it outlives the rig so that a second rig finds what is left.
+  SurveyRig(const std::filesystem::path& dataDir, const std::string& base, WebSettings webSettings)
+      : SurveyRig(dataDir, base, true, std::move(webSettings)) {}
   // withFix false: the device GPS is read and reports none.
-  SurveyRig(const std::filesystem::path& dataDir, const std::string& base, bool withFix = true)
-      : content_("tg-survey-content"), withFix_(withFix) {
+  SurveyRig(const std::filesystem::path& dataDir, const std::string& base, bool withFix = true,
+            WebSettings webSettings = {})
+      : web{trace, webSettings}, content_("tg-survey-content"), withFix_(withFix) {
     content_.sceneList({{"Start", "empty.json"}, {"Menu", "empty.json"}, {"Map", "map.json"}});
     content_.scene("empty.json", R"({"objects": []})");
     content_.scene("map.json", scene(base, withFix).dump(1));
@@ -172,7 +177,7 @@ class SurveyRig : public testsupport::HeadlessRig {
     manager().OnConfirmLocation();
   }
 
-  WebClient web{trace};
+  WebClient web;
   std::unique_ptr<SqliteSurveyOutbox> outbox;
 
  private:

@@ -240,6 +240,32 @@ std::filesystem::path writeJpeg(const std::string& name, int w, int h) {
   return file;
 }
 
+TEST_F(SkyboxWindow, ATruncatedPanoramaShowsWhatDecodedAndIsLogged) {
+  const fs::path assets = fs::temp_directory_path() / ("tg-sky-cut-" + std::to_string(::getpid()));
+  fs::remove_all(assets);
+  fs::create_directories(assets);
+  for (const auto& e : fs::directory_iterator(TG_ASSETS_DIR))
+    fs::create_symlink(e.path(), assets / e.path().filename());
+  {
+    std::ifstream in(fs::path(TG_ASSETS_DIR) / "pano_khao_mek_lom.jpg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(assets / "pano_cut.jpg", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  openWindow(assets);
+  if (!window_) {
+    fs::remove_all(assets);
+    return;
+  }
+  openViewer("pano_tham_phra_chan");
+  material().setTexture("_Tex", Texture{"pano_cut"});
+  waitForSky("pano_cut");
+  const std::string prefix = "Broken panorama: " + (assets / "pano_cut.jpg").string() + ": ";
+  int logged = 0;
+  for (const auto& line : log_.lines()) logged += line.starts_with(prefix) ? 1 : 0;
+  EXPECT_EQ(logged, 1);
+  fs::remove_all(assets);
+}
+
 TEST(PanoramaDecoding, JpegDecodesToRgbaAndShrinksToTheLimit) {
   const auto file = writeJpeg("tg-grad-", 512, 256);
   struct Case {

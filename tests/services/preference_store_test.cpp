@@ -311,6 +311,18 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndReplacedByAFreshStore) {
                 "CREATE TABLE prefs(name TEXT, setting INTEGER); INSERT INTO prefs VALUES('a', 1)");
        },
        true},
+      {"another program's database",
+       [](const fs::path& file) {
+         runSql(file, "CREATE TABLE customers(name TEXT); INSERT INTO customers VALUES('a')");
+       },
+       false},
+      {"another application's id",
+       [](const fs::path& file) {
+         runSql(file,
+                "PRAGMA application_id=1234;"
+                "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID");
+       },
+       false},
       {"a value the store never writes",
        [](const fs::path& file) {
          runSql(file,

@@ -234,20 +234,23 @@ TEST_F(WebClientTest, TimeLimitsEndSlowAndStalledTransfers) {
   }
 }
 
-TEST_F(WebClientTest, BodyOverTheCapFailsAndNamesTheCap) {
+TEST_F(WebClientTest, BodyOverTheCapIsAnAnswerCutAtTheCap) {
   tg::WebSettings settings;
   settings.maxBodyBytes = 1000;
   auto& web = client(settings);
   for (const char* path : {"/big", "/big-chunked"}) {
     SCOPED_TRACE(path);
     const auto r = fetch(web, server.url(path));
-    EXPECT_TRUE(r.networkError);
+    EXPECT_FALSE(r.networkError);
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(r.status, 200);
     EXPECT_NE(r.error.find("cap of 1000 bytes"), std::string::npos) << r.error;
-    EXPECT_EQ(r.text, "");
+    EXPECT_LE(r.text.size(), 1000u);
   }
   settings.maxBodyBytes = 5000;
   const auto exact = fetch(client(settings), server.url("/big"));
   EXPECT_FALSE(exact.networkError) << exact.error;
+  EXPECT_FALSE(exact.truncated);
   EXPECT_EQ(exact.text.size(), 5000u);
 }
 
@@ -323,3 +326,26 @@ TEST_F(WebClientTest, RequestOutlivesItsClient) {
 }
 
 }  // namespace
+
+TEST_F(WebClientTest, VirtualTimeCompletesEveryRequestAtTheNextPoll) {
+  for (int delay : {0, 1, 3}) {
+    SCOPED_TRACE(delay);
+    tg::WebSettings settings;
+    settings.virtualTime = true;
+    settings.deliveryFrames = delay;
+    auto& web = client(settings);
+    auto answer = web.get(server.url("/echo?n=7"));
+    auto refused = web.get("http://127.0.0.1:" + std::to_string(closedPort()) + "/x");
+    auto rejected = web.get("gopher://127.0.0.1/");
+    for (int poll = 0; poll < delay; ++poll) {
+      web.poll();
+      EXPECT_FALSE(answer->done || refused->done || rejected->done) << "poll " << poll;
+    }
+    web.poll();
+    ASSERT_TRUE(answer->done && refused->done && rejected->done);
+    EXPECT_EQ(answer->text, "7");
+    EXPECT_TRUE(refused->networkError);
+    EXPECT_TRUE(rejected->networkError);
+    EXPECT_EQ(web.inFlight(), 0u);
+  }
+}
