@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "drawing.h"
+#include "render/jpeg_codec.h"
 
 namespace {
 
@@ -104,10 +105,22 @@ int main(int argc, char** argv) {
       else
         tg::assets::draw(picture, name, entry, fonts);
       const auto file = outDir / (name + (panorama ? ".jpg" : ".png"));
-      const int rc = panorama ? IMG_SaveJPG(picture.surface(), file.c_str(), 90)
-                              : IMG_SavePNG(picture.surface(), file.c_str());
-      if (rc != 0) {
-        std::cerr << file.string() << ": " << IMG_GetError() << "\n";
+      std::string error;
+      if (panorama) {
+        // Restart markers after every row of blocks let the viewer decode it on all cores.
+        const SDL_Surface* s = picture.surface();
+        const auto jpeg = tg::render::encodeJpeg(static_cast<const std::uint8_t*>(s->pixels), s->w,
+                                                 s->h, static_cast<std::size_t>(s->pitch), 90,
+                                                 error);
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(jpeg.data()),
+                  static_cast<std::streamsize>(jpeg.size()));
+        if (jpeg.empty() || !out) error = error.empty() ? "cannot be written" : error;
+      } else if (IMG_SavePNG(picture.surface(), file.c_str()) != 0) {
+        error = IMG_GetError();
+      }
+      if (!error.empty()) {
+        std::cerr << file.string() << ": " << error << "\n";
         ++failures;
       }
     }
