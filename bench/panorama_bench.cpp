@@ -4,6 +4,7 @@
 // which must draw the skybox once per eye and upload nothing. Runs under SDL's offscreen driver.
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
@@ -350,6 +351,27 @@ BENCHMARK(BM_ViewerFramesWhileLoading8k)
     ->Args({3, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The 8k panorama turning a little every frame, drawn at a quality level: level 2 draws
+// without multisampling, the baseline for levels 3 and 5, whose samples smooth the UI's and
+// the 3D objects' edges (the sky has none).
+void BM_RotatingFrame8k(benchmark::State& state) {
+  Viewer v;
+  if (!v.open(static_cast<int>(state.range(0))))
+    return state.SkipWithError(("no viewer: " + v.error).c_str());
+  v.material().setTexture("_Tex", tg::Texture{"pano_bench_8k"});
+  if (v.waitFor("pano_bench_8k") < 0) return state.SkipWithError("the panorama never showed");
+  float turn = 0;
+  for (auto _ : state) {
+    turn += 0.5f;
+    v.material().setFloat("_Rotation", turn);
+    v.session->frame(kDt);
+    glFinish();
+  }
+  state.counters["samples"] = v.window->renderer().samplesInUse();
+}
+BENCHMARK(BM_RotatingFrame8k)->ArgName("level")->Arg(2)->Arg(3)->Arg(5)->Unit(
+    benchmark::kMillisecond);
 
 // A steady frame of the viewer in the headset mode: the skybox draw calls and uploads per
 // frame are counted (targets: 2 and 0).
