@@ -20,7 +20,6 @@
 #include "location/load_data_location.h"
 #include "location/location_manager.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -154,9 +153,9 @@ struct MapLaunch {
     for (int i = 0; i < 240; ++i) {
       const auto f0 = std::chrono::steady_clock::now();
       session->frame(kDt);
-      placeSeconds = std::max(
-          placeSeconds,
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count());
+      placeSeconds =
+          std::max(placeSeconds,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count());
     }
     for (tg::Component* comp : session->engine().world().components())
       if (auto* m = dynamic_cast<tg::LocationManager*>(comp)) manager = m;
@@ -189,13 +188,18 @@ void BM_MapFrame(benchmark::State& state) {
   app.session->frame(kDt);
   const long before = tg::bench::allocations();
   for (auto _ : state) app.session->frame(kDt);
-  state.counters["allocs/frame"] =
-      static_cast<double>(tg::bench::allocations() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs/frame"] = static_cast<double>(tg::bench::allocations() - before) /
+                                   static_cast<double>(state.iterations());
   state.counters["ns/pin"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MapFrame)->ArgName("pins")->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)
+BENCHMARK(BM_MapFrame)
+    ->ArgName("pins")
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
     ->Unit(benchmark::kMicrosecond);
 
 // The same frame while the visitor walks: the location changes every frame, so every distance
@@ -213,7 +217,12 @@ void BM_MapFrameWalking(benchmark::State& state) {
       static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MapFrameWalking)->ArgName("pins")->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)
+BENCHMARK(BM_MapFrameWalking)
+    ->ArgName("pins")
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
     ->Unit(benchmark::kMicrosecond);
 
 // Launching the map and placing its N markers (target at 100,000: 1 s for the placement):
@@ -232,8 +241,15 @@ void BM_PlaceMarkers(benchmark::State& state) {
   state.counters["launch_ms"] = launch * 1000 / n;
   state.counters["place_ms"] = place * 1000 / n;
 }
-BENCHMARK(BM_PlaceMarkers)->ArgName("pins")->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlaceMarkers)
+    ->ArgName("pins")
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -22,8 +22,8 @@
 
 #include "app/session.h"
 #include "app/window_display.h"
-#include "platform/skybox.h"
 #include "platform/quality.h"
+#include "platform/skybox.h"
 #include "render/jpeg_codec.h"
 #include "render/panorama_loader.h"
 #include "render/skybox_renderer.h"
@@ -96,9 +96,10 @@ const fs::path& bigPanorama(bool restarts = true) {
     fs::create_directories(benchDir());
     const fs::path f = benchDir() / (marked ? "pano_bench_8k.jpg" : "pano_bench_8k_plain.jpg");
     std::ofstream(f, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    std::fprintf(stderr, "panorama: %dx%d, %zu bytes, %s, %d decoding threads\n", W, H,
-                 jpeg.size(), marked ? "restart markers" : "no restart markers",
+        .write(reinterpret_cast<const char*>(jpeg.data()),
+               static_cast<std::streamsize>(jpeg.size()));
+    std::fprintf(stderr, "panorama: %dx%d, %zu bytes, %s, %d decoding threads\n", W, H, jpeg.size(),
+                 marked ? "restart markers" : "no restart markers",
                  tg::render::jpegDecodeThreads(jpeg));
     return f;
   };
@@ -370,8 +371,12 @@ void BM_RotatingFrame8k(benchmark::State& state) {
   }
   state.counters["samples"] = v.window->renderer().samplesInUse();
 }
-BENCHMARK(BM_RotatingFrame8k)->ArgName("level")->Arg(2)->Arg(3)->Arg(5)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_RotatingFrame8k)
+    ->ArgName("level")
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond);
 
 // A steady frame of the viewer in the headset mode: the skybox draw calls and uploads per
 // frame are counted (targets: 2 and 0).

@@ -1,9 +1,9 @@
 #include "render/jpeg_codec.h"
 
 // jpeglib.h needs FILE declared first.
-#include <cstdio>
 #include <jpeglib.h>
 #include <turbojpeg.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <csetjmp>
@@ -31,16 +31,18 @@ void failEncoding(j_common_ptr c) {
 // Where a baseline JPEG's restart intervals start and end, and how they map onto rows.
 struct RestartLayout {
   int width = 0, height = 0;
-  int mcuHeight = 0;     // pixel rows per row of blocks
+  int mcuHeight = 0;  // pixel rows per row of blocks
   int mcusPerRow = 0;
-  int interval = 0;      // blocks per restart interval
-  int rowStep = 0;       // rows of blocks between two restarts that begin a row
-  std::size_t sofHeight = 0;  // offset of the frame header's height
-  std::size_t scanData = 0;   // first byte of the compressed data
+  int interval = 0;                     // blocks per restart interval
+  int rowStep = 0;                      // rows of blocks between two restarts that begin a row
+  std::size_t sofHeight = 0;            // offset of the frame header's height
+  std::size_t scanData = 0;             // first byte of the compressed data
   std::vector<std::size_t> begin, end;  // of each interval's compressed data
 };
 
-int be16(const std::vector<unsigned char>& b, std::size_t at) { return b[at] << 8 | b[at + 1]; }
+int be16(const std::vector<unsigned char>& b, std::size_t at) {
+  return b[at] << 8 | b[at + 1];
+}
 
 // Reads the headers and finds every restart marker; false when the file cannot be split at
 // rows (progressive, several scans, no or unaligned restart markers, or damaged).
@@ -137,7 +139,9 @@ tjscalingfactor scaleFor(int w, int h, int maxSize) {
   return best;
 }
 
-unsigned decoderThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned decoderThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
 
 // Strips of whole restart groups, one per thread; none when the file cannot be split.
 int stripCount(const RestartLayout& l, tjscalingfactor f) {
@@ -155,8 +159,8 @@ std::vector<unsigned char> stripFile(const std::vector<unsigned char>& b, const 
                                      int row0, int row1, int& pixelRows) {
   const long long mcus = static_cast<long long>(l.mcusPerRow);
   const auto first = static_cast<std::size_t>(row0 * mcus / l.interval);
-  const auto last =
-      std::min(l.begin.size(), static_cast<std::size_t>((row1 * mcus + l.interval - 1) / l.interval));
+  const auto last = std::min(l.begin.size(),
+                             static_cast<std::size_t>((row1 * mcus + l.interval - 1) / l.interval));
   pixelRows = std::min(l.height, row1 * l.mcuHeight) - row0 * l.mcuHeight;
   std::size_t size = l.scanData + 2 * (last - first) + 2;
   for (std::size_t i = first; i < last; ++i) size += l.end[i] - l.begin[i];
@@ -272,8 +276,9 @@ RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::
     return image;
   }
   int w = 0, h = 0, sub = 0, colours = 0;
-  const bool header = tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()),
-                                          &w, &h, &sub, &colours) == 0;
+  const bool header =
+      tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &sub,
+                          &colours) == 0;
   if (!header || w <= 0 || h <= 0) error = tjGetErrorStr2(tj);
   tjDestroy(tj);
   if (!header || w <= 0 || h <= 0) return image;

@@ -2,7 +2,8 @@
 // Panorama textures by name. A texture is decoded on a loader thread the first time it is
 // asked for (JPEG straight to RGBA at the scale the size limit calls for; other formats through
 // SDL_image), shrunk to the size limit (the GPU's or the quality level's) when bigger, and then
-// uploaded a band or more per frame within a time budget, so no frame stalls on it. A file that cannot be decoded is logged once and never tried again.
+// uploaded a band or more per frame within a time budget, so no frame stalls on it. A file that
+// cannot be decoded is logged once and never tried again.
 
 #include <epoxy/gl.h>
 
@@ -22,8 +23,8 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "render/rgba_image.h"
 #include "render/renderer.h"
+#include "render/rgba_image.h"
 
 namespace tg::render {
 

@@ -109,9 +109,9 @@ int main(int argc, char** argv) {
       if (panorama) {
         // Restart markers after every row of blocks let the viewer decode it on all cores.
         const SDL_Surface* s = picture.surface();
-        const auto jpeg = tg::render::encodeJpeg(static_cast<const std::uint8_t*>(s->pixels), s->w,
-                                                 s->h, static_cast<std::size_t>(s->pitch), 90,
-                                                 error);
+        const auto jpeg =
+            tg::render::encodeJpeg(static_cast<const std::uint8_t*>(s->pixels), s->w, s->h,
+                                   static_cast<std::size_t>(s->pitch), 90, error);
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(jpeg.data()),
                   static_cast<std::streamsize>(jpeg.size()));
