@@ -209,6 +209,41 @@ BENCHMARK(BM_DecodeVersusDjpeg)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// One band of an 8192x4096 panorama (8192x1026 RGBA, 33.6 MB) sent to the GPU: allocated
+// with its pixels, as the loader does (arg 1), or allocated empty and then filled 4 MiB at a
+// time (arg 0, the baseline); then drawn from once, so the driver cannot defer the work.
+void BM_UploadBand(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  tg::render::WindowConfig wc;
+  wc.hidden = true;
+  wc.assetsDir = TG_ASSETS_DIR;
+  std::string error;
+  auto window = tg::render::Window::open(wc, error);
+  if (!window) return state.SkipWithError(("no window: " + error).c_str());
+  constexpr int W = 8192, H = 1026;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(W) * H * 4, 90);
+  const bool withPixels = state.range(0) != 0;
+  for (auto _ : state) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (withPixels) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      const int rows = (4 << 20) / (W * 4);
+      for (int y = 0; y < H; y += rows)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, W, std::min(rows, H - y), GL_RGBA,
+                        GL_UNSIGNED_BYTE, px.data() + static_cast<std::size_t>(y) * W * 4);
+    }
+    glFinish();
+    glDeleteTextures(1, &t);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * px.size()));
+}
+BENCHMARK(BM_UploadBand)->ArgName("with_pixels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A launch in a hidden window whose assets are the demo's plus the big panorama.
 struct Viewer {
   tg::detail::TypeLibrary types;
@@ -280,6 +315,7 @@ struct Viewer {
       next = t0 + std::chrono::microseconds(16667);
       session->frame(kDt);
       longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t0).count());
+      if (getenv("TG_DEBUG_FRAMES")) std::fprintf(stderr, "frame %d %.2f ms up=%llu\n", i, std::chrono::duration<double>(Clock::now() - t0).count()*1000, (unsigned long long)tg::render::counters().uploads);
       if (sky().shown() == name && !sky().loading()) {
         if (frames) *frames = i + 1;
         return longest;

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -143,14 +145,16 @@ unsigned decoderThreads() {
   return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
-// Strips of whole restart groups, one per thread; none when the file cannot be split.
+// Strips of whole restart groups, taken in order by the threads: a few per thread, so the rows
+// from the top are complete early and an uneven strip holds no thread up. None when the file
+// cannot be split.
 int stripCount(const RestartLayout& l, tjscalingfactor f) {
   const int rows = (l.height + l.mcuHeight - 1) / l.mcuHeight;
   const int groups = (rows + l.rowStep - 1) / l.rowStep;
   // Every strip but the last must start at a whole row of the scaled picture.
   if ((l.mcuHeight * l.rowStep * f.num) % f.denom != 0) return 0;
-  const int strips = std::min<int>(static_cast<int>(decoderThreads()), groups);
-  return strips >= 2 ? strips : 0;
+  if (decoderThreads() < 2 || groups < 2) return 0;
+  return std::min(groups, 64);
 }
 
 // A complete JPEG of the rows of blocks [row0, row1): the same headers with the strip's height,
@@ -268,7 +272,7 @@ int jpegDecodeThreads(const std::vector<unsigned char>& bytes) {
 }
 
 RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::string& error,
-                     PixelBuffer recycled) {
+                     PixelBuffer recycled, const DecodeProgress& progress) {
   RgbaImage image;
   tjhandle tj = tjInitDecompress();
   if (!tj) {
@@ -298,29 +302,49 @@ RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::
       image = {};
     return image;
   }
-  // Each thread decodes its own strip into its own rows (and faults in their pages).
+  // Each thread decodes strips into their own rows (and faults in their pages), taking the
+  // next strip from the top as it finishes one.
   const int rows = (l.height + l.mcuHeight - 1) / l.mcuHeight;
   const int groups = (rows + l.rowStep - 1) / l.rowStep;
+  auto firstRow = [&](int s) { return groups * s / strips * l.rowStep; };
+  auto scaledTop = [&](int s) {
+    return static_cast<int>(static_cast<long long>(firstRow(s)) * l.mcuHeight * f.num / f.denom);
+  };
   std::vector<std::string> errors(static_cast<std::size_t>(strips));
-  std::vector<char> ok(static_cast<std::size_t>(strips), 0);
-  auto decodeStrip = [&](int s) {
-    const int row0 = groups * s / strips * l.rowStep;
-    const int row1 = std::min(rows, groups * (s + 1) / strips * l.rowStep);
-    int pixelRows = 0;
-    const std::vector<unsigned char> file = stripFile(bytes, l, row0, row1, pixelRows);
-    const std::size_t top = static_cast<std::size_t>(row0) * l.mcuHeight * f.num / f.denom;
-    ok[static_cast<std::size_t>(s)] =
-        decodeWhole(file.data(), file.size(), image.pixels.data() + top * pitch, image.width,
-                    TJSCALED(pixelRows, f), errors[static_cast<std::size_t>(s)]);
+  std::vector<char> ok(static_cast<std::size_t>(strips), 0), finished(ok);
+  std::atomic<int> next{0};
+  std::mutex told;
+  int complete = 0;  // strips finished from the top
+  auto work = [&] {
+    for (int s; (s = next.fetch_add(1)) < strips;) {
+      const int row1 = std::min(rows, firstRow(s + 1));
+      int pixelRows = 0;
+      const std::vector<unsigned char> file = stripFile(bytes, l, firstRow(s), row1, pixelRows);
+      const auto i = static_cast<std::size_t>(s);
+      ok[i] = decodeWhole(file.data(), file.size(),
+                          image.pixels.data() + static_cast<std::size_t>(scaledTop(s)) * pitch,
+                          image.width, TJSCALED(pixelRows, f), errors[i]);
+      if (!progress) continue;
+      std::lock_guard lock(told);
+      finished[i] = 1;
+      const int before = complete;
+      while (complete < strips && finished[static_cast<std::size_t>(complete)] &&
+             ok[static_cast<std::size_t>(complete)])
+        ++complete;
+      if (complete > before) progress(image, complete == strips ? image.height : scaledTop(complete));
+    }
   };
   std::vector<std::thread> workers;
-  for (int s = 1; s < strips; ++s) workers.emplace_back(decodeStrip, s);
-  decodeStrip(0);
+  const int threads = std::min(strips, static_cast<int>(decoderThreads()));
+  for (int t = 1; t < threads; ++t) workers.emplace_back(work);
+  work();
   for (auto& t : workers) t.join();
   for (int s = 0; s < strips; ++s)
     if (!ok[static_cast<std::size_t>(s)]) {
       error = errors[static_cast<std::size_t>(s)];
-      return {};
+      // Empty, but the memory stays with the caller: rows told may still be read.
+      image.width = image.height = 0;
+      return image;
     }
   return image;
 }

@@ -86,7 +86,7 @@ RgbaImage fitInto(RgbaImage image, int maxSize) {
 }
 
 RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::string& error,
-                        PixelBuffer recycled) {
+                        PixelBuffer recycled, const DecodeProgress& progress) {
   std::vector<unsigned char> bytes;
   if (!readFile(file, bytes)) {
     error = "cannot be read";
@@ -97,11 +97,18 @@ RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::str
     return {};
   }
   const bool jpeg = bytes[0] == 0xFF && bytes[1] == 0xD8;
-  RgbaImage image =
-      jpeg ? decodeJpeg(bytes, maxSize, error, std::move(recycled)) : decodeOther(file, error);
+  // Rows are final as they are decoded only when no shrinking follows.
+  const DecodeProgress told = [&](const RgbaImage& partial, int rows) {
+    if (progress && (maxSize <= 0 || (partial.width <= maxSize && partial.height <= maxSize)))
+      progress(partial, rows);
+  };
+  RgbaImage image = jpeg ? decodeJpeg(bytes, maxSize, error, std::move(recycled), told)
+                         : decodeOther(file, error);
   if (image.empty()) {
     if (error.empty()) error = "not a picture";
-    return {};
+    // The memory goes back on the caller's thread: rows told may still be read there.
+    image.width = image.height = 0;
+    return image;
   }
   return fitInto(std::move(image), maxSize);
 }
@@ -156,8 +163,15 @@ void PanoramaLoader::work() {
     int maxSize = 0;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      wake_.wait(lock, [this] { return quit_ || !queue_.empty() || !trash_.empty(); });
       if (quit_) return;
+      if (!trash_.empty()) {
+        std::vector<PixelBuffer> gone;
+        gone.swap(trash_);
+        lock.unlock();
+        gone.clear();
+        continue;
+      }
       name = std::move(queue_.front());
       queue_.pop_front();
       maxSize = maxSize_;
@@ -170,8 +184,14 @@ void PanoramaLoader::work() {
         name == "." || name == "..")
       d.error = "not a picture name";
     else
-      d.image = decodePicture(fileFor(name), maxSize, d.error);
+      d.image = decodePicture(fileFor(name), maxSize, d.error, {},
+                              [this, &name](const RgbaImage& image, int rows) {
+                                std::lock_guard lock(mutex_);
+                                partial_[name] = {image.pixels.data(), image.width, image.height,
+                                                  rows};
+                              });
     std::lock_guard lock(mutex_);
+    partial_.erase(name);
     done_.push_back(std::move(d));
   }
 }
@@ -197,24 +217,42 @@ PanoramaLoader::State PanoramaLoader::state(std::string_view name) const {
   return it == entries_.end() ? State::Unknown : it->second.state;
 }
 
+void PanoramaLoader::layOut(Entry& e, int width, int height) {
+  PanoramaTexture& p = e.texture;
+  if (p.width == width && p.height == height) return;
+  release(e);
+  p.width = width;
+  p.height = height;
+  p.bands = std::min(PanoramaTexture::kMaxBands, p.height);
+  p.bandRows = (p.height + p.bands - 1) / p.bands;
+  p.bands = (p.height + p.bandRows - 1) / p.bandRows;
+  e.uploadBand = 0;
+}
+
 bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
   PanoramaTexture& p = e.texture;
+  const bool decoded = !e.pending.empty();
+  const std::uint8_t* pixels = decoded ? e.pending.pixels.data() : e.partial.pixels;
+  const int rows = decoded ? p.height : e.partial.rows;
+  if (!pixels) return true;
   const std::size_t row = static_cast<std::size_t>(p.width) * 4;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   while (e.uploadBand < p.bands) {
-    // At least one band a frame, more while the frame's time allows.
-    if (sent && Clock::now() - start >= budget_) return true;
     const int b = e.uploadBand;
     const int first = std::max(0, b * p.bandRows - 1);
     const int last = std::min(p.height, (b + 1) * p.bandRows + 1);
+    if (last > rows) return true;  // still decoding
+    // At least one band a frame, another while the frame's time allows one more like the last.
+    if (sent && Clock::now() - start + lastBand_ > budget_) return true;
+    const Clock::time_point t0 = Clock::now();
     GpuTexture& t = p.band[b];
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     // Allocated with its pixels: an empty allocation first would be filled with zeros for
     // nothing, which costs a software driver more than the copy itself.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, last - first, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 e.pending.pixels.data() + row * static_cast<std::size_t>(first));
+                 pixels + row * static_cast<std::size_t>(first));
     // One level only: the skybox never needs mipmaps, and building them would stall a frame.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -229,9 +267,18 @@ bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
     ++counters().uploads;
     ++e.uploadBand;
     sent = true;
+    lastBand_ = Clock::now() - t0;
   }
-  // The driver holds its own copy now: the decoded picture's memory goes back at once.
+  if (!decoded) return true;
+  // The driver holds its own copy now: the decoded picture's memory goes back at once, on the
+  // loader thread, since unmapping 128 MB takes a frame's while.
+  {
+    std::lock_guard lock(mutex_);
+    trash_.push_back(std::move(e.pending.pixels));
+  }
+  wake_.notify_one();
   e.pending = {};
+  e.partial = {};
   e.state = State::Ready;
   return false;
 }
@@ -242,30 +289,30 @@ bool PanoramaLoader::pump() {
   {
     std::lock_guard lock(mutex_);
     finished.swap(done_);
+    for (auto& [name, e] : entries_)
+      if (auto it = partial_.find(name); it != partial_.end() && e.state == State::Loading)
+        e.partial = it->second;
   }
   for (Done& d : finished) {
     auto it = entries_.find(d.name);
     if (it == entries_.end()) continue;  // forgotten meanwhile
     Entry& e = it->second;
     if (d.image.empty()) {
+      release(e);
       e.state = State::Failed;
+      e.partial = {};
       if (log_) log_->write("Broken panorama: " + fileFor(d.name).string() + ": " + d.error);
       continue;
     }
+    layOut(e, d.image.width, d.image.height);
     e.pending = std::move(d.image);
-    PanoramaTexture& p = e.texture;
-    p.width = e.pending.width;
-    p.height = e.pending.height;
-    p.bands = std::min(PanoramaTexture::kMaxBands, p.height);
-    p.bandRows = (p.height + p.bands - 1) / p.bands;
-    p.bands = (p.height + p.bandRows - 1) / p.bandRows;
-    e.uploadBand = 0;
   }
   bool sent = false;
   bool waiting = false;
   for (auto& [name, e] : entries_) {
     if (e.state != State::Loading) continue;
-    if (e.pending.empty() || upload(e, start, sent)) waiting = true;
+    if (e.pending.empty() && e.partial.pixels) layOut(e, e.partial.width, e.partial.height);
+    if (upload(e, start, sent)) waiting = true;
   }
   return waiting;
 }

@@ -24,6 +24,7 @@
 
 #include "platform/log.h"
 #include "render/renderer.h"
+#include "render/jpeg_codec.h"
 #include "render/rgba_image.h"
 
 namespace tg::render {
@@ -32,8 +33,10 @@ namespace tg::render {
 // with the reason when it cannot be read. Safe on any thread.
 // The pixels go into recycled's memory when it is large enough: touching fresh pages of a
 // 128 MB picture costs as much as a third of decoding it.
+// Rows of a JPEG decoded in strips are told as they are complete (see decodeJpeg) when no
+// shrinking follows.
 RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::string& error,
-                        PixelBuffer recycled = {});
+                        PixelBuffer recycled = {}, const DecodeProgress& progress = {});
 // Shrinks by area averaging so both sides fit in maxSize, keeping the aspect ratio.
 RgbaImage fitInto(RgbaImage image, int maxSize);
 
@@ -86,9 +89,17 @@ class PanoramaLoader {
     State state = State::Unknown;
     PanoramaTexture texture;
     RgbaImage pending;   // decoded, bands still to upload
+    // Rows complete while it still decodes: bands go up before the rest is decoded. The
+    // memory is the decoder's, freed only on this thread once the decoded picture arrives.
+    struct Partial {
+      const std::uint8_t* pixels = nullptr;
+      int width = 0, height = 0, rows = 0;
+    } partial;
     int uploadBand = 0;  // the next band to upload
   };
   using Clock = std::chrono::steady_clock;
+  // Bands for a picture of this size (keeping those already sent when it is the same).
+  void layOut(Entry& e, int width, int height);
   void work();
   void release(Entry& e);
   // Uploads bands while the frame's budget since start lasts; true while some remain.
@@ -96,7 +107,9 @@ class PanoramaLoader {
 
   std::filesystem::path assetsDir_;
   Log* log_ = nullptr;
-  std::chrono::steady_clock::duration budget_ = std::chrono::milliseconds(4);
+  // About what a 60 Hz frame leaves beside drawing; the last band's time predicts the next.
+  Clock::duration budget_ = std::chrono::milliseconds(8);
+  Clock::duration lastBand_{};
   int glMaxSize_ = 0;
   int maxSize_ = 0;  // guarded by mutex_
   std::map<std::string, Entry, std::less<>> entries_;
@@ -111,6 +124,8 @@ class PanoramaLoader {
     std::string error;
   };
   std::deque<Done> done_;
+  std::map<std::string, Entry::Partial, std::less<>> partial_;  // of the decode running
+  std::vector<PixelBuffer> trash_;  // uploaded pictures' memory, freed on the loader thread
   bool quit_ = false;
   std::thread thread_;
 };

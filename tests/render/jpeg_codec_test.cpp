@@ -63,7 +63,20 @@ TEST(JpegCodec, StripsDecodeExactlyAsOneDecoderAtEveryScale) {
     }
     int w = 0, h = 0;
     const auto want = oneDecoder(jpeg, c.scale, w, h);
-    const RgbaImage got = decodeJpeg(jpeg, c.maxSize, error);
+    // Rows told as complete are final at the moment they are told, in order.
+    int told = 0;
+    bool early = true;
+    const RgbaImage got =
+        decodeJpeg(jpeg, c.maxSize, error, {}, [&](const RgbaImage& partial, int rows) {
+          early = early && rows > told &&
+                  std::memcmp(partial.pixels.data(), want.data(),
+                              static_cast<std::size_t>(rows) * w * 4) == 0;
+          told = rows;
+        });
+    EXPECT_TRUE(early);
+    if (std::thread::hardware_concurrency() > 1) {
+      EXPECT_EQ(told, h);
+    }
     ASSERT_EQ(got.width, w) << error;
     ASSERT_EQ(got.height, h);
     ASSERT_EQ(got.pixels.size(), want.size());
