@@ -1,7 +1,10 @@
 // Panoramas in the viewer: decoding an 8192x4096 JPEG beside libjpeg-turbo's own djpeg tool run
-// as a process on the same file (target: at most 0.8x its time), the longest viewer frame while
-// such a panorama loads and uploads (target: under 50 ms), and a steady head-mounted frame,
-// which must draw the skybox once per eye and upload nothing. Runs under SDL's offscreen driver.
+// as a process on the same file (target: at most 0.8x its time), with and without restart
+// markers and at the launch level's size limit; sending one band to the GPU with its pixels
+// beside an empty allocation filled afterwards; the viewer's frames while such a panorama loads
+// (targets: shown within 6 frames, none over 33 ms, the process's memory at most 250 MB); the
+// turning panorama's frame at quality levels 2, 3 and 5; and a steady head-mounted frame, which
+// must draw the skybox once per eye and upload nothing. Runs under SDL's offscreen driver.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -234,8 +237,8 @@ void BM_UploadBand(benchmark::State& state) {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
       const int rows = (4 << 20) / (W * 4);
       for (int y = 0; y < H; y += rows)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, W, std::min(rows, H - y), GL_RGBA,
-                        GL_UNSIGNED_BYTE, px.data() + static_cast<std::size_t>(y) * W * 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, W, std::min(rows, H - y), GL_RGBA, GL_UNSIGNED_BYTE,
+                        px.data() + static_cast<std::size_t>(y) * W * 4);
     }
     glFinish();
     glDeleteTextures(1, &t);
@@ -315,7 +318,6 @@ struct Viewer {
       next = t0 + std::chrono::microseconds(16667);
       session->frame(kDt);
       longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t0).count());
-      if (getenv("TG_DEBUG_FRAMES")) std::fprintf(stderr, "frame %d %.2f ms up=%llu\n", i, std::chrono::duration<double>(Clock::now() - t0).count()*1000, (unsigned long long)tg::render::counters().uploads);
       if (sky().shown() == name && !sky().loading()) {
         if (frames) *frames = i + 1;
         return longest;

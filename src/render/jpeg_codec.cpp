@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <numeric>
 #include <thread>
 
@@ -331,7 +331,8 @@ RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::
       while (complete < strips && finished[static_cast<std::size_t>(complete)] &&
              ok[static_cast<std::size_t>(complete)])
         ++complete;
-      if (complete > before) progress(image, complete == strips ? image.height : scaledTop(complete));
+      if (complete > before)
+        progress(image, complete == strips ? image.height : scaledTop(complete));
     }
   };
   std::vector<std::thread> workers;

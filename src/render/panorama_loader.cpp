@@ -1,6 +1,7 @@
 #include "render/panorama_loader.h"
 
 #include <SDL2/SDL_image.h>
+#include <malloc.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -170,6 +171,8 @@ void PanoramaLoader::work() {
         gone.swap(trash_);
         lock.unlock();
         gone.clear();
+        // The decoding threads' scratch memory sits in their own heaps; hand it back too.
+        malloc_trim(0);
         continue;
       }
       name = std::move(queue_.front());
@@ -184,12 +187,11 @@ void PanoramaLoader::work() {
         name == "." || name == "..")
       d.error = "not a picture name";
     else
-      d.image = decodePicture(fileFor(name), maxSize, d.error, {},
-                              [this, &name](const RgbaImage& image, int rows) {
-                                std::lock_guard lock(mutex_);
-                                partial_[name] = {image.pixels.data(), image.width, image.height,
-                                                  rows};
-                              });
+      d.image = decodePicture(
+          fileFor(name), maxSize, d.error, {}, [this, &name](const RgbaImage& image, int rows) {
+            std::lock_guard lock(mutex_);
+            partial_[name] = {image.pixels.data(), image.width, image.height, rows};
+          });
     std::lock_guard lock(mutex_);
     partial_.erase(name);
     done_.push_back(std::move(d));

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "render/renderer.h"
 #include "render/jpeg_codec.h"
+#include "render/renderer.h"
 #include "render/rgba_image.h"
 
 namespace tg::render {
@@ -88,7 +88,7 @@ class PanoramaLoader {
   struct Entry {
     State state = State::Unknown;
     PanoramaTexture texture;
-    RgbaImage pending;   // decoded, bands still to upload
+    RgbaImage pending;  // decoded, bands still to upload
     // Rows complete while it still decodes: bands go up before the rest is decoded. The
     // memory is the decoder's, freed only on this thread once the decoded picture arrives.
     struct Partial {
