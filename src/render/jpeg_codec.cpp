@@ -84,7 +84,7 @@ bool findRestarts(const std::vector<unsigned char>& b, RestartLayout& l) {
       if (length < 4) return false;
       l.interval = be16(b, p + 2);
     } else if (marker == 0xDA) {
-      if (components == 0 || b[p + 2] != components) return false;
+      if (length < 3 || components == 0 || b[p + 2] != components) return false;
       l.scanData = p + length;
       break;
     }
@@ -268,7 +268,8 @@ std::vector<unsigned char> encodeJpeg(const std::uint8_t* rgba, int width, int h
 int jpegDecodeThreads(const std::vector<unsigned char>& bytes) {
   RestartLayout l;
   if (!findRestarts(bytes, l)) return 1;
-  return std::max(1, stripCount(l, {1, 1}));
+  const int strips = stripCount(l, {1, 1});
+  return strips ? std::min(strips, static_cast<int>(decoderThreads())) : 1;
 }
 
 RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::string& error,
