@@ -109,12 +109,8 @@ void SkyboxRenderer::draw(const View3D& view) {
   const glm::mat4 inverse = glm::inverse(view.projection * turn);
   const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
   const GLboolean blend = glIsEnabled(GL_BLEND);
-  const GLboolean multisample = glIsEnabled(GL_MULTISAMPLE);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  // The sky has no edges to smooth: one sample per pixel, written to all of the pixel's
-  // samples, costs a multisampled target no more than a plain one.
-  glDisable(GL_MULTISAMPLE);
   glDepthMask(GL_FALSE);
   glUseProgram(program_);
   glUniformMatrix4fv(uInverse_, 1, GL_FALSE, glm::value_ptr(inverse));
@@ -139,7 +135,6 @@ void SkyboxRenderer::draw(const View3D& view) {
   glDepthMask(GL_TRUE);
   if (depth) glEnable(GL_DEPTH_TEST);
   if (blend) glEnable(GL_BLEND);
-  if (multisample) glEnable(GL_MULTISAMPLE);
 }
 
 }  // namespace tg::render
