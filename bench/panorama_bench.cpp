@@ -395,13 +395,18 @@ BENCHMARK(BM_ViewerFramesWhileLoading8k)
 
 // The 8k panorama turning a little every frame, drawn at a quality level: level 2 draws
 // without multisampling, the baseline for levels 3 and 5, whose samples smooth the UI's and
-// the 3D objects' edges (the sky has none).
+// the 3D objects' edges (the sky has none). With sky:0 the same frame has no panorama, so the
+// difference is what drawing the sky costs at that level.
 void BM_RotatingFrame8k(benchmark::State& state) {
   Viewer v;
   if (!v.open(static_cast<int>(state.range(0))))
     return state.SkipWithError(("no viewer: " + v.error).c_str());
   v.material().setTexture("_Tex", tg::Texture{"pano_bench_8k"});
   if (v.waitFor("pano_bench_8k") < 0) return state.SkipWithError("the panorama never showed");
+  if (state.range(1) == 0) {
+    v.material().setTexture("_Tex", tg::Texture{});
+    v.session->frame(kDt);
+  }
   float turn = 0;
   for (auto _ : state) {
     turn += 0.5f;
@@ -412,10 +417,8 @@ void BM_RotatingFrame8k(benchmark::State& state) {
   state.counters["samples"] = v.window->renderer().samplesInUse();
 }
 BENCHMARK(BM_RotatingFrame8k)
-    ->ArgName("level")
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(5)
+    ->ArgNames({"level", "sky"})
+    ->ArgsProduct({{2, 3, 5}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 // A steady frame of the viewer in the headset mode: the skybox draw calls and uploads per
