@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -139,6 +140,8 @@ struct MapLaunch {
   tg::detail::MemoryTrace trace;
   std::unique_ptr<tg::app::Session> session;
   tg::LocationManager* manager = nullptr;
+  double launchSeconds = 0;  // the launch itself: scene file, feed, objects
+  double placeSeconds = 0;   // the longest frame of the first 4 s: the markers' placement
 
   explicit MapLaunch(int pins) {
     tg::app::registerAllTypes(types);
@@ -146,10 +149,18 @@ struct MapLaunch {
     c.contentDir = mapContent(pins);
     c.dataDir = c.contentDir / "data";
     std::vector<std::string> errors;
+    const auto t0 = std::chrono::steady_clock::now();
     session = tg::app::Session::launch(c, types, log, trace, errors);
+    launchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!session) std::abort();
     // Past the placement at 2 s and the guide popup decision at 3 s.
-    for (int i = 0; i < 240; ++i) session->frame(kDt);
+    for (int i = 0; i < 240; ++i) {
+      const auto f0 = std::chrono::steady_clock::now();
+      session->frame(kDt);
+      placeSeconds =
+          std::max(placeSeconds,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count());
+    }
     for (tg::Component* comp : session->engine().world().components())
       if (auto* m = dynamic_cast<tg::LocationManager*>(comp)) manager = m;
   }
@@ -174,16 +185,75 @@ void BM_LocationFrameStep(benchmark::State& state) {
 }
 BENCHMARK(BM_LocationFrameStep)->Unit(benchmark::kMicrosecond);
 
-// The whole frame of the map with 10,000 markers standing: what a steady frame allocates.
-void BM_MapFrame10k(benchmark::State& state) {
-  MapLaunch app(kPins);
+// The whole headless frame of the map with N markers standing (target at 100,000: 2 ms), and
+// what a steady frame allocates; the visitor stands still, as between two location fixes.
+void BM_MapFrame(benchmark::State& state) {
+  MapLaunch app(static_cast<int>(state.range(0)));
   app.session->frame(kDt);
   const long before = tg::bench::allocations();
   for (auto _ : state) app.session->frame(kDt);
   state.counters["allocs/frame"] = static_cast<double>(tg::bench::allocations() - before) /
                                    static_cast<double>(state.iterations());
+  state.counters["ns/pin"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MapFrame10k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapFrame)
+    ->ArgName("pins")
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same frame while the visitor walks: the location changes every frame, so every distance
+// is measured again.
+void BM_MapFrameWalking(benchmark::State& state) {
+  MapLaunch app(static_cast<int>(state.range(0)));
+  app.session->frame(kDt);
+  tg::Coordinates at = app.manager->currentLocation;
+  for (auto _ : state) {
+    at.latitude += 1e-7;
+    app.manager->currentLocation = at;
+    app.session->frame(kDt);
+  }
+  state.counters["ns/pin"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MapFrameWalking)
+    ->ArgName("pins")
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
+
+// Launching the map and placing its N markers (target at 100,000: 1 s for the placement):
+// launch_ms is the launch, place_ms the frame that places the markers.
+void BM_PlaceMarkers(benchmark::State& state) {
+  double launch = 0, place = 0;
+  for (auto _ : state) {
+    MapLaunch app(static_cast<int>(state.range(0)));
+    if (!app.manager || app.manager->disBetween.size() != static_cast<std::size_t>(state.range(0)))
+      return state.SkipWithError("the map did not place its pins");
+    launch += app.launchSeconds;
+    place += app.placeSeconds;
+    state.SetIterationTime(app.launchSeconds + app.placeSeconds);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["launch_ms"] = launch * 1000 / n;
+  state.counters["place_ms"] = place * 1000 / n;
+}
+BENCHMARK(BM_PlaceMarkers)
+    ->ArgName("pins")
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A list of 1.5 million pins (63 MB, under the 64 MiB body cap) arriving from a loopback server
 // in a running map feed, frames in real time: the longest frame from the request to the last

@@ -1,9 +1,13 @@
 // Panoramas in the viewer: decoding an 8192x4096 JPEG beside libjpeg-turbo's own djpeg tool run
-// as a process on the same file (target: at most 0.8x its time), the longest viewer frame while
-// such a panorama loads and uploads (target: under 50 ms), and a steady head-mounted frame,
-// which must draw the skybox once per eye and upload nothing. Runs under SDL's offscreen driver.
+// as a process on the same file (target: at most 0.8x its time), with and without restart
+// markers and at the launch level's size limit; sending one band to the GPU with its pixels
+// beside an empty allocation filled afterwards; the viewer's frames while such a panorama loads
+// (targets: shown within 6 frames, none over 33 ms, the process's memory at most 250 MB); the
+// turning panorama's frame at quality levels 2, 3 and 5; and a steady head-mounted frame, which
+// must draw the skybox once per eye and upload nothing. Runs under SDL's offscreen driver.
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
@@ -16,10 +20,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "app/session.h"
 #include "app/window_backend.h"
+#include "platform/quality.h"
 #include "platform/skybox.h"
+#include "render/jpeg_codec.h"
 #include "render/panorama_loader.h"
 #include "render/skybox_renderer.h"
 #include "viewer/demo_scene_manager.h"
@@ -38,12 +46,15 @@ fs::path benchDir() {
 }
 
 // A panorama-like picture: a smooth sky over ground with blotches of every size and a little
-// grain, compressed as the generator does (quality 90, 4:2:0), so the decoder meets photo-like
-// work (about 1.5 bits a pixel) rather than pure noise or flat colour.
-const fs::path& bigPanorama() {
-  static const fs::path file = [] {
+// grain, compressed at quality 90, 4:2:0, so the decoder meets photo-like work (about 1.5 bits
+// a pixel) rather than pure noise or flat colour. Written as the asset generator writes
+// panoramas (restart markers after every row of blocks), or plainly, as most cameras do.
+const fs::path& bigPanorama(bool restarts = true) {
+  // The source pixels are dropped once both files are written: the viewer's memory figure
+  // must not carry them.
+  auto source = [] {
     constexpr int W = 8192, H = 4096;
-    std::vector<unsigned char> px(static_cast<std::size_t>(W) * H * 3);
+    std::vector<unsigned char> px(static_cast<std::size_t>(W) * H * 4);
     std::uint32_t lcg = 7;
     auto hash = [](int x, int y) {
       std::uint32_t h =
@@ -53,7 +64,7 @@ const fs::path& bigPanorama() {
     };
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
-        unsigned char* p = px.data() + (static_cast<std::size_t>(y) * W + x) * 3;
+        unsigned char* p = px.data() + (static_cast<std::size_t>(y) * W + x) * 4;
         lcg = lcg * 1664525u + 1013904223u;
         const int grain = static_cast<int>(lcg >> 29);
         if (y < H / 2) {
@@ -66,20 +77,40 @@ const fs::path& bigPanorama() {
           p[1] = static_cast<unsigned char>(80 + n);
           p[2] = static_cast<unsigned char>(50 + n / 2);
         }
+        p[3] = 255;
       }
-    tjhandle tj = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    tjCompress2(tj, px.data(), W, 0, H, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0);
+    return px;
+  };
+  auto write = [](const std::vector<unsigned char>& pixels, bool marked) {
+    constexpr int W = 8192, H = 4096;
+    std::vector<unsigned char> jpeg;
+    std::string error;
+    if (marked) {
+      jpeg = tg::render::encodeJpeg(pixels.data(), W, H, W * 4u, 90, error);
+    } else {
+      tjhandle tj = tjInitCompress();
+      unsigned char* out = nullptr;
+      unsigned long size = 0;
+      tjCompress2(tj, pixels.data(), W, 0, H, TJPF_RGBA, &out, &size, TJSAMP_420, 90, 0);
+      jpeg.assign(out, out + size);
+      tjFree(out);
+      tjDestroy(tj);
+    }
     fs::create_directories(benchDir());
-    const fs::path f = benchDir() / "pano_bench_8k.jpg";
-    std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(out), size);
-    std::fprintf(stderr, "panorama: %dx%d, %lu bytes\n", W, H, size);
-    tjFree(out);
-    tjDestroy(tj);
+    const fs::path f = benchDir() / (marked ? "pano_bench_8k.jpg" : "pano_bench_8k_plain.jpg");
+    std::ofstream(f, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()),
+               static_cast<std::streamsize>(jpeg.size()));
+    std::fprintf(stderr, "panorama: %dx%d, %zu bytes, %s, %d decoding threads\n", W, H, jpeg.size(),
+                 marked ? "restart markers" : "no restart markers",
+                 tg::render::jpegDecodeThreads(jpeg));
     return f;
+  };
+  static const std::pair<fs::path, fs::path> files = [&] {
+    const std::vector<unsigned char> pixels = source();
+    return std::pair{write(pixels, true), write(pixels, false)};
   }();
-  return file;
+  return restarts ? files.first : files.second;
 }
 
 // Seconds for djpeg to decode the file to /dev/null, process start included; negative when
@@ -97,35 +128,34 @@ double djpegSeconds(const fs::path& file) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Decodes into memory, as the loader does: the previous picture's pages are written again
-// (warm), or fresh pages are faulted in (cold, the first panorama of a launch).
-double decodeSeconds(const fs::path& file, tg::render::PixelBuffer& memory, bool warm) {
+// Decodes as the loader does, into fresh memory (the loader gives each picture's memory back
+// once it is uploaded); limit is the quality level's picture size limit (0: none).
+double decodeSeconds(const fs::path& file, int limit) {
   const auto t0 = Clock::now();
   std::string error;
-  auto image = tg::render::decodePicture(file, 0, error,
-                                         warm ? std::move(memory) : tg::render::PixelBuffer{});
+  auto image = tg::render::decodePicture(file, limit, error);
   benchmark::DoNotOptimize(image.pixels.data());
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-  if (image.empty()) return -1;
-  memory = std::move(image.pixels);
-  return s;
+  return image.empty() ? -1 : s;
 }
 
+// Args: the file has restart markers (1) or not (0); the size limit (8192: level 5, full size;
+// 2048: the launch level 3).
 void BM_DecodePanorama8k(benchmark::State& state) {
-  const fs::path& file = bigPanorama();
-  const bool warm = state.range(0) != 0;
-  tg::render::PixelBuffer memory;
-  decodeSeconds(file, memory, true);
+  const fs::path& file = bigPanorama(state.range(0) != 0);
+  const int limit = static_cast<int>(state.range(1));
   for (auto _ : state) {
-    const double s = decodeSeconds(file, memory, warm);
+    const double s = decodeSeconds(file, limit);
     if (s < 0) return state.SkipWithError("decoding failed");
     state.SetIterationTime(s);
   }
 }
 BENCHMARK(BM_DecodePanorama8k)
-    ->ArgName("warm")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"restarts", "limit"})
+    ->Args({1, 8192})
+    ->Args({0, 8192})
+    ->Args({1, 2048})
+    ->Args({0, 2048})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
@@ -156,15 +186,14 @@ void BM_DjpegPanorama8k(benchmark::State& state) {
 }
 BENCHMARK(BM_DjpegPanorama8k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The two side by side, alternating, so both see the same machine state: ratio = ours / djpeg.
+// The two side by side, alternating, so both see the same machine state: ratio = ours / djpeg
+// (djpeg always decodes the whole picture). Args as BM_DecodePanorama8k.
 void BM_DecodeVersusDjpeg(benchmark::State& state) {
-  const fs::path& file = bigPanorama();
-  const bool warm = state.range(0) != 0;
-  tg::render::PixelBuffer memory;
-  decodeSeconds(file, memory, true);
+  const fs::path& file = bigPanorama(state.range(0) != 0);
+  const int limit = static_cast<int>(state.range(1));
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    const double a = decodeSeconds(file, memory, warm);
+    const double a = decodeSeconds(file, limit);
     const double b = djpegSeconds(file);
     if (a < 0 || b < 0) return state.SkipWithError("a decoder failed");
     ours += a;
@@ -176,12 +205,49 @@ void BM_DecodeVersusDjpeg(benchmark::State& state) {
   state.counters["ratio"] = ours / theirs;
 }
 BENCHMARK(BM_DecodeVersusDjpeg)
-    ->ArgName("warm")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"restarts", "limit"})
+    ->Args({1, 8192})
+    ->Args({0, 8192})
+    ->Args({1, 2048})
+    ->Args({0, 2048})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// One band of an 8192x4096 panorama (8192x1026 RGBA, 33.6 MB) sent to the GPU: allocated
+// with its pixels, as the loader does (arg 1), or allocated empty and then filled 4 MiB at a
+// time (arg 0, the baseline); then drawn from once, so the driver cannot defer the work.
+void BM_UploadBand(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  tg::render::WindowConfig wc;
+  wc.hidden = true;
+  wc.assetsDir = TG_ASSETS_DIR;
+  std::string error;
+  auto window = tg::render::Window::open(wc, error);
+  if (!window) return state.SkipWithError(("no window: " + error).c_str());
+  constexpr int W = 8192, H = 1026;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(W) * H * 4, 90);
+  const bool withPixels = state.range(0) != 0;
+  for (auto _ : state) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (withPixels) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      const int rows = (4 << 20) / (W * 4);
+      for (int y = 0; y < H; y += rows)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, W, std::min(rows, H - y), GL_RGBA, GL_UNSIGNED_BYTE,
+                        px.data() + static_cast<std::size_t>(y) * W * 4);
+    }
+    glFinish();
+    glDeleteTextures(1, &t);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * px.size()));
+}
+BENCHMARK(BM_UploadBand)->ArgName("with_pixels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A launch in a hidden window whose assets are the demo's plus the big panorama.
 struct Viewer {
@@ -195,7 +261,9 @@ struct Viewer {
   std::unique_ptr<tg::app::Session> session;
   std::string error;
 
-  bool open() {
+  // Opens the viewer on the small demo panorama at a quality level (its picture size limit
+  // reaches the panoramas decoded after it).
+  bool open(int level) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     bigPanorama();
     fs::remove_all(assets);
@@ -221,6 +289,7 @@ struct Viewer {
     store.setString("NameImage", "pano_tham_phra_chan");
     session->exitNormally();
     if (!launch()) return false;
+    session->engine().services().find<tg::Quality>()->setLevel(level);
     for (int i = 0; i < 10; ++i) session->frame(kDt);
     session->engine().context().scenes.load(4);
     return waitFor("pano_tham_phra_chan");
@@ -240,11 +309,15 @@ struct Viewer {
   tg::Material& material() {
     return session->engine().context().services.find<tg::Skybox>()->material();
   }
-  // Frames until the panorama is on screen; the longest of them in seconds, or -1.
-  double waitFor(const std::string& name, int* frames = nullptr) {
+  // Frames until the panorama is on screen; the longest of them in seconds, or -1. Paced
+  // frames start 1/60 s apart, as with vsync; others follow each other at once.
+  double waitFor(const std::string& name, int* frames = nullptr, bool paced = false) {
     double longest = 0;
+    auto next = Clock::now();
     for (int i = 0; i < 3000; ++i) {
+      if (paced) std::this_thread::sleep_until(next);
       const auto t0 = Clock::now();
+      next = t0 + std::chrono::microseconds(16667);
       session->frame(kDt);
       longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t0).count());
       if (sky().shown() == name && !sky().loading()) {
@@ -263,35 +336,97 @@ struct Viewer {
   }
 };
 
+// Proportional set size of this process in MB, as /proc reports it.
+double pssMegabytes() {
+  std::ifstream in("/proc/self/smaps_rollup");
+  std::string key;
+  double kb = 0;
+  while (in >> key) {
+    if (key == "Pss:") {
+      in >> kb;
+      break;
+    }
+    in.ignore(1 << 20, '\n');
+  }
+  return kb / 1024;
+}
+
 // From asking for the 8192x4096 panorama to seeing it: every frame is drawn meanwhile, the old
-// panorama showing; the counter longest_frame_ms is the worst of them.
+// panorama showing; the counter longest_frame_ms is the worst of them (target: under 33 ms),
+// frames_to_show how many frames it took (target: 6 at most), and pss_mb the process's memory
+// with it on screen (target: 250 MB at most). Args: the quality level (5 shows it at full
+// size, 3 is the launch level, limit 2048) and whether frames are paced at 60 Hz.
 void BM_ViewerFramesWhileLoading8k(benchmark::State& state) {
   Viewer v;
-  if (!v.open()) return state.SkipWithError(("no viewer: " + v.error).c_str());
-  double longest = 0, frames = 0;
+  if (!v.open(static_cast<int>(state.range(0))))
+    return state.SkipWithError(("no viewer: " + v.error).c_str());
+  const bool paced = state.range(1) != 0;
+  double longest = 0, frames = 0, pss = 0;
+  int width = 0;
   for (auto _ : state) {
     v.material().setTexture("_Tex", tg::Texture{"pano_bench_8k"});
     int n = 0;
-    const double s = v.waitFor("pano_bench_8k", &n);
+    const double s = v.waitFor("pano_bench_8k", &n, paced);
     if (s < 0) return state.SkipWithError("the panorama never showed");
     longest = std::max(longest, s);
     frames += n;
     // Back to the small one, so the next round loads the big one afresh.
     state.PauseTiming();
+    // A few frames on: the loader's memory is given back, the driver's copy stays.
+    for (int i = 0; i < 5; ++i) v.session->frame(kDt);
+    pss = std::max(pss, pssMegabytes());
+    width = v.sky().loader().texture("pano_bench_8k")->width;
     v.material().setTexture("_Tex", tg::Texture{"pano_tham_phra_chan"});
     v.waitFor("pano_tham_phra_chan");
     state.ResumeTiming();
   }
   state.counters["longest_frame_ms"] = longest * 1000;
   state.counters["frames_to_show"] = frames / static_cast<double>(state.iterations());
+  state.counters["pss_mb"] = pss;
+  state.counters["width"] = width;
 }
-BENCHMARK(BM_ViewerFramesWhileLoading8k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewerFramesWhileLoading8k)
+    ->ArgNames({"level", "paced"})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The 8k panorama turning a little every frame, drawn at a quality level: level 2 draws
+// without multisampling, the baseline for levels 3 and 5, whose samples smooth the UI's and
+// the 3D objects' edges (the sky has none). With sky:0 the same frame has no panorama, so the
+// difference is what drawing the sky costs at that level.
+void BM_RotatingFrame8k(benchmark::State& state) {
+  Viewer v;
+  if (!v.open(static_cast<int>(state.range(0))))
+    return state.SkipWithError(("no viewer: " + v.error).c_str());
+  v.material().setTexture("_Tex", tg::Texture{"pano_bench_8k"});
+  if (v.waitFor("pano_bench_8k") < 0) return state.SkipWithError("the panorama never showed");
+  if (state.range(1) == 0) {
+    v.material().setTexture("_Tex", tg::Texture{});
+    v.session->frame(kDt);
+  }
+  float turn = 0;
+  for (auto _ : state) {
+    turn += 0.5f;
+    v.material().setFloat("_Rotation", turn);
+    v.session->frame(kDt);
+    glFinish();
+  }
+  state.counters["samples"] = v.window->renderer().samplesInUse();
+}
+BENCHMARK(BM_RotatingFrame8k)
+    ->ArgNames({"level", "sky"})
+    ->ArgsProduct({{2, 3, 5}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 // A steady frame of the viewer in the headset mode: the skybox draw calls and uploads per
 // frame are counted (targets: 2 and 0).
 void BM_SteadyHeadsetFrame(benchmark::State& state) {
   Viewer v;
-  if (!v.open()) return state.SkipWithError(("no viewer: " + v.error).c_str());
+  if (!v.open(tg::render::WindowQuality::kStartLevel))
+    return state.SkipWithError(("no viewer: " + v.error).c_str());
   tg::DemoSceneManager* manager = nullptr;
   for (tg::Component* c : v.session->engine().world().components())
     if (auto* m = dynamic_cast<tg::DemoSceneManager*>(c)) manager = m;

@@ -126,9 +126,20 @@ void Engine::applyPendingLoad() {
 }
 
 template <class F>
-void Engine::each(F&& callback) {
+void Engine::each(bool after, F&& callback) {
+  // Only the components with such a callback: a map of many markers has mostly none.
+  auto& list = after ? afterFramed_ : framed_;
+  if (callbackLists_ != world_.componentsVersion()) {
+    callbackLists_ = world_.componentsVersion();
+    framed_.clear();
+    afterFramed_.clear();
+    for (Component* c : world_.components()) {
+      if (c->type().framed) framed_.push_back(c);
+      if (c->type().afterFramed) afterFramed_.push_back(c);
+    }
+  }
   // Components made during the pass wait for their start; the index survives growth.
-  const auto& order = world_.components();
+  const auto& order = list;
   const std::size_t count = order.size();
   for (std::size_t i = 0; i < count && i < order.size(); ++i) {
     Component* c = order[i];
@@ -142,7 +153,7 @@ void Engine::each(F&& callback) {
 }
 
 void Engine::runCreation() {
-  const auto& order = world_.components();
+  const auto& order = world_.unstarted();
   for (std::size_t i = 0; i < order.size(); ++i) {
     Component* c = order[i];
     if (!World::isCreated(*c) && c->gameObject().activeInHierarchy()) world_.create(*c);
@@ -153,7 +164,7 @@ void Engine::runStart() {
   // A start callback may show objects whose components then start in this same frame.
   for (bool any = true; any;) {
     any = false;
-    const auto& order = world_.components();
+    const auto& order = world_.unstarted();
     for (std::size_t i = 0; i < order.size(); ++i) {
       Component* c = order[i];
       if (!World::isCreated(*c) || World::isStarted(*c) || !c->gameObject().activeInHierarchy())
@@ -167,6 +178,7 @@ void Engine::runStart() {
       }
     }
   }
+  world_.dropStarted();
 }
 
 void Engine::focusAt(Vec2 position) {
@@ -301,7 +313,7 @@ void Engine::runStep(FrameStep step, double now, std::uint64_t f) {
       gaze_.update();
       break;
     case FrameStep::Update:
-      each([](Component& c) { c.onFrame(); });
+      each(false, [](Component& c) { c.onFrame(); });
       break;
     case FrameStep::Routines:
       scheduler_.run(Phase::Routines, now, f);
@@ -310,7 +322,7 @@ void Engine::runStep(FrameStep step, double now, std::uint64_t f) {
       for (FrameService* service : frameServices_) service->poll();
       break;
     case FrameStep::AfterUpdate:
-      each([](Component& c) { c.onAfterFrame(); });
+      each(true, [](Component& c) { c.onAfterFrame(); });
       break;
     case FrameStep::Layout:
       scrollViews_.layout();

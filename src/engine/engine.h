@@ -119,7 +119,7 @@ class Engine final : public Scenes {
   void runStep(FrameStep step, double now, std::uint64_t frame);
   void buildDrawing();
   template <class F>
-  void each(F&& callback);
+  void each(bool after, F&& callback);
   void report(const std::string& what);
 
   BackendServices services_;
@@ -133,6 +133,9 @@ class Engine final : public Scenes {
   std::vector<FrameService*> frameServices_;
   Context context_;
   World world_;
+  // The components with frame and after-frame callbacks, as of a components version.
+  std::vector<Component*> framed_, afterFramed_;
+  std::uint64_t callbackLists_ = ~std::uint64_t{0};
   Scheduler scheduler_;
   UiLayout layout_;
   ScrollViews scrollViews_{world_, layout_};

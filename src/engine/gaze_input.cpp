@@ -47,17 +47,24 @@ std::vector<const Node*> worldCanvases(const World& world) {
 
 }  // namespace
 
+const std::vector<GazeInputModule*>& GazeInput::modules() const {
+  if (modulesVersion_ != world_.componentsVersion()) {
+    modulesVersion_ = world_.componentsVersion();
+    modules_.clear();
+    for (Component* c : world_.components())
+      if (auto* m = dynamic_cast<GazeInputModule*>(c)) modules_.push_back(m);
+  }
+  return modules_;
+}
+
 GazeInputModule* GazeInput::activeModule() const {
-  for (Component* c : world_.components())
-    if (auto* m = dynamic_cast<GazeInputModule*>(c);
-        m && m->enabled && m->gameObject().activeInHierarchy())
-      return m;
+  for (GazeInputModule* m : modules())
+    if (m->enabled && m->gameObject().activeInHierarchy()) return m;
   return nullptr;
 }
 
 GameObject GazeInput::eye() const {
-  for (Component* c : world_.components())
-    if (auto* m = dynamic_cast<GazeInputModule*>(c)) return m->eye ? m->eye : m->gameObject();
+  for (GazeInputModule* m : modules()) return m->eye ? m->eye : m->gameObject();
   return {};
 }
 

@@ -51,7 +51,11 @@ class GazeInput final : public HeadTracking {
   void invoke(const HandlerBinding& binding, const char* what);
   void press();
 
+  // The gaze modules among the components, looked for again only when components change.
+  const std::vector<GazeInputModule*>& modules() const;
   World& world_;
+  mutable std::vector<GazeInputModule*> modules_;
+  mutable std::uint64_t modulesVersion_ = ~std::uint64_t{0};
   const InputState& input_;
   Trace& trace_;
   GameObject hit_;

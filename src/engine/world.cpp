@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/reflect.h"
 #include "platform/scenes.h"
@@ -223,6 +224,7 @@ Component& World::addComponent(GameObject object, const ComponentType& type) {
   n->components.push_back(c.get());
   n->owned.push_back(std::move(c));
   order_.push_back(&ref);
+  unstarted_.push_back(&ref);
   ++componentsVersion_;
   if (live_ && n->activeInHierarchy) create(ref);
   return ref;
@@ -350,41 +352,65 @@ void World::flushDestroyed() {
   while (!doomed_.empty()) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> batch;
     batch.swap(doomed_);
+    std::vector<Node*> nodes;
     for (const auto& [slot, generation] : batch) {
       Node* n = resolve(slot, generation);
-      if (!n) continue;
+      // A doomed child of a doomed parent goes with the parent.
+      bool withParent = false;
+      for (const Node* p = n ? n->parent : nullptr; p && !withParent; p = p->parent)
+        withParent = p->doomed;
+      if (!n || withParent) continue;
       detach(n);
-      destroyNode(n);
+      nodes.push_back(n);
     }
+    destroyNodes(nodes);
   }
 }
 
-void World::destroyNode(Node* node) {
+void World::dropStarted() {
+  std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
+}
+
+void World::destroyTree(Node* node, std::vector<Node*>& gone) {
   for (Node* child : node->children) {
     child->parent = nullptr;
-    destroyNode(child);
+    destroyTree(child, gone);
   }
   node->children.clear();
   for (Component* c : node->components) {
     if (onComponentDestroyed) onComponentDestroyed(*c);
-    order_.erase(std::remove(order_.begin(), order_.end(), c), order_.end());
     ++componentsVersion_;
   }
-  node->components.clear();
-  node->owned.clear();
-  auto& s = slots_[node->slot];
-  ++s.generation;
-  freeSlots_.push_back(node->slot);
-  s.node.reset();
+  gone.push_back(node);
+}
+
+void World::destroyNodes(const std::vector<Node*>& nodes) {
+  std::vector<Node*> gone;
+  for (Node* n : nodes) destroyTree(n, gone);
+  // One sweep of the component lists for all of them: one per component made tearing down a
+  // scene of many objects quadratic.
+  std::unordered_set<const Component*> dead;
+  for (const Node* n : gone) dead.insert(n->components.begin(), n->components.end());
+  if (!dead.empty()) {
+    auto isDead = [&dead](const Component* c) { return dead.count(c) != 0; };
+    std::erase_if(order_, isDead);
+    std::erase_if(unstarted_, isDead);
+  }
+  for (Node* n : gone) {
+    n->components.clear();
+    n->owned.clear();
+    auto& s = slots_[n->slot];
+    ++s.generation;
+    freeSlots_.push_back(n->slot);
+    s.node.reset();
+  }
 }
 
 void World::clear() {
   std::vector<Node*> roots;
   roots.swap(roots_);
-  for (Node* r : roots) {
-    r->parent = nullptr;
-    destroyNode(r);
-  }
+  for (Node* r : roots) r->parent = nullptr;
+  destroyNodes(roots);
   doomed_.clear();
 }
 
@@ -394,10 +420,8 @@ void World::replaceRoots(std::vector<Node*> newRoots) {
 }
 
 void World::discard(const std::vector<Node*>& nodes) {
-  for (Node* n : nodes) {
-    n->parent = nullptr;
-    destroyNode(n);
-  }
+  for (Node* n : nodes) n->parent = nullptr;
+  destroyNodes(nodes);
 }
 
 std::vector<Node*> World::takeRoots(std::size_t fromIndex) {

@@ -68,6 +68,10 @@ class World {
 
   // All components in creation order; entries of destroyed objects are removed on flush.
   const std::vector<Component*>& components() const { return order_; }
+  // The components not started yet, in creation order (a frame's start passes look at these
+  // only); started ones leave at dropStarted().
+  const std::vector<Component*>& unstarted() const { return unstarted_; }
+  void dropStarted();
   // Changes whenever a component is added or destroyed, so systems can cache their lists.
   std::uint64_t componentsVersion() const { return componentsVersion_; }
   // Changes whenever any object moves, turns, scales or changes parent (or objects come and go).
@@ -88,7 +92,9 @@ class World {
 
  private:
   void refreshActive(Node* node, bool parentActive);
-  void destroyNode(Node* node);
+  // Destroys subtrees; the component lists are swept once for all of them.
+  void destroyNodes(const std::vector<Node*>& nodes);
+  void destroyTree(Node* node, std::vector<Node*>& gone);
   void detach(Node* node);
 
   Context& context_;
@@ -100,6 +106,7 @@ class World {
   std::vector<std::uint32_t> freeSlots_;
   std::vector<Node*> roots_;
   std::vector<Component*> order_;
+  std::vector<Component*> unstarted_;
   std::uint64_t componentsVersion_ = 0;
   std::uint64_t transformsVersion_ = 0;
   // Slot and generation, not pointers: a doomed child may go with its doomed parent first.

@@ -154,7 +154,8 @@ void LocationManager::CheckNearLocation() {
   LoadDataLocation* data = feed();
   if (data == nullptr) return;
   const std::size_t pins = data->pinCount();
-  disBetween.assign(pins, 0.0);
+  // Made anew only when the pass will measure again; otherwise it would hold the same values.
+  if (!stillMeasured(*data)) disBetween.assign(pins, 0.0);
   if (data->latLo != 0)
     distance =
         DistanceTo(currentLocation.latitude, currentLocation.longitude, data->latLo, data->lonLo);
@@ -180,13 +181,49 @@ void LocationManager::CheckNearLocation() {
   }
 }
 
+bool LocationManager::stillMeasured(const LoadDataLocation& data) const {
+  return measured_.valid && measured_.latitude == currentLocation.latitude &&
+         measured_.longitude == currentLocation.longitude && measured_.pins == data.pinCount() &&
+         measured_.pins == disBetween.size() && measured_.lists[0] == data.latPin.data() &&
+         measured_.lists[1] == data.lonPin.data() && measured_.lists[2] == data.disPin.data();
+}
+
+void LocationManager::revisit(GODropFeatures& drop) {
+  for (const std::uint32_t n : inside_)
+    if (Collider* collider = drop.markerCollider(n)) collider->enabled = true;
+  for (const std::uint32_t n : near_) {
+    TimelinePlayer* figure = drop.markerTimeline(n);
+    if (figure && figure->time() >= kLoopAt) {
+      figure->setTime(kLoopTo);
+      figure->play();
+    }
+  }
+}
+
 void LocationManager::CheckNearPin() {
   LoadDataLocation* data = feed();
   GODropFeatures* drop = dropFeatures.get();
-  if (data == nullptr || drop == nullptr || data->latPin.empty() || drop->redPin.empty()) return;
+  if (data == nullptr || drop == nullptr || data->latPin.empty() || drop->redPin.empty()) {
+    // The distances kept for a standing visitor are zeros again, as a fresh list is.
+    if (measured_.valid) std::fill(disBetween.begin(), disBetween.end(), 0.0);
+    measured_ = {};
+    return;
+  }
   // The distance list was sized from the complete records this frame; nothing reads past it.
   const std::size_t pins = std::min(data->pinCount(), disBetween.size());
   if (isPin && isNearPin.size() < pins) isNearPin.resize(pins, false);
+  const Measured now{currentLocation.latitude,
+                     currentLocation.longitude,
+                     pins,
+                     drop->redPin.size(),
+                     isNearPin.size(),
+                     {data->latPin.data(), data->lonPin.data(), data->disPin.data()},
+                     isPin,
+                     pins == data->pinCount()};
+  if (now.valid && now == measured_) return revisit(*drop);
+  measured_ = now;
+  inside_.clear();
+  near_.clear();
   if (pinTerms_.size() < pins)
     pinTerms_.resize(pins, {std::numeric_limits<float>::quiet_NaN(), 0, 0});
 
@@ -214,6 +251,7 @@ void LocationManager::CheckNearPin() {
     const bool hasMarker = n < drop->redPin.size() && drop->redPin[n].valid();
     const bool near = n < isNearPin.size() && isNearPin[n];
     if (d <= radius && isPin) {
+      inside_.push_back(static_cast<std::uint32_t>(n));
       if (Collider* collider = drop->markerCollider(n)) collider->enabled = true;
       if (hasMarker && n < isNearPin.size() && !near) {
         isNearPin[n] = true;
@@ -242,6 +280,7 @@ void LocationManager::CheckNearPin() {
       }
     }
     if (n < isNearPin.size() && isNearPin[n]) {
+      near_.push_back(static_cast<std::uint32_t>(n));
       TimelinePlayer* figure = drop->markerTimeline(n);
       if (figure && figure->time() >= kLoopAt) {
         figure->setTime(kLoopTo);

@@ -186,6 +186,24 @@ class LocationManager : public BaseLocationManager {
     double cosLat = 0;
   };
   std::vector<PinTerms> pinTerms_;
+  // What the last full proximity pass measured against. While all of it holds (the visitor
+  // stands still, the lists and markers stay as they were) every distance and flag would come
+  // out the same, so a frame only switches on the colliders of the pins inside and loops the
+  // figures of the near ones.
+  struct Measured {
+    double latitude = 0, longitude = 0;
+    std::size_t pins = 0, markers = 0, nearFlags = 0;
+    const float* lists[3] = {};  // the feed's latitudes, longitudes and radii
+    bool isPin = false;
+    bool valid = false;
+    friend bool operator==(const Measured&, const Measured&) = default;
+  };
+  Measured measured_;
+  std::vector<std::uint32_t> inside_;  // pins within their radius at that pass
+  std::vector<std::uint32_t> near_;    // pins whose near flag it left set
+  bool stillMeasured(const LoadDataLocation& data) const;
+  // The frame's work on a measured pass: colliders inside, loops of near figures.
+  void revisit(GODropFeatures& drop);
   bool bannerShown_ = false;
   RoutineId bannerSlide_;
   float bannerShownY_ = 0;

@@ -91,6 +91,10 @@ struct FieldDesc {
 struct ComponentType {
   std::string name;
   std::function<std::unique_ptr<Component>()> make;
+  // Whether the type has its own frame and after-frame callbacks: the frame loop calls only
+  // those that do.
+  bool framed = true;
+  bool afterFramed = true;
   std::vector<FieldDesc> fields;
   std::vector<HandlerDesc> handlers;
 
@@ -387,6 +391,9 @@ ComponentType describeType() {
   ComponentType t;
   t.name = std::string(C::kTypeName);
   t.make = [] { return std::make_unique<C>(); };
+  // A type that does not override a callback names the base's own member.
+  t.framed = !std::is_same_v<decltype(&C::onFrame), void (Component::*)()>;
+  t.afterFramed = !std::is_same_v<decltype(&C::onAfterFrame), void (Component::*)()>;
   TypeBuilder<C> builder(t);
   C::describe(builder);
   return t;

@@ -1,14 +1,14 @@
 #include "render/panorama_loader.h"
 
 #include <SDL2/SDL_image.h>
-#include <turbojpeg.h>
+#include <malloc.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
-#include "render/text_layout.h"
+#include "render/jpeg_codec.h"
 
 namespace tg::render {
 
@@ -22,78 +22,6 @@ bool readFile(const std::filesystem::path& file, std::vector<unsigned char>& byt
   bytes.resize(static_cast<std::size_t>(size));
   in.seekg(0);
   return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size)) || size == 0;
-}
-
-// Fresh memory for a picture, its pages touched by several threads at once: a fault per 4 KiB
-// page of a 128 MB picture adds a third to its decoding when one thread takes them all.
-void makeRoom(PixelBuffer& pixels, std::size_t size) {
-  if (pixels.capacity() >= size) {
-    pixels.resize(size);
-    return;
-  }
-  pixels = PixelBuffer();
-  pixels.resize(size);
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  if (size < (8u << 20) || threads == 1) return;
-  std::vector<std::thread> workers;
-  const std::size_t part = (size + threads - 1) / threads;
-  for (unsigned t = 0; t < threads; ++t)
-    workers.emplace_back([&pixels, part, size, t] {
-      const std::size_t from = part * t, to = std::min(size, from + part);
-      for (std::size_t i = from; i < to; i += 4096) pixels[i] = 0;
-    });
-  for (auto& w : workers) w.join();
-}
-
-RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::string& error,
-                     PixelBuffer recycled) {
-  RgbaImage image;
-  tjhandle tj = tjInitDecompress();
-  if (!tj) {
-    error = tjGetErrorStr();
-    return image;
-  }
-  int w = 0, h = 0, sub = 0, colours = 0;
-  if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &sub,
-                          &colours) != 0 ||
-      w <= 0 || h <= 0) {
-    error = tjGetErrorStr2(tj);
-    tjDestroy(tj);
-    return image;
-  }
-  // The decoder's own scaling is far cheaper than shrinking afterwards: decode at the
-  // smallest factor that is still no smaller than the fitted size, and average the rest.
-  int sw = w, sh = h;
-  if (maxSize > 0 && (w > maxSize || h > maxSize)) {
-    const double k = std::min(static_cast<double>(maxSize) / w, static_cast<double>(maxSize) / h);
-    const int wantW = std::max(1, static_cast<int>(w * k));
-    const int wantH = std::max(1, static_cast<int>(h * k));
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    for (int i = 0; i < count; ++i) {
-      const int fw = TJSCALED(w, factors[i]), fh = TJSCALED(h, factors[i]);
-      if (fw < wantW || fh < wantH || fw > w) continue;
-      if (fw < sw) {
-        sw = fw;
-        sh = fh;
-      }
-    }
-  }
-  image.width = sw;
-  image.height = sh;
-  image.pixels = std::move(recycled);
-  makeRoom(image.pixels, static_cast<std::size_t>(sw) * sh * 4);
-  // A skybox is sampled bilinearly from far away: the fast transform and upsampling cost
-  // nothing visible.
-  const int rc =
-      tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), image.pixels.data(),
-                    sw, 0, sh, TJPF_RGBA, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE);
-  // A warning (a truncated but mostly readable file) still gives a picture; the warning is
-  // told all the same.
-  if (rc != 0) error = tjGetErrorStr2(tj);
-  if (rc != 0 && tjGetErrorCode(tj) == TJERR_FATAL) image = {};
-  tjDestroy(tj);
-  return image;
 }
 
 RgbaImage decodeOther(const std::filesystem::path& file, std::string& error) {
@@ -159,7 +87,7 @@ RgbaImage fitInto(RgbaImage image, int maxSize) {
 }
 
 RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::string& error,
-                        PixelBuffer recycled) {
+                        PixelBuffer recycled, const DecodeProgress& progress) {
   std::vector<unsigned char> bytes;
   if (!readFile(file, bytes)) {
     error = "cannot be read";
@@ -170,11 +98,18 @@ RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::str
     return {};
   }
   const bool jpeg = bytes[0] == 0xFF && bytes[1] == 0xD8;
-  RgbaImage image =
-      jpeg ? decodeJpeg(bytes, maxSize, error, std::move(recycled)) : decodeOther(file, error);
+  // Rows are final as they are decoded only when no shrinking follows.
+  const DecodeProgress told = [&](const RgbaImage& partial, int rows) {
+    if (progress && (maxSize <= 0 || (partial.width <= maxSize && partial.height <= maxSize)))
+      progress(partial, rows);
+  };
+  RgbaImage image = jpeg ? decodeJpeg(bytes, maxSize, error, std::move(recycled), told)
+                         : decodeOther(file, error);
   if (image.empty()) {
     if (error.empty()) error = "not a picture";
-    return {};
+    // The memory goes back on the caller's thread: rows told may still be read there.
+    image.width = image.height = 0;
+    return image;
   }
   return fitInto(std::move(image), maxSize);
 }
@@ -227,15 +162,22 @@ void PanoramaLoader::work() {
   for (;;) {
     std::string name;
     int maxSize = 0;
-    PixelBuffer spare;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      wake_.wait(lock, [this] { return quit_ || !queue_.empty() || !trash_.empty(); });
       if (quit_) return;
+      if (!trash_.empty()) {
+        std::vector<PixelBuffer> gone;
+        gone.swap(trash_);
+        lock.unlock();
+        gone.clear();
+        // The decoding threads' scratch memory sits in their own heaps; hand it back too.
+        malloc_trim(0);
+        continue;
+      }
       name = std::move(queue_.front());
       queue_.pop_front();
       maxSize = maxSize_;
-      spare = std::move(spare_);
     }
     Done d;
     d.name = name;
@@ -245,8 +187,13 @@ void PanoramaLoader::work() {
         name == "." || name == "..")
       d.error = "not a picture name";
     else
-      d.image = decodePicture(fileFor(name), maxSize, d.error, std::move(spare));
+      d.image = decodePicture(
+          fileFor(name), maxSize, d.error, {}, [this, &name](const RgbaImage& image, int rows) {
+            std::lock_guard lock(mutex_);
+            partial_[name] = {image.pixels.data(), image.width, image.height, rows};
+          });
     std::lock_guard lock(mutex_);
+    partial_.erase(name);
     done_.push_back(std::move(d));
   }
 }
@@ -272,62 +219,81 @@ PanoramaLoader::State PanoramaLoader::state(std::string_view name) const {
   return it == entries_.end() ? State::Unknown : it->second.state;
 }
 
-bool PanoramaLoader::upload(Entry& e, std::size_t& left, bool& allocated) {
+void PanoramaLoader::layOut(Entry& e, int width, int height) {
   PanoramaTexture& p = e.texture;
+  if (p.width == width && p.height == height) return;
+  release(e);
+  p.width = width;
+  p.height = height;
+  p.bands = std::min(PanoramaTexture::kMaxBands, p.height);
+  p.bandRows = (p.height + p.bands - 1) / p.bands;
+  p.bands = (p.height + p.bandRows - 1) / p.bandRows;
+  e.uploadBand = 0;
+}
+
+bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
+  PanoramaTexture& p = e.texture;
+  const bool decoded = !e.pending.empty();
+  const std::uint8_t* pixels = decoded ? e.pending.pixels.data() : e.partial.pixels;
+  const int rows = decoded ? p.height : e.partial.rows;
+  if (!pixels) return true;
   const std::size_t row = static_cast<std::size_t>(p.width) * 4;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   while (e.uploadBand < p.bands) {
-    GpuTexture& t = p.band[e.uploadBand];
-    if (!t.id) {
-      if (allocated) return true;
-      allocated = true;
-      const int first = std::max(0, e.uploadBand * p.bandRows - 1);
-      const int last = std::min(p.height, (e.uploadBand + 1) * p.bandRows + 1);
-      p.firstRow[e.uploadBand] = first;
-      glGenTextures(1, &t.id);
-      glBindTexture(GL_TEXTURE_2D, t.id);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, last - first, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   nullptr);
-      // One level only: the skybox never needs mipmaps, and building them would stall a frame.
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      // Longitude wraps around, so bilinear filtering blends across the ±180° line.
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      t.width = p.width;
-      t.height = last - first;
-      e.uploadedRows = 0;
-    }
-    if (left == 0) return true;
-    const int rows =
-        std::min(t.height - e.uploadedRows, static_cast<int>(std::max<std::size_t>(1, left / row)));
+    const int b = e.uploadBand;
+    const int first = std::max(0, b * p.bandRows - 1);
+    const int last = std::min(p.height, (b + 1) * p.bandRows + 1);
+    if (last > rows) return true;  // still decoding
+    // At least one band a frame, another while the frame's time allows one more like the last.
+    if (sent && Clock::now() - start + lastBand_ > budget_) return true;
+    const Clock::time_point t0 = Clock::now();
+    GpuTexture& t = p.band[b];
+    glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, e.uploadedRows, p.width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                    e.pending.pixels.data() +
-                        row * static_cast<std::size_t>(p.firstRow[e.uploadBand] + e.uploadedRows));
+    // Allocated with its pixels: an empty allocation first would be filled with zeros for
+    // nothing, which costs a software driver more than the copy itself.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, last - first, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels + row * static_cast<std::size_t>(first));
+    // One level only: the skybox never needs mipmaps, and building them would stall a frame.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Longitude wraps around, so bilinear filtering blends across the ±180° line.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.width = p.width;
+    t.height = last - first;
+    p.firstRow[b] = first;
     ++counters().uploads;
-    e.uploadedRows += rows;
-    left -= std::min(left, row * static_cast<std::size_t>(rows));
-    if (e.uploadedRows >= t.height) ++e.uploadBand;
+    ++e.uploadBand;
+    sent = true;
+    lastBand_ = Clock::now() - t0;
   }
+  if (!decoded) return true;
+  // The driver holds its own copy now: the decoded picture's memory goes back at once, on the
+  // loader thread, since unmapping 128 MB takes a frame's while.
   {
-    // The next decode writes into these pages again instead of faulting in fresh ones.
     std::lock_guard lock(mutex_);
-    if (e.pending.pixels.capacity() > spare_.capacity()) spare_ = std::move(e.pending.pixels);
+    trash_.push_back(std::move(e.pending.pixels));
   }
+  wake_.notify_one();
   e.pending = {};
+  e.partial = {};
   e.state = State::Ready;
   return false;
 }
 
 bool PanoramaLoader::pump() {
+  const Clock::time_point start = Clock::now();
   std::deque<Done> finished;
   {
     std::lock_guard lock(mutex_);
     finished.swap(done_);
+    for (auto& [name, e] : entries_)
+      if (auto it = partial_.find(name); it != partial_.end() && e.state == State::Loading)
+        e.partial = it->second;
   }
   for (Done& d : finished) {
     auto it = entries_.find(d.name);
@@ -336,25 +302,20 @@ bool PanoramaLoader::pump() {
     if (!d.error.empty() && log_)
       log_->write("Broken panorama: " + fileFor(d.name).string() + ": " + d.error);
     if (d.image.empty()) {
+      release(e);
       e.state = State::Failed;
+      e.partial = {};
       continue;
     }
+    layOut(e, d.image.width, d.image.height);
     e.pending = std::move(d.image);
-    PanoramaTexture& p = e.texture;
-    p.width = e.pending.width;
-    p.height = e.pending.height;
-    p.bands = std::min(PanoramaTexture::kMaxBands, p.height);
-    p.bandRows = (p.height + p.bands - 1) / p.bands;
-    p.bands = (p.height + p.bandRows - 1) / p.bandRows;
-    e.uploadBand = 0;
-    e.uploadedRows = 0;
   }
-  std::size_t left = budget_;
-  bool allocated = false;
+  bool sent = false;
   bool waiting = false;
   for (auto& [name, e] : entries_) {
     if (e.state != State::Loading) continue;
-    if (e.pending.empty() || upload(e, left, allocated)) waiting = true;
+    if (e.pending.empty() && e.partial.pixels) layOut(e, e.partial.width, e.partial.height);
+    if (upload(e, start, sent)) waiting = true;
   }
   return waiting;
 }

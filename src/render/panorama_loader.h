@@ -1,11 +1,13 @@
 #pragma once
 // Panorama textures by name. A texture is decoded on a loader thread the first time it is
-// asked for (JPEG straight to RGBA; other formats through SDL_image), shrunk to the GPU's
-// largest texture size when bigger, and then uploaded a strip of rows per frame so no frame
-// stalls on it. A file that cannot be decoded is logged once and never tried again.
+// asked for (JPEG straight to RGBA at the scale the size limit calls for; other formats through
+// SDL_image), shrunk to the size limit (the GPU's or the quality level's) when bigger, and then
+// uploaded a band or more per frame within a time budget, so no frame stalls on it. A file that
+// cannot be decoded is logged once and never tried again.
 
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,47 +23,21 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "render/jpeg_codec.h"
 #include "render/renderer.h"
+#include "render/rgba_image.h"
 
 namespace tg::render {
-
-// Leaves new elements uninitialised: a panorama's 128 MB would otherwise be zeroed by one
-// thread before the decoder threads overwrite it.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <class U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using PixelBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
-
-// Decoded pixels, RGBA, rows top first.
-struct RgbaImage {
-  int width = 0;
-  int height = 0;
-  PixelBuffer pixels;
-  bool empty() const { return width <= 0 || height <= 0; }
-};
 
 // Decodes a picture file no larger than maxSize on either side (0: no limit); an empty image
 // with the reason when it cannot be read; a picture with the decoder's warning when only part
 // of it could be (a truncated file). Safe on any thread.
 // The pixels go into recycled's memory when it is large enough: touching fresh pages of a
 // 128 MB picture costs as much as a third of decoding it.
+// Rows of a JPEG decoded in strips are told as they are complete (see decodeJpeg) when no
+// shrinking follows.
 RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::string& error,
-                        PixelBuffer recycled = {});
+                        PixelBuffer recycled = {}, const DecodeProgress& progress = {});
 // Shrinks by area averaging so both sides fit in maxSize, keeping the aspect ratio.
 RgbaImage fitInto(RgbaImage image, int maxSize);
 
@@ -89,9 +65,10 @@ class PanoramaLoader {
   PanoramaLoader& operator=(const PanoramaLoader&) = delete;
 
   void setLog(Log* log) { log_ = log; }
-  // Bytes sent to the GPU per frame at most (at least one row goes each frame).
-  void setUploadBudget(std::size_t bytes) { budget_ = bytes; }
-  // Limits the side of a texture below the GPU's own limit (tests of the shrinking).
+  // A frame's time for uploads: bands go up until it is spent (at least one band a frame).
+  void setUploadBudget(std::chrono::microseconds budget) { budget_ = budget; }
+  // Limits the side of a panorama decoded from now on below the GPU's own limit (the quality
+  // level's picture size limit).
   void setMaxSize(int size);
   int maxSize();
 
@@ -100,7 +77,7 @@ class PanoramaLoader {
   const PanoramaTexture* texture(std::string_view name);
   State state(std::string_view name) const;
   // Once per frame: takes finished decodes and uploads the next strip. True while there is
-  // work left (a decode running or rows waiting).
+  // work left (a decode running or bands waiting).
   bool pump();
   // Keeps the textures of these names and frees the others' GPU memory.
   void keepOnly(const std::set<std::string, std::less<>>& names);
@@ -112,18 +89,28 @@ class PanoramaLoader {
   struct Entry {
     State state = State::Unknown;
     PanoramaTexture texture;
-    RgbaImage pending;     // decoded, rows still to upload
-    int uploadBand = 0;    // the band being filled
-    int uploadedRows = 0;  // of that band's texture
+    RgbaImage pending;  // decoded, bands still to upload
+    // Rows complete while it still decodes: bands go up before the rest is decoded. The
+    // memory is the decoder's, freed only on this thread once the decoded picture arrives.
+    struct Partial {
+      const std::uint8_t* pixels = nullptr;
+      int width = 0, height = 0, rows = 0;
+    } partial;
+    int uploadBand = 0;  // the next band to upload
   };
+  using Clock = std::chrono::steady_clock;
+  // Bands for a picture of this size (keeping those already sent when it is the same).
+  void layOut(Entry& e, int width, int height);
   void work();
   void release(Entry& e);
-  // Uploads within the budget; allocating a band is a frame's only allocation.
-  bool upload(Entry& e, std::size_t& left, bool& allocated);
+  // Uploads bands while the frame's budget since start lasts; true while some remain.
+  bool upload(Entry& e, Clock::time_point start, bool& sent);
 
   std::filesystem::path assetsDir_;
   Log* log_ = nullptr;
-  std::size_t budget_ = 4u << 20;
+  // About what a 60 Hz frame leaves beside drawing; the last band's time predicts the next.
+  Clock::duration budget_ = std::chrono::milliseconds(8);
+  Clock::duration lastBand_{};
   int glMaxSize_ = 0;
   int maxSize_ = 0;  // guarded by mutex_
   std::map<std::string, Entry, std::less<>> entries_;
@@ -138,7 +125,8 @@ class PanoramaLoader {
     std::string error;
   };
   std::deque<Done> done_;
-  PixelBuffer spare_;  // the last uploaded picture's memory, for the next decode
+  std::map<std::string, Entry::Partial, std::less<>> partial_;  // of the decode running
+  std::vector<PixelBuffer> trash_;  // uploaded pictures' memory, freed on the loader thread
   bool quit_ = false;
   std::thread thread_;
 };

@@ -57,6 +57,7 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   skybox_ = std::make_unique<SkyboxRenderer>(assetsDir_);
+  skybox_->loader().setMaxSize(quality_.maxTextureSize);
 
   SDL_Surface* w = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_FillRect(w, nullptr, SDL_MapRGBA(w->format, 255, 255, 255, 255));
@@ -187,6 +188,7 @@ void Renderer::setQuality(const QualitySettings& settings) {
   const bool textures =
       settings.maxTextureSize != quality_.maxTextureSize || settings.filter != quality_.filter;
   quality_ = settings;
+  skybox_->loader().setMaxSize(settings.maxTextureSize);
   if (textures) dropTextures();
 }
 

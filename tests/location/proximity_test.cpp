@@ -290,6 +290,37 @@ TEST(Proximity, StayingInsideLoopsFrom385BackToSix) {
   EXPECT_LT(rig.figure(0)->time(), 6.1);
 }
 
+TEST(Proximity, StandingStillKeepsEveryDistanceAsIfMeasuredAgain) {
+  MapSetup setup;
+  setup.mainText = pins(3);
+  MapRig rig(setup);
+  rig.gps.at(kOriginLat, kOriginLon);
+  untilPlaced(rig);
+  auto expectMeasured = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const LoadDataLocation& feed = rig.feed();
+    const auto& d = rig.manager().disBetween;
+    ASSERT_EQ(d.size(), feed.pinCount());
+    for (std::size_t n = 0; n < d.size(); ++n)
+      EXPECT_EQ(d[n], LocationManager::DistanceTo(rig.manager().currentLocation.latitude,
+                                                  rig.manager().currentLocation.longitude,
+                                                  feed.latPin[n], feed.lonPin[n]))
+          << n;
+  };
+  rig.frames(30);
+  expectMeasured("standing");
+  // The feed grows while the visitor stands: the new pin is measured too.
+  rig.feed().latPin.push_back(14.1f);
+  rig.feed().lonPin.push_back(99.31f);
+  rig.feed().disPin.push_back(0.02f);
+  rig.frames(1);
+  expectMeasured("after the feed grew");
+  // A step of a hair's breadth is a new location.
+  rig.gps.at(kOriginLat + 1e-6, kOriginLon);
+  rig.seconds(0.2);
+  expectMeasured("after a step");
+}
+
 TEST(Proximity, NoMarkersLeavesThePassIdle) {
   MapSetup setup;
   setup.mainText = "14.090878;99.304575";

@@ -12,6 +12,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "platform/camera.h"
+#include "platform/quality.h"
 #include "platform/skybox.h"
 #include "render/panorama_loader.h"
 #include "render/skybox_renderer.h"
@@ -50,8 +51,8 @@ Rgb readJpeg(const fs::path& file) {
 class SkyboxWindow : public WindowRig {
  protected:
   // Launches straight into the viewer showing the named panorama, the overlays out of the way,
-  // and waits for the panorama to be on screen.
-  void openViewer(const char* panorama) {
+  // and waits for the panorama to be on screen; a quality level given is set before the viewer.
+  void openViewer(const char* panorama, int qualityLevel = -1) {
     launch();
     auto& store = session_->store();
     store.setInt("Tutorial", 1);
@@ -60,6 +61,7 @@ class SkyboxWindow : public WindowRig {
     store.setString("NameImage", panorama);
     session_->exitNormally();
     launch();
+    if (qualityLevel >= 0) session_->engine().services().find<Quality>()->setLevel(qualityLevel);
     frames(10);
     session_->engine().context().scenes.load(4);
     frames(3);
@@ -193,11 +195,11 @@ TEST_F(SkyboxWindow, ABrokenPanoramaLeavesTheSkyAsItWasAndIsLoggedOnce) {
   waitForSky("pano_khao_mek_lom");
 }
 
-TEST_F(SkyboxWindow, APanoramaLargerThanTheLimitIsShrunkNotRefused) {
+TEST_F(SkyboxWindow, APanoramaLargerThanTheQualityLimitIsShrunkNotRefused) {
   openWindow();
   if (!window_) return;
-  sky().loader().setMaxSize(1024);
-  openViewer("pano_tham_phra_chan");
+  // Level 1 limits pictures to 1024 pixels a side.
+  openViewer("pano_tham_phra_chan", 1);
   const Rgb pano = readJpeg(fs::path(TG_ASSETS_DIR) / "pano_tham_phra_chan.jpg");
   const render::PanoramaTexture* t = sky().loader().texture("pano_tham_phra_chan");
   ASSERT_TRUE(t);

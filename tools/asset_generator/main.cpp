@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "render/jpeg_codec.h"
 
 namespace {
 
@@ -114,10 +115,22 @@ int main(int argc, char** argv) {
                    [](const Job& a, const Job& b) { return a.w * a.h > b.w * b.h; });
   auto save = [&](const tg::assets::Picture& picture, const std::string& name, bool jpeg) {
     const auto file = outDir / (name + (jpeg ? ".jpg" : ".png"));
-    const int rc = jpeg ? IMG_SaveJPG(picture.surface(), file.c_str(), 90)
-                        : IMG_SavePNG(picture.surface(), file.c_str());
-    if (rc != 0) {
-      std::cerr << file.string() << ": " << IMG_GetError() << "\n";
+    std::string error;
+    if (jpeg) {
+      // Restart markers after every row of blocks let the viewer decode it on all cores.
+      const SDL_Surface* s = picture.surface();
+      const auto bytes =
+          tg::render::encodeJpeg(static_cast<const std::uint8_t*>(s->pixels), s->w, s->h,
+                                 static_cast<std::size_t>(s->pitch), 90, error);
+      std::ofstream out(file, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+      if (bytes.empty() || !out) error = error.empty() ? "cannot be written" : error;
+    } else if (IMG_SavePNG(picture.surface(), file.c_str()) != 0) {
+      error = IMG_GetError();
+    }
+    if (!error.empty()) {
+      std::cerr << file.string() << ": " << error << "\n";
       ++failures;
     }
   };

@@ -1,0 +1,37 @@
+#pragma once
+// JPEG pictures in and out. Written here, a picture carries a restart marker after every row of
+// blocks, so its strips can be decoded on several threads at once; a JPEG without usable
+// restart markers is decoded on one thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "render/rgba_image.h"
+
+namespace tg::render {
+
+// Compresses RGBA pixels (alpha ignored; rows top first, pitch bytes apart) as a baseline 4:2:0
+// JPEG of the given quality with a restart marker after every row of blocks. Empty with the
+// reason when it fails.
+std::vector<unsigned char> encodeJpeg(const std::uint8_t* rgba, int width, int height,
+                                      std::size_t pitch, int quality, std::string& error);
+
+// Told from a decoding thread, in order, how many rows from the top of image are complete; the
+// pixels stay where they are until decodeJpeg returns. Only pictures decoded in strips tell.
+using DecodeProgress = std::function<void(const RgbaImage& image, int rows)>;
+
+// Decodes to RGBA at the smallest of the decoder's scale factors that keeps both sides at
+// least as large as fitting into maxSize calls for (0: full size); the caller shrinks the rest.
+// The pixels go into recycled's memory when it is large enough. Empty with the reason when the
+// picture cannot be read (its memory, if any, still in it); a damaged but mostly readable
+// picture still decodes.
+RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::string& error,
+                     PixelBuffer recycled = {}, const DecodeProgress& progress = {});
+
+// How many threads decodeJpeg would use for this file (1 without usable restart markers).
+int jpegDecodeThreads(const std::vector<unsigned char>& bytes);
+
+}  // namespace tg::render
