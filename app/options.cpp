@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/number_chars.h"
+
 namespace tg::app {
 
 const char* usage() {
@@ -94,7 +96,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       auto v = value(a);
       if (!v) return std::nullopt;
       double dt = 0;
-      auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), dt);
+      auto [p, ec] = fromChars(v->data(), v->data() + v->size(), dt);
       if (ec != std::errc{} || p != v->data() + v->size() || !(dt > 0) || !std::isfinite(dt)) {
         error = "--dt needs a positive number of seconds, not " + *v;
         return std::nullopt;

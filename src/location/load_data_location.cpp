@@ -6,6 +6,7 @@
 
 #include "platform/content_files.h"
 #include "platform/log.h"
+#include "platform/number_chars.h"
 #include "platform/services.h"
 #include "platform/web.h"
 
@@ -65,7 +66,7 @@ std::optional<float> LoadDataLocation::parseNumber(std::string_view f) {
   if (!f.empty() && (digit(f.front()) || (f.front() == '-' && f.size() > 1 && digit(f[1]))) &&
       digit(f.back())) {
     float v = 0;
-    const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
+    const auto [end, ec] = tg::fromChars(f.data(), f.data() + f.size(), v);
     if (ec == std::errc{} && end == f.data() + f.size()) return v;
     return std::nullopt;
   }
@@ -79,7 +80,7 @@ std::optional<float> LoadDataLocation::parseNumber(std::string_view f) {
   // Digits or a point must follow: no second sign, no "inf" or "nan", no hexadecimal.
   if (f.empty() || !(digit(f.front()) || f.front() == '.')) return std::nullopt;
   float v = 0;
-  const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
+  const auto [end, ec] = tg::fromChars(f.data(), f.data() + f.size(), v);
   if (ec != std::errc{} || end != f.data() + f.size()) return std::nullopt;
   return negative ? -v : v;
 }
