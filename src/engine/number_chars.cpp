@@ -122,7 +122,8 @@ class Big {
 
 // The exact decimal digits of a finite positive double, and the power of ten of the first.
 void exactDigits(double v, std::string& digits, int& exponent10) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
+  std::uint64_t bits = 0;  // std::bit_cast is missing from libc++ 13
+  std::memcpy(&bits, &v, sizeof bits);
   const int field = static_cast<int>((bits >> 52) & 0x7ff);
   std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
   int e = -1074;
