@@ -101,8 +101,9 @@ TEST_F(TextEntry, ClickFocusesTheFieldAndTypedThaiTextGoesIn) {
   EXPECT_FALSE(focusColourAt(edgeX, edgeY));
   EXPECT_FALSE(caretDrawn());
   typed("x");
-  key(SDL_KEYUP, SDLK_BACKSPACE);
   EXPECT_EQ(field->text(), "ไซต์1") << "after Enter nothing is typed into the field";
+  // The back key leaves the scene, and the field with it.
+  key(SDL_KEYUP, SDLK_BACKSPACE);
   EXPECT_TRUE(backDelivered()) << "without a focused field Backspace is the back key";
 }
 
