@@ -138,8 +138,12 @@ WebRequest WebClient::get(std::string_view url) {
   attr.onsuccess = done;
   attr.onerror = done;
   attr.userData = t.get();
-  t->fetch = emscripten_fetch(&attr, t->url.c_str());
-  if (t->fetch == nullptr && !t->finished) return fail("web client could not start a transfer");
+  emscripten_fetch_t* fetch = emscripten_fetch(&attr, t->url.c_str());
+  // A fetch that failed at once has been through the callback and closed already.
+  if (!t->finished) {
+    if (fetch == nullptr) return fail("web client could not start a transfer");
+    t->fetch = fetch;
+  }
   transfers_.push_back(std::move(t));
   return response;
 }
