@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/number_chars.h"
+
 namespace tg::app {
 
 const char* usage() {
@@ -62,7 +64,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       auto v = value(a);
       if (!v) return std::nullopt;
       double x = 0;
-      auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), x);
+      auto [p, ec] = tg::fromChars(v->data(), v->data() + v->size(), x);
       if (ec != std::errc{} || p != v->data() + v->size() || !(x > 0) || !std::isfinite(x)) {
         error = "--gps-speed needs a positive multiple of real time, not " + *v;
         return std::nullopt;
@@ -119,7 +121,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       auto v = value(a);
       if (!v) return std::nullopt;
       double dt = 0;
-      auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), dt);
+      auto [p, ec] = fromChars(v->data(), v->data() + v->size(), dt);
       if (ec != std::errc{} || p != v->data() + v->size() || !(dt > 0) || !std::isfinite(dt)) {
         error = "--dt needs a positive number of seconds, not " + *v;
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "platform/number_chars.h"
 #include "platform/reflect.h"
 
 namespace tg::app {
@@ -44,7 +45,7 @@ class RunnerApi {
   static double number(const std::string& word, const char* what) {
     double v = 0;
     const char* end = word.data() + word.size();
-    auto [p, ec] = std::from_chars(word.data(), end, v);
+    auto [p, ec] = fromChars(word.data(), end, v);
     if (ec != std::errc{} || p != end || !std::isfinite(v))
       malformed(std::string(what) + " needs a number, not " + word);
     return v;

@@ -12,6 +12,7 @@
 #include "app/runner_api.h"
 #include "engine/scene_loader.h"
 #include "platform/input_field.h"
+#include "platform/number_chars.h"
 #include "platform/ui.h"
 
 namespace tg::app {
@@ -56,7 +57,7 @@ std::vector<std::string> tokenize(const std::string& line, std::string& error) {
 
 std::optional<double> toNumber(const std::string& s) {
   double v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  auto [p, ec] = fromChars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
   return v;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/runner_api.h"
+#include "platform/number_chars.h"
 
 namespace tg::app {
 
@@ -14,7 +15,7 @@ namespace {
 double number(const std::string& word, const char* what, double low, double high) {
   double v = 0;
   const char* end = word.data() + word.size();
-  auto [p, ec] = std::from_chars(word.data(), end, v);
+  auto [p, ec] = fromChars(word.data(), end, v);
   if (ec != std::errc{} || p != end || !std::isfinite(v) || v < low || v > high) {
     RunnerApi::malformed(std::string("gps needs ") + what + ", not " + word);
   }

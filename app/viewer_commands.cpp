@@ -8,6 +8,7 @@
 
 #include "app/runner_api.h"
 #include "engine/simulated_gyroscope.h"
+#include "platform/number_chars.h"
 #include "platform/rotation.h"
 #include "platform/screen.h"
 #include "platform/skybox.h"
@@ -18,7 +19,7 @@ namespace {
 
 std::optional<float> number(const std::string& s) {
   double v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  auto [p, ec] = fromChars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc{} || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
   return static_cast<float>(v);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/number_chars.h"
+
 namespace tg::camera {
 
 inline constexpr std::string_view kNoDevices = "No devices cameras found";
@@ -13,7 +15,7 @@ inline constexpr std::string_view kNoDevices = "No devices cameras found";
 // the decimal point, no trailing zeros.
 inline std::string numberText(float v) {
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 7);
+  auto [end, ec] = toChars(buf, buf + sizeof buf, v, 7);
   return ec == std::errc{} ? std::string(buf, end) : std::string("0");
 }
 

@@ -1,5 +1,7 @@
 #include "engine/scene_loader.h"
 
+#include "platform/number_chars.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -35,7 +37,7 @@ constexpr std::string_view kOverflowParsed = "\x01overflow:";
 
 bool beyondDouble(std::string_view token) {
   double v = 0;
-  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+  const auto [end, ec] = tg::fromChars(token.data(), token.data() + token.size(), v);
   if (ec != std::errc::result_out_of_range) return false;
   // Out of range one way or the other: far too small becomes 0, which the parser takes.
   const auto e = token.find_first_of("eE");

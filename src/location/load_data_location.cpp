@@ -9,6 +9,7 @@
 #include "platform/content_files.h"
 #include "platform/jobs.h"
 #include "platform/log.h"
+#include "platform/number_chars.h"
 #include "platform/services.h"
 #include "platform/web.h"
 

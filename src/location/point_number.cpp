@@ -1,5 +1,7 @@
 #include "location/point_number.h"
 
+#include "platform/number_chars.h"
+
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
@@ -105,7 +107,7 @@ std::optional<float> parsePointNumber(std::string_view f) {
   // Digits or a point must follow: no second sign, no "inf" or "nan", no hexadecimal.
   if (f.empty() || !(digit(f.front()) || f.front() == '.')) return std::nullopt;
   float v = 0;
-  const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
+  const auto [end, ec] = tg::fromChars(f.data(), f.data() + f.size(), v);
   if (end != f.data() + f.size()) return std::nullopt;
   if (ec == std::errc::result_out_of_range) {
     v = atLeastOne(f) ? FLT_MAX : 0.0f;

@@ -17,6 +17,7 @@
 #include "platform/component.h"
 #include "platform/game_object.h"
 #include "platform/location_service.h"
+#include "platform/number_chars.h"
 #include "platform/reflect.h"
 #include "platform/routine.h"
 
@@ -34,7 +35,7 @@ struct Coordinates {
 // trailing zeros dropped; 15 significant digits for 64-bit values, 7 for 32-bit ones. Writes
 // into the buffer (32 bytes suffice) and returns the length.
 inline std::size_t writeNumber(char* out, std::size_t capacity, double v, int digits) {
-  auto r = std::to_chars(out, out + capacity, v, std::chars_format::general, digits);
+  auto r = toChars(out, out + capacity, v, digits);
   return r.ec == std::errc{} ? static_cast<std::size_t>(r.ptr - out) : 0;
 }
 inline std::string numberText(double v) {

@@ -3,12 +3,18 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <string>
+
+#include "render/shader_dialect.h"
 
 namespace tg::render {
 
 namespace {
 
-GLuint compile(GLenum kind, const char* source, const char* what) {
+GLuint compile(GLenum kind, const char* written, const char* what) {
+  const auto version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+  const std::string text = shaderSource(written, dialectOf(version));
+  const char* source = text.c_str();
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
   glCompileShader(s);

@@ -1,5 +1,7 @@
 #include "services/gps_trace.h"
 
+#include "platform/number_chars.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -13,7 +15,7 @@ namespace {
 
 bool toDouble(std::string_view s, double& v) {
   if (s.empty()) return false;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  const auto r = tg::fromChars(s.data(), s.data() + s.size(), v);
   return r.ec == std::errc{} && r.ptr == s.data() + s.size() && std::isfinite(v);
 }
 
@@ -138,7 +140,7 @@ bool isoTime(std::string_view s, double& out) {
   if (*rest == '.') {
     const char* end = rest + 1;
     while (*end >= '0' && *end <= '9') ++end;
-    std::from_chars(rest, end, fraction);
+    tg::fromChars(rest, end, fraction);
     rest = end;
   }
   double offset = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "services/web_address.h"
+
 namespace tg {
 
 namespace {
@@ -20,15 +22,6 @@ void globalInit() {
 
 CURLM* asMulti(void* p) {
   return static_cast<CURLM*>(p);
-}
-
-bool isFileUrl(std::string_view url) {
-  constexpr std::string_view kFile = "file:";
-  if (url.size() < kFile.size()) return false;
-  for (std::size_t i = 0; i < kFile.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(url[i])) != kFile[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -101,13 +94,7 @@ WebRequest WebClient::get(std::string_view url) {
     failed_.emplace_back(response, std::move(error));
     return response;
   };
-  if (!settings_.internetReachable && !isFileUrl(url)) {
-    return fail("No internet connection: " + std::string(url) + " was not requested");
-  }
-  if (url.find('\0') != std::string_view::npos) {
-    // curl would see only the part before the zero and fetch another address.
-    return fail("URL contains a zero byte");
-  }
+  if (auto refused = detail::refusal(url, settings_.internetReachable)) return fail(*refused);
   if (!multi_) return fail("web client could not start");
 
   auto t = std::make_unique<Transfer>();
