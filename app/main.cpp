@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   // A recorded walk is the device's GPS, which only a phone reads.
   const bool person = !options->headless && options->script.empty() && !options->checkContent &&
                       options->gpsTrace.empty();
-  config.session.platform = options->platform.value_or(person ? tg::PlatformKind::Desktop
-                                                              : tg::PlatformKind::Mobile);
+  config.session.platform =
+      options->platform.value_or(person ? tg::PlatformKind::Desktop : tg::PlatformKind::Mobile);
   config.session.settings = options->settings;
   config.session.cameras = options->cameras;
   config.session.deniedPermissions = options->deniedPermissions;

@@ -5,7 +5,6 @@
 #include "services/mbtiles_reader.h"
 #include "services/xyz_tile_source.h"
 
-
 namespace tg::app {
 
 std::unique_ptr<MapServices> MapServices::install(detail::Engine& engine, const MapConfig& config,

@@ -33,8 +33,7 @@ void where(RunnerApi& api, const std::vector<std::string>& w) {
     at = rect->centre();
   } else {
     const Physics* physics = api.engine().services().find<Physics>();
-    const auto p =
-        physics ? physics->worldToScreenPoint(o.worldPosition() + offset) : std::nullopt;
+    const auto p = physics ? physics->worldToScreenPoint(o.worldPosition() + offset) : std::nullopt;
     if (!p) RunnerApi::expected(w[1] + " on a canvas or in front of the main camera", "neither");
     at = *p;
   }
@@ -73,21 +72,25 @@ void input(RunnerApi& api, const std::vector<std::string>& w) {
 void print(RunnerApi& api, const std::vector<std::string>& w) {
   if (w.size() != 2) RunnerApi::malformed("usage: print REF");
   std::string shown;
-  const bool field = w[1].find('.') != std::string::npos &&
-                     w[1].find('/') == std::string::npos;
+  const bool field = w[1].find('.') != std::string::npos && w[1].find('/') == std::string::npos;
   const GameObject o = field ? GameObject{} : api.object(w[1]);
   if (const Text* text = o ? o.get<Text>() : nullptr) {
     shown = "\"" + text->text + "\"";
   } else if (field) {
     const FieldValue v = api.value(w[1]);
-    if (const auto* t = std::get_if<std::string>(&v.v)) shown = "\"" + *t + "\"";
-    else if (const auto* d = std::get_if<double>(&v.v)) shown = std::to_string(*d);
-    else if (const auto* i = std::get_if<std::int64_t>(&v.v)) shown = std::to_string(*i);
-    else if (const auto* b = std::get_if<bool>(&v.v)) shown = *b ? "true" : "false";
+    if (const auto* t = std::get_if<std::string>(&v.v))
+      shown = "\"" + *t + "\"";
+    else if (const auto* d = std::get_if<double>(&v.v))
+      shown = std::to_string(*d);
+    else if (const auto* i = std::get_if<std::int64_t>(&v.v))
+      shown = std::to_string(*i);
+    else if (const auto* b = std::get_if<bool>(&v.v))
+      shown = *b ? "true" : "false";
     else if (const auto* g = std::get_if<GameObject>(&v.v)) {
       const Text* t = *g ? g->get<Text>() : nullptr;
       shown = t ? "\"" + t->text + "\"" : (*g ? g->path() : "none");
-    } else shown = "(a list or binding)";
+    } else
+      shown = "(a list or binding)";
   } else {
     RunnerApi::expected(w[1] + " with a text element", "none");
   }

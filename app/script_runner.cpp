@@ -384,10 +384,12 @@ class Runner final : public RunnerApi {
       return;
     }
     static const std::pair<const char*, E::Key> kKeys[] = {
-        {"w", E::Key::Up},          {"a", E::Key::Left},         {"s", E::Key::Down},
-        {"d", E::Key::Right},       {"left", E::Key::TurnLeft},  {"right", E::Key::TurnRight},
-        {"up", E::Key::TurnUp},     {"down", E::Key::TurnDown},  {"escape", E::Key::Escape},
-        {"backspace", E::Key::Backspace}, {"enter", E::Key::Enter}};
+        {"w", E::Key::Up},          {"a", E::Key::Left},
+        {"s", E::Key::Down},        {"d", E::Key::Right},
+        {"left", E::Key::TurnLeft}, {"right", E::Key::TurnRight},
+        {"up", E::Key::TurnUp},     {"down", E::Key::TurnDown},
+        {"escape", E::Key::Escape}, {"backspace", E::Key::Backspace},
+        {"enter", E::Key::Enter}};
     E::Key k = E::Key::None;
     for (const auto& [name, value] : kKeys)
       if (w[1] == name) k = value;

@@ -52,10 +52,8 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   detail::Backend& backend = *s->backend_;
   backend.begin(trace, log);
   Screen& screen = backend.screen();
-  detail::BackendServices services{*s->store_,          log,
-                                   trace,               screen,
-                                   backend.application(), backend.headset(),
-                                   backend.audio()};
+  detail::BackendServices services{
+      *s->store_, log, trace, screen, backend.application(), backend.headset(), backend.audio()};
   s->engine_ = std::make_unique<detail::Engine>(services, types, std::move(*catalogue));
   s->engine_->seed(config.seed);
   s->engine_->services().install<Links>(backend.links());

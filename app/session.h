@@ -9,12 +9,12 @@
 
 #include "app/map_services.h"
 #include "app/options.h"
-#include "engine/content_locator.h"
 #include "engine/backend.h"
-#include "engine/headless_backend.h"
-#include "engine/seeded_random.h"
+#include "engine/content_locator.h"
 #include "engine/engine.h"
+#include "engine/headless_backend.h"
 #include "engine/physics_raycast.h"
+#include "engine/seeded_random.h"
 #include "engine/simulated_gyroscope.h"
 #include "engine/sprite_catalogue.h"
 #include "engine/timeline_library.h"
@@ -25,9 +25,8 @@
 #include "services/link_opener.h"
 #include "services/permissions_desktop.h"
 #include "services/preference_store.h"
-#include "services/survey_outbox.h"
-#include "services/gps_location.h"
 #include "services/quality_headless.h"
+#include "services/survey_outbox.h"
 #include "services/web_client.h"
 
 namespace tg::app {

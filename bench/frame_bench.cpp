@@ -10,7 +10,6 @@
 #include "alloc_counter.h"
 #include "app/session.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,8 +69,8 @@ void steadyFrames(benchmark::State& state, const SessionConfig& config, int warm
   for (int i = 0; i < warmup; ++i) app.session->frame(kDt);
   const long before = tg::bench::allocations();
   for (auto _ : state) app.session->frame(kDt);
-  state.counters["allocs/frame"] =
-      static_cast<double>(tg::bench::allocations() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs/frame"] = static_cast<double>(tg::bench::allocations() - before) /
+                                   static_cast<double>(state.iterations());
 }
 
 void BM_EmptySceneFrame(benchmark::State& state) {

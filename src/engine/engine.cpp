@@ -12,7 +12,7 @@ Engine::Engine(const BackendServices& s, const TypeLibrary& types, SceneCatalogu
     : services_(s),
       types_(types),
       catalogue_(std::move(catalogue)),
-      context_{s.prefs,   s.log,   s.trace, clock_, s.screen,          s.app,
+      context_{s.prefs,   s.log,   s.trace, clock_, s.screen,           s.app,
                s.headset, s.audio, input_,  *this,  services_registry_, random_},
       world_(context_),
       layout_(world_, s.screen),
@@ -228,8 +228,12 @@ void Engine::keyEvent(const InputEvent& e) {
     case K::TurnUp:
     case K::TurnDown:
       if (e.down && !field)
-        turnPhone(e.key == K::TurnLeft ? -kTurnStep : e.key == K::TurnRight ? kTurnStep : 0,
-                  e.key == K::TurnUp ? kTurnStep : e.key == K::TurnDown ? -kTurnStep : 0);
+        turnPhone(e.key == K::TurnLeft    ? -kTurnStep
+                  : e.key == K::TurnRight ? kTurnStep
+                                          : 0,
+                  e.key == K::TurnUp     ? kTurnStep
+                  : e.key == K::TurnDown ? -kTurnStep
+                                         : 0);
       break;
     default:
       break;
@@ -242,7 +246,8 @@ void Engine::turnPhone(float yaw, float pitch) {
 
 void Engine::runInput() {
   // A field that went away or was hidden (its panel closed) no longer takes the typing.
-  if (InputField* f = focused_.get(); input_.typing() && (!f || !f->gameObject().activeInHierarchy()))
+  if (InputField* f = focused_.get();
+      input_.typing() && (!f || !f->gameObject().activeInHierarchy()))
     setFocus(nullptr);
   input_.deliver([this](const InputEvent& e) {
     using T = InputEvent::Type;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/ui_layout.h"
-#include "platform/input.h"
 #include "engine/world.h"
+#include "platform/input.h"
 
 namespace tg::detail {
 

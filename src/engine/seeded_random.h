@@ -18,8 +18,7 @@ class SeededRandom final : public Random {
 
   std::int32_t range(std::int32_t lo, std::int32_t hi) override {
     if (hi <= lo) return lo;
-    const std::uint64_t span =
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
+    const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
     // Scaling a 32-bit draw by the span keeps every value within a part in 2^32 of even.
     const std::uint64_t pick = (static_cast<std::uint64_t>(engine_()) * span) >> 32;
     return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(pick));

@@ -43,7 +43,8 @@ void GOCoordinatesRaycast::click() {
 bool GOCoordinatesRaycast::IsTap(const Input& input, PlatformKind platform, double now,
                                  double& touchStart) {
   // Off the phone a click of any length taps, but a press dragged to pan the map does not.
-  if (platform != PlatformKind::Mobile) return input.mouseButtonReleased() && !input.pointerDragged();
+  if (platform != PlatformKind::Mobile)
+    return input.mouseButtonReleased() && !input.pointerDragged();
   if (input.touchCount() != 1) return false;
   const TouchPhase phase = input.touch(0).phase;
   if (phase == TouchPhase::Began) {

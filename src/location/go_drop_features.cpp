@@ -1,6 +1,5 @@
 #include "location/go_drop_features.h"
 
-
 #include "location/load_data_location.h"
 #include "location/location_manager.h"
 #include "platform/log.h"

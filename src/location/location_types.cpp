@@ -2,8 +2,8 @@
 
 #include "location/go_coordinates_raycast.h"
 #include "location/go_drop_features.h"
-#include "location/location_avatar.h"
 #include "location/load_data_location.h"
+#include "location/location_avatar.h"
 #include "location/location_manager.h"
 #include "location/save_location_data.h"
 #include "location/timeline_control.h"

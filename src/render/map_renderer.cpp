@@ -11,8 +11,8 @@
 #include "engine/tile_layer.h"
 #include "platform/camera.h"
 #include "platform/map_kit.h"
-#include "platform/pin_marker_shape.h"
 #include "platform/physics.h"
+#include "platform/pin_marker_shape.h"
 #include "platform/timeline.h"
 #include "platform/ui.h"
 

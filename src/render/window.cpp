@@ -145,7 +145,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                      (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+                       (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   w->window_ = SDL_CreateWindow("Phu Phanawan tour guide", SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
   if (!w->window_) {
@@ -336,24 +336,39 @@ void Window::key(const SDL_KeyboardEvent& e) {
     return;
   }
   switch (e.keysym.sym) {
-    case SDLK_LEFT: k = K::TurnLeft; break;
-    case SDLK_RIGHT: k = K::TurnRight; break;
-    case SDLK_UP: k = K::TurnUp; break;
-    case SDLK_DOWN: k = K::TurnDown; break;
+    case SDLK_LEFT:
+      k = K::TurnLeft;
+      break;
+    case SDLK_RIGHT:
+      k = K::TurnRight;
+      break;
+    case SDLK_UP:
+      k = K::TurnUp;
+      break;
+    case SDLK_DOWN:
+      k = K::TurnDown;
+      break;
     case SDLK_ESCAPE:
-    case SDLK_AC_BACK: k = K::Escape; break;
-    case SDLK_BACKSPACE: k = K::Backspace; break;
+    case SDLK_AC_BACK:
+      k = K::Escape;
+      break;
+    case SDLK_BACKSPACE:
+      k = K::Backspace;
+      break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: k = K::Enter; break;
+    case SDLK_KP_ENTER:
+      k = K::Enter;
+      break;
     case SDLK_F11:
       // Full screen on the desktop and back; the screen follows the window's new size.
       if (down && !e.repeat)
-        SDL_SetWindowFullscreen(
-            window_, (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)
-                         ? 0
-                         : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_SetWindowFullscreen(window_,
+                                (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)
+                                    ? 0
+                                    : SDL_WINDOW_FULLSCREEN_DESKTOP);
       return;
-    default: return;
+    default:
+      return;
   }
   // The arrows and Backspace repeat while held: each repeat turns or deletes once more.
   engine_->input().push(detail::InputEvent::keyEvent(k, down));
@@ -380,9 +395,9 @@ bool Window::pumpEvents(bool forward) {
       damaged_ = true;
       continue;
     }
-    if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                      e.window.event == SDL_WINDOWEVENT_SHOWN ||
-                                      e.window.event == SDL_WINDOWEVENT_RESTORED)) {
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+         e.window.event == SDL_WINDOWEVENT_RESTORED)) {
       damaged_ = true;
       continue;
     }
