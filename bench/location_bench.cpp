@@ -187,6 +187,13 @@ BENCHMARK(BM_LocationFrameStep)->Unit(benchmark::kMicrosecond);
 
 // The whole headless frame of the map with N markers standing (target at 100,000: 2 ms), and
 // what a steady frame allocates; the visitor stands still, as between two location fixes.
+// Nanoseconds per pin of each frame run.
+benchmark::Counter perPin(const benchmark::State& state) {
+  return benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_MapFrame(benchmark::State& state) {
   MapLaunch app(static_cast<int>(state.range(0)));
   app.session->frame(kDt);
@@ -194,17 +201,8 @@ void BM_MapFrame(benchmark::State& state) {
   for (auto _ : state) app.session->frame(kDt);
   state.counters["allocs/frame"] = static_cast<double>(tg::bench::allocations() - before) /
                                    static_cast<double>(state.iterations());
-  state.counters["ns/pin"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/pin"] = perPin(state);
 }
-BENCHMARK(BM_MapFrame)
-    ->ArgName("pins")
-    ->Arg(100)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond);
 
 // The same frame while the visitor walks: the location changes every frame, so every distance
 // is measured again.
@@ -217,17 +215,16 @@ void BM_MapFrameWalking(benchmark::State& state) {
     app.manager->currentLocation = at;
     app.session->frame(kDt);
   }
-  state.counters["ns/pin"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/pin"] = perPin(state);
 }
-BENCHMARK(BM_MapFrameWalking)
-    ->ArgName("pins")
-    ->Arg(100)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond);
+
+// 100 to 100,000 pins, to show how the cost grows.
+void pinCounts(benchmark::internal::Benchmark* b) {
+  b->ArgName("pins")->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(
+      benchmark::kMicrosecond);
+}
+BENCHMARK(BM_MapFrame)->Apply(pinCounts);
+BENCHMARK(BM_MapFrameWalking)->Apply(pinCounts);
 
 // Launching the map and placing its N markers (target at 100,000: 1 s for the placement):
 // launch_ms is the launch, place_ms the frame that places the markers.
@@ -246,11 +243,7 @@ void BM_PlaceMarkers(benchmark::State& state) {
   state.counters["place_ms"] = place * 1000 / n;
 }
 BENCHMARK(BM_PlaceMarkers)
-    ->ArgName("pins")
-    ->Arg(100)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->Apply(pinCounts)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
