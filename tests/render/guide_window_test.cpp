@@ -33,12 +33,13 @@ class GuideWindow : public WindowRig {
     frames(2);
     ASSERT_EQ(session_->engine().context().scenes.currentIndex(), 3);
   }
+  // The portrait window's pixels (kWindowW x kWindowH), rows bottom first.
   std::vector<std::uint8_t> drawn() {
-    window_->draw();
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(kWindowW) * kWindowH * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWindowW, kWindowH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    int w = 0, h = 0;
+    auto px = drawnPixels(w, h);
+    EXPECT_EQ(w, kWindowW);
+    EXPECT_EQ(h, kWindowH);
+    px.resize(static_cast<std::size_t>(kWindowW) * kWindowH * 4);
     return px;
   }
   // The square of half-side r around a point, as one text of its pixels.

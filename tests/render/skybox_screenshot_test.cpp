@@ -83,14 +83,9 @@ class SkyboxWindow : public WindowRig {
     ASSERT_EQ(sky().shown(), name);
   }
 
-  // The window's pixels, rows top first.
+  // The window's pixels, rows bottom first; the frame is shown as well.
   std::vector<std::uint8_t> grab(int& w, int& h) {
-    window_->draw();
-    window_->pixelSize(w, h);
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    auto px = drawnPixels(w, h);
     window_->present();
     return px;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // A hidden window with a launch of the demo province attached, for tests that draw.
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 #include "app/window_backend.h"
@@ -19,6 +21,17 @@ namespace tg::rendertest {
 
 class WindowRig : public ::testing::Test {
  protected:
+  // Draws the current state and reads the whole back buffer as RGBA, rows bottom first as
+  // OpenGL reads them; w and h are the window's pixels.
+  std::vector<std::uint8_t> drawnPixels(int& w, int& h) {
+    window_->draw();
+    window_->pixelSize(w, h);
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  }
   void openWindow(const std::filesystem::path& assets = TG_ASSETS_DIR) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     render::WindowConfig wc;
