@@ -218,15 +218,6 @@ std::vector<V4l2DeviceInfo> listV4l2Devices(const std::filesystem::path& dir) {
 
 namespace detail {
 
-V4l2Texture::V4l2Texture(std::string name, std::filesystem::path path, int requestedWidth,
-                         int requestedHeight, Log& log, Trace& trace)
-    : name_(std::move(name)),
-      path_(std::move(path)),
-      requestedWidth_(requestedWidth),
-      requestedHeight_(requestedHeight),
-      log_(log),
-      trace_(trace) {}
-
 V4l2Texture::~V4l2Texture() {
   stop();
 }

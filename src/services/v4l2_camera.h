@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "services/camera_service.h"
@@ -33,7 +34,13 @@ namespace detail {
 class V4l2Texture final : public PolledCameraTexture {
  public:
   V4l2Texture(std::string name, std::filesystem::path path, int requestedWidth, int requestedHeight,
-              Log& log, Trace& trace);
+              Log& log, Trace& trace)
+      : name_(std::move(name)),
+        path_(std::move(path)),
+        requestedWidth_(requestedWidth),
+        requestedHeight_(requestedHeight),
+        log_(log),
+        trace_(trace) {}
   ~V4l2Texture() override;
 
   const std::string& deviceName() const override { return name_; }
