@@ -3,6 +3,9 @@
 
 #include "app/headless_backend.h"
 #include "platform/text_input.h"
+#ifdef __EMSCRIPTEN__
+#include "app/browser_orientation.h"
+#endif
 
 #include "camera/camera_types.h"
 #include "content/content_types.h"
@@ -61,6 +64,10 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->engine_->services().install<TextInput>(backend.textInput());
   s->engine_->services().install<Gyroscope>(backend.gyroscope());
   s->engine_->services().install<detail::SimulatedGyroscope>(backend.gyroscope());
+#ifdef __EMSCRIPTEN__
+  s->orientation_ = std::make_unique<BrowserOrientation>(backend.gyroscope());
+  s->engine_->addFrameService(*s->orientation_);
+#endif
   if (backend.draws()) s->engine_->onRender = [&backend] { backend.present(); };
   s->sprites_ = detail::SpriteCatalogue::read(config.contentDir, errors);
   s->engine_->services().install<Assets>(s->sprites_);

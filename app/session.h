@@ -96,6 +96,7 @@ class Session {
   std::unique_ptr<WebClient> web_;
   std::unique_ptr<JobRunner> jobs_;
   std::unique_ptr<GpsLocation> gps_;
+  std::unique_ptr<FrameService> orientation_;  // the browser's phone turns (web build)
   std::unique_ptr<MapServices> map_;
   std::unique_ptr<SqliteSurveyOutbox> outbox_;
   std::unique_ptr<detail::PhysicsWorld> physics_;
