@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""The web app in headless Chromium (SwiftShader WebGL2), driven through the DevTools protocol.
+
+    tests/web/chromium_test.py [--site DIR] [--fixture] [--chromium PATH] [--out DIR]
+
+Serves the site (tools/build-web-site's output, default ./tourguide-web) on a loopback port and
+checks it as a phone would use it: the budgets (the .wasm, the start-up download, the first frame
+beside the same page without the app), the start tap, the manifest, the app working offline
+from its service worker, the store surviving a reload, and the app's own paths with emulated
+geolocation and device orientation. --fixture runs the page around a small stand-in for the app
+(tests/web/fixture), which checks this test's own machinery. Screenshots go to --out.
+"""
+
+import argparse
+import functools
+import http.server
+import json
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from devtools_pipe import Browser, ProtocolError  # noqa: E402
+
+ROOT = Path(__file__).resolve().parents[2]
+WASM_BUDGET_MB = 8
+STARTUP_BUDGET_MB = 12
+FIRST_FRAME_BUDGET_MS = 1500
+VIEWPORT = {"width": 405, "height": 720}
+
+# Records when the page first paints and when the app first draws with WebGL and that frame
+# reaches the screen, in milliseconds since the navigation began.
+TIMING_PROBE = """
+(() => {
+  const t = window.__tgTiming = {firstPaint: null, firstDraw: null, firstFrame: null};
+  requestAnimationFrame(() => { t.firstPaint = performance.now(); });
+  const proto = window.WebGL2RenderingContext && WebGL2RenderingContext.prototype;
+  if (!proto) return;
+  for (const name of ['clear', 'drawArrays', 'drawElements', 'drawArraysInstanced',
+                      'drawElementsInstanced']) {
+    const original = proto[name];
+    proto[name] = function (...args) {
+      if (t.firstDraw === null) {
+        t.firstDraw = performance.now();
+        requestAnimationFrame(() => { t.firstFrame = performance.now(); });
+      }
+      return original.apply(this, args);
+    };
+  }
+})();
+"""
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".data": "application/octet-stream",
+                      ".webmanifest": "application/manifest+json", ".js": "text/javascript"}
+
+    def do_GET(self):
+        # The same page without the app: the baseline of the first-frame budget.
+        if self.path.split("?")[0] == "/__blank.html":
+            page = (Path(self.directory) / "index.html").read_text(encoding="utf-8")
+            body = page.replace('<script async src="tourguide-web.js"></script>', "").encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        super().do_GET()
+
+    def copyfile(self, source, outputfile):
+        # Every byte of every answer, the service worker's fetches included.
+        sent = 0
+        while chunk := source.read(1 << 16):
+            outputfile.write(chunk)
+            sent += len(chunk)
+        with self.server.lock:
+            self.server.sent += sent
+
+    def log_message(self, *args):
+        pass
+
+
+class Server(http.server.ThreadingHTTPServer):
+    def __init__(self, site):
+        super().__init__(("127.0.0.1", 0), functools.partial(Handler, directory=str(site)))
+        self.lock = threading.Lock()
+        self.sent = 0
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+        self.base = f"http://127.0.0.1:{self.server_address[1]}/"
+
+    def stop(self):
+        if self.socket.fileno() < 0:
+            return
+        self.shutdown()
+        self.server_close()
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+        print(f"{'ok  ' if ok else 'FAIL'} {name}{': ' + detail if detail else ''}", flush=True)
+        return ok
+
+
+def find_chromium(given):
+    for candidate in [given, os.environ.get("TG_CHROMIUM"), "chromium-headless-shell",
+                      "chromium"]:
+        if candidate and shutil.which(candidate):
+            return shutil.which(candidate)
+    sys.exit("chromium_test: no chromium-headless-shell (tools/install-deps --browser-tests)")
+
+
+class Session:
+    """One browser with one phone-shaped page on the site."""
+
+    def __init__(self, chromium, server, out):
+        self.server, self.base, self.out = server, server.base, out
+        self.browser = Browser(chromium)
+        self.page = self.browser.new_page()
+        self.page.send("Emulation.setDeviceMetricsOverride",
+                       {**VIEWPORT, "deviceScaleFactor": 1, "mobile": True})
+        self.page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        # The visitor says yes to the browser's questions for location and motion sensors.
+        self.browser.send("Browser.grantPermissions",
+                          {"origin": self.base, "permissions": ["geolocation", "sensors"]})
+        self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": TIMING_PROBE})
+        self.shots = 0
+
+    def close(self):
+        self.browser.close()
+
+    def shot(self, name):
+        self.shots += 1
+        return self.page.screenshot(save_as=str(self.out / f"{self.shots:02d}-{name}.png"))
+
+    def launch(self, path="index.html", timeout=60):
+        """Navigates and waits for the app's first frame and its start button."""
+        self.page.navigate(self.base + path, timeout)
+        self.page.wait_for("document.getElementById('cover').classList.contains('ready')",
+                           timeout)
+        self.page.wait_for("window.__tgTiming.firstFrame !== null", timeout)
+
+    def start(self):
+        x, y = VIEWPORT["width"] / 2, VIEWPORT["height"] / 2
+        self.page.tap(x, y)
+        self.page.wait_for("document.getElementById('cover').classList.contains('gone')", 10)
+
+
+def budgets(checks, s, site):
+    wasm_mb = os.path.getsize(site / "tourguide-web.wasm") / 1e6
+    checks.check("the .wasm fits its budget", wasm_mb <= WASM_BUDGET_MB,
+                 f"{wasm_mb:.2f} MB of {WASM_BUDGET_MB} MB")
+    # The blank page first, so both navigations find the browser equally warm.
+    s.page.navigate(s.base + "__blank.html")
+    s.page.wait_for("window.__tgTiming.firstPaint !== null")
+    blank_ms = s.page.eval("window.__tgTiming.firstPaint")
+    sent = s.server.sent
+    s.launch()
+    startup = (s.server.sent - sent) / 1e6
+    frame_ms = s.page.eval("window.__tgTiming.firstFrame")
+    checks.check("the start-up download fits its budget", startup <= STARTUP_BUDGET_MB,
+                 f"{startup:.2f} MB of {STARTUP_BUDGET_MB} MB")
+    checks.check("the first frame comes within its budget of the blank page's",
+                 frame_ms - blank_ms <= FIRST_FRAME_BUDGET_MS,
+                 f"first frame {frame_ms:.0f} ms after navigation, the page without the app "
+                 f"{blank_ms:.0f} ms; {frame_ms - blank_ms:.0f} ms of {FIRST_FRAME_BUDGET_MS} ms")
+
+
+def start_tap(checks, s):
+    before = s.shot("cover")
+    s.start()
+    after = s.shot("started")
+    checks.check("the start tap lifts the cover", after.differs(before, (0.1, 0.1, 0.9, 0.9)))
+    suspended = s.page.eval("(window.__tgAudio || []).filter(c => c.state !== 'running').length")
+    checks.check("the start tap leaves no sound suspended", not suspended, f"{suspended} suspended")
+
+
+def manifest(checks, s):
+    m = s.page.eval("fetch('manifest.webmanifest').then(r => r.json())")
+    checks.check("the manifest opens standalone in both orientations",
+                 m.get("display") == "standalone" and m.get("orientation") == "any", json.dumps(
+                     {k: m.get(k) for k in ("display", "orientation")}))
+    statuses = s.page.eval(
+        "Promise.all(%s.map(i => fetch(i.src).then(r => r.status)))" % json.dumps(m["icons"]))
+    checks.check("the manifest's icons are served", statuses and all(x == 200 for x in statuses),
+                 str(statuses))
+
+
+def offline(checks, s, site):
+    """After one visit online, the guide starts with the server gone, with what was opened."""
+    sent = s.server.sent
+    s.page.wait_for("navigator.serviceWorker.ready.then(r => !!r.active)", 30)
+    print(f"     the service worker's copy of the app took {(s.server.sent - sent) / 1e6:.2f} MB")
+    content = sorted(p.name for p in (site / "assets").iterdir())
+    opened, unopened = content[0], content[-1]
+    # Opened under the worker's control, as the app fetches a panorama when it is first wanted.
+    s.launch()
+    status = s.page.eval(f"fetch('assets/{opened}').then(r => r.status)")
+    checks.check("content is fetched on demand", status == 200, f"assets/{opened}: {status}")
+    s.server.stop()
+    try:
+        s.launch(timeout=30)
+        checks.check("the app starts offline from its service worker", True)
+    except ProtocolError as e:
+        checks.check("the app starts offline from its service worker", False, str(e))
+        return
+    status = s.page.eval(f"fetch('assets/{opened}').then(r => r.status, () => 'failed')")
+    checks.check("content opened before is there offline", status == 200, str(status))
+    status = s.page.eval(f"fetch('assets/{unopened}').then(r => r.status, () => 'failed')")
+    checks.check("content never opened is not kept", status == "failed", str(status))
+
+
+def fixture_paths(checks, s):
+    """The stand-in's colours follow touches, the emulated location and the device's turns."""
+    region = (0.3, 0.3, 0.7, 0.7)
+    s.page.send("Emulation.setGeolocationOverride",
+                {"latitude": 14.05, "longitude": 99.3, "accuracy": 5})
+    s.page.send("DeviceOrientation.setDeviceOrientationOverride",
+                {"alpha": 180, "beta": 90, "gamma": 0})
+    s.page.tap(VIEWPORT["width"] / 2, VIEWPORT["height"] / 2)
+    s.page.wait_for("window.fixtureState && fixtureState.latitude !== null && "
+                    "fixtureState.alpha !== null && fixtureState.touched")
+    r, g, b = s.shot("fixture").mean(*region)
+    checks.check("the emulated walk, turn and touch reach the page", r > 100 and 100 < b < 160 and g > 150,
+                 f"mean colour {r:.0f} {g:.0f} {b:.0f}")
+    launches = s.page.eval("fixtureState.launches")
+    s.launch()
+    checks.check("the store survives a reload", s.page.eval("fixtureState.launches") == launches + 1,
+                 f"{launches} then {s.page.eval('fixtureState.launches')}")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--site", default=str(ROOT / "tourguide-web"))
+    ap.add_argument("--fixture", action="store_true",
+                    help="the page around the stand-in app instead of the app")
+    ap.add_argument("--chromium", default=None)
+    ap.add_argument("--out", default=None, help="where the screenshots go")
+    args = ap.parse_args()
+
+    chromium = find_chromium(args.chromium)
+    work = Path(tempfile.mkdtemp(prefix="tg-web-test-"))
+    site = Path(args.site)
+    if args.fixture:
+        app = work / "app"
+        app.mkdir()
+        shutil.copy(ROOT / "tests" / "web" / "fixture" / "tourguide-web.js", app)
+        (app / "tourguide-web.wasm").write_bytes(os.urandom(256 * 1024))
+        site = work / "site"
+        if os.spawnv(os.P_WAIT, sys.executable, [sys.executable, str(ROOT / "tools" /
+                     "build-web-site"), str(site), "--no-build", "--app-dir", str(app)]) != 0:
+            sys.exit("chromium_test: the fixture site was not built")
+    if not (site / "index.html").is_file():
+        sys.exit(f"chromium_test: no site at {site} (tools/build-web-site)")
+    out = Path(args.out) if args.out else work / "screenshots"
+    out.mkdir(parents=True, exist_ok=True)
+
+    server = Server(site)
+    checks = Checks()
+    s = Session(chromium, server, out)
+    try:
+        budgets(checks, s, site)
+        manifest(checks, s)
+        start_tap(checks, s)
+        if args.fixture:
+            fixture_paths(checks, s)
+        offline(checks, s, site)
+    except ProtocolError as e:
+        checks.check("the browser answered", False, str(e))
+    finally:
+        s.close()
+        server.stop()
+    print(f"screenshots: {out}")
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    if not args.out and checks.failed == 0:
+        shutil.rmtree(work, ignore_errors=True)
+    sys.exit(1 if checks.failed else 0)
+
+
+if __name__ == "__main__":
+    main()
