@@ -9,7 +9,7 @@
 // button asks for; the listener itself may be added at any time.
 // clang-format off
 EM_JS(int, tg_orient_listen, (), {
-  if (typeof window === 'undefined' || !('DeviceOrientationEvent' in window)) return 0;
+  if (typeof window === "undefined" || !("DeviceOrientationEvent" in window)) return 0;
   if (!Module.tgOrient) {
     const state = Module.tgOrient = {reading: null, listeners: 0};
     state.handler = function(e) {
@@ -17,7 +17,7 @@ EM_JS(int, tg_orient_listen, (), {
       const orNaN = function(v) { return v === null || v === undefined ? NaN : v; };
       state.reading = [orNaN(e.alpha), orNaN(e.beta), orNaN(e.gamma)];
     };
-    window.addEventListener('deviceorientation', state.handler);
+    window.addEventListener("deviceorientation", state.handler);
   }
   Module.tgOrient.listeners++;
   return 1;
@@ -26,7 +26,7 @@ EM_JS(int, tg_orient_listen, (), {
 EM_JS(void, tg_orient_unlisten, (), {
   const state = Module.tgOrient;
   if (!state || --state.listeners > 0) return;
-  window.removeEventListener('deviceorientation', state.handler);
+  window.removeEventListener("deviceorientation", state.handler);
   delete Module.tgOrient;
 });
 

@@ -5,6 +5,7 @@
 #include "platform/text_input.h"
 #ifdef __EMSCRIPTEN__
 #include "app/browser_orientation.h"
+#include "services/browser_camera.h"
 #endif
 
 #include "camera/camera_types.h"
@@ -113,6 +114,9 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   for (const auto& spec : config.cameras) {
     if (spec == "v4l2") {
       s->cameras_->addV4l2Devices();
+#ifdef __EMSCRIPTEN__
+      detail::addBrowserCameras(*s->cameras_, log, trace);
+#endif
     } else if (spec != "none") {
       std::string problem;
       if (auto pattern = parseTestPatternSpec(spec, problem))
@@ -121,7 +125,12 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
         errors.push_back("--camera: " + problem);
     }
   }
-  if (config.cameras.empty()) s->cameras_->addV4l2Devices();
+  if (config.cameras.empty()) {
+    s->cameras_->addV4l2Devices();
+#ifdef __EMSCRIPTEN__
+    detail::addBrowserCameras(*s->cameras_, log, trace);
+#endif
+  }
   s->engine_->services().install<Cameras>(*s->cameras_);
   s->engine_->addFrameService(*s->cameras_);
   s->permissions_ = std::make_unique<DesktopPermissions>(trace, config.deniedPermissions);

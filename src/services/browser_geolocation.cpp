@@ -6,7 +6,7 @@
 // them: the browser calls back between frames, and nothing crosses into the app meanwhile.
 // clang-format off
 EM_JS(int, tg_geo_watch, (), {
-  if (typeof navigator === 'undefined' || !navigator.geolocation) return 0;
+  if (typeof navigator === "undefined" || !navigator.geolocation) return 0;
   const slots = Module.tgGeoSlots || (Module.tgGeoSlots = {next: 1});
   const id = slots.next++;
   const slot = {position: null, error: 0, watch: 0};

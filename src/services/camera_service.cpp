@@ -56,7 +56,7 @@ CameraService::~CameraService() = default;
 void CameraService::addTestPattern(const TestPatternSpec& spec) {
   const auto n = std::count_if(entries_.begin(), entries_.end(),
                                [](const Entry& e) { return e.pattern.has_value(); });
-  entries_.push_back({{"Test pattern " + std::to_string(n + 1)}, spec, {}});
+  entries_.push_back({{"Test pattern " + std::to_string(n + 1)}, spec, {}, {}});
 }
 
 void CameraService::addV4l2Devices(const std::filesystem::path& dir) {
@@ -66,8 +66,12 @@ void CameraService::addV4l2Devices(const std::filesystem::path& dir) {
     const bool taken = std::any_of(entries_.begin(), entries_.end(),
                                    [&](const Entry& e) { return e.device.name == name; });
     if (taken) name += " (" + d.path.filename().string() + ")";
-    entries_.push_back({{std::move(name)}, std::nullopt, d.path});
+    entries_.push_back({{std::move(name)}, std::nullopt, d.path, {}});
   }
+}
+
+void CameraService::addDevice(std::string name, TextureMaker make) {
+  entries_.push_back({{std::move(name)}, std::nullopt, {}, std::move(make)});
 }
 
 std::vector<CameraDevice> CameraService::devices() const {
@@ -83,7 +87,9 @@ CameraTextureRef CameraService::open(std::string_view deviceName, int requestedW
                          [&](const Entry& e) { return e.device.name == deviceName; });
   if (it == entries_.end()) return nullptr;
   std::shared_ptr<detail::PolledCameraTexture> t;
-  if (it->pattern)
+  if (it->make)
+    t = it->make(requestedWidth, requestedHeight);
+  else if (it->pattern)
     t = std::make_shared<detail::TestPatternTexture>(it->device.name, *it->pattern, log_, trace_,
                                                      clock_);
   else

@@ -4,6 +4,7 @@
 // the main thread once per frame, which is where a captured frame becomes visible.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ class CameraService final : public Cameras, public FrameService {
   void addTestPattern(const TestPatternSpec& spec);
   // The V4L2 capture devices among dir/video*, by their card names.
   void addV4l2Devices(const std::filesystem::path& dir = "/dev");
+  // A device of another kind (the browser's cameras): make opens a stopped texture on it at the
+  // requested size (0 for the device's default).
+  using TextureMaker =
+      std::function<std::shared_ptr<detail::PolledCameraTexture>(int width, int height)>;
+  void addDevice(std::string name, TextureMaker make);
 
   std::vector<CameraDevice> devices() const override;
   CameraTextureRef open(std::string_view deviceName, int requestedWidth = 0,
@@ -65,6 +71,7 @@ class CameraService final : public Cameras, public FrameService {
     CameraDevice device;
     std::optional<TestPatternSpec> pattern;
     std::filesystem::path path;
+    TextureMaker make;
   };
   Log& log_;
   Trace& trace_;

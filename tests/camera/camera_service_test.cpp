@@ -7,6 +7,7 @@
 
 #include "engine/headless_backend.h"
 #include "services/camera_service.h"
+#include "services/test_pattern_camera.h"
 #include "services/v4l2_camera.h"
 
 namespace tg {
@@ -123,6 +124,34 @@ TEST(CameraService, TestPatternDeliversFramesOnlyWhileCapturing) {
   EXPECT_FALSE(cameras.capturing("Test pattern 1"));
   EXPECT_EQ(trace.events(), (std::vector<std::string>{"camera-start Test pattern 1",
                                                       "camera-stop Test pattern 1"}));
+}
+
+// The browser's cameras come in this way: listed in the order added, opened through their maker
+// at the size asked for, and polled like the others.
+TEST(CameraService, ADeviceOfAnotherKindOpensThroughItsMaker) {
+  detail::MemoryLog log;
+  detail::MemoryTrace trace;
+  FakeClock clock;
+  CameraService cameras(log, trace, clock);
+  cameras.addTestPattern({});
+  std::vector<std::pair<int, int>> asked;
+  cameras.addDevice("Back camera", [&](int w, int h) {
+    asked.emplace_back(w, h);
+    TestPatternSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    return std::make_shared<detail::TestPatternTexture>("Back camera", spec, log, trace, clock);
+  });
+  const auto devices = cameras.devices();
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[1].name, "Back camera");
+  auto tex = cameras.open("Back camera", 640, 480);
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{640, 480}}));
+  tex->start();
+  cameras.poll();
+  EXPECT_TRUE(cameras.capturing("Back camera"));
+  EXPECT_EQ(tex->frameNumber(), 1u);
 }
 
 // Only where the machine has a capture device.
