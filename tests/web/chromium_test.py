@@ -17,6 +17,7 @@ import http.server
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -99,6 +100,40 @@ class Server(http.server.ThreadingHTTPServer):
             return
         self.shutdown()
         self.server_close()
+
+
+class Layout:
+    """Where the app's controls show, asked of the native headless runner: the same scenes and
+    layout code on a 1080x1920 screen, which the phone-shaped viewport shows scaled."""
+
+    def __init__(self, runner):
+        self.runner = runner
+
+    def where(self, lines, refs):
+        script = Path(tempfile.mkdtemp(prefix="tg-where-")) / "where.script"
+        script.write_text("\n".join(lines + [f"where {r}" for r in refs]) + "\n")
+        out = subprocess.run([self.runner, "--headless", "--script", str(script), "--data-dir",
+                              str(script.parent), "--camera", "test"], capture_output=True,
+                             text=True, timeout=120)
+        shutil.rmtree(script.parent, ignore_errors=True)
+        found = {}
+        for line in out.stdout.splitlines():
+            line = line.strip()
+            if line.startswith("where ") and ": " in line:
+                ref, xy = line[len("where "):].rsplit(": ", 1)
+                x, y = (float(v) for v in xy.split())
+                found[ref] = (x * VIEWPORT["width"] / 1080, y * VIEWPORT["height"] / 1920)
+        missing = [r for r in refs if r not in found]
+        if missing:
+            raise ProtocolError(f"the runner did not place {missing}: {out.stdout[-800:]}")
+        return [found[r] for r in refs]
+
+
+# The visitor's state before each look-up, as the runner's script lines.
+MENU_EN = ["pref set Tutorial int 1", "pref set language text EN", "pref save", "frames 8"]
+# A walk from the edge of the demo province into pin 0's radius.
+WALK = [(14.0890, 99.3030), (14.0900, 99.3040), (14.090878, 99.304575), (14.0912, 99.3053),
+        (14.0914690, 99.3058777)]
 
 
 class Checks:
@@ -242,6 +277,126 @@ def fixture_paths(checks, s):
                  f"{launches} then {s.page.eval('fixtureState.launches')}")
 
 
+def settle(seconds=1.0):
+    """Real frames for the app's own transitions (a covered scene change takes a few)."""
+    time.sleep(seconds)
+
+
+CENTRE = (0.2, 0.3, 0.8, 0.7)
+
+
+def first_launch(checks, s, layout):
+    """The tutorial, skipped; the language popup of a first launch; English chosen."""
+    settle()
+    tutorial = s.shot("tutorial")
+    (skip,) = layout.where(["frames 1"], ["TutorialCanvas/ButtonSkip"])
+    s.page.tap(*skip)
+    settle(1.5)
+    popup = s.shot("language-popup")
+    checks.check("skipping the tutorial opens the menu with the language popup",
+                 popup.differs(tutorial, CENTRE))
+    (english,) = layout.where(["frames 1", "press OnButtonSkip", "frames 8"],
+                              ["MainCanvas/PopupChangeLanguage/Panel/ButtonEnglish"])
+    s.page.tap(*english)
+    settle()
+    menu = s.shot("menu-en")
+    checks.check("choosing English closes the language popup", menu.differs(popup, CENTRE))
+    return menu
+
+
+def menu_popup(checks, s, layout, menu):
+    """The route menu opens over the main menu and its home button closes it again."""
+    (route,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonRoute"])
+    s.page.tap(*route)
+    settle()
+    popup = s.shot("route-popup")
+    checks.check("the route button opens its popup", popup.differs(menu, CENTRE))
+    (home,) = layout.where(MENU_EN + ["press OnButtonRoute", "frames 30"],
+                           ["MainCanvas/PopupRoute/ButtonHome"])
+    s.page.tap(*home)
+    settle()
+    back = s.shot("route-closed")
+    checks.check("its home button closes it", not back.differs(menu, CENTRE) and
+                 back.differs(popup, CENTRE))
+
+
+def store_after_reload(checks, s, menu):
+    """The stored tutorial and language hold after a reload: the English menu at once."""
+    s.launch()
+    s.start()
+    settle(1.5)
+    again = s.shot("menu-after-reload")
+    checks.check("the store survives a reload (no tutorial, no language popup)",
+                 not again.differs(menu, CENTRE, threshold=12))
+
+
+def map_walk_to_guide(checks, s, layout):
+    """On the map a walk (the emulated location) comes into pin 0's radius; a tap on its marker
+    opens the guide."""
+    start = WALK[0]
+    s.page.send("Emulation.setGeolocationOverride",
+                {"latitude": start[0], "longitude": start[1], "accuracy": 5})
+    (map_button,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonMap"])
+    s.page.tap(*map_button)
+    settle(3)
+    before = s.shot("map")
+    for lat, lon in WALK[1:]:
+        s.page.send("Emulation.setGeolocationOverride",
+                    {"latitude": lat, "longitude": lon, "accuracy": 5})
+        settle(0.6)
+    settle(2)
+    near = s.shot("map-near-pin")
+    checks.check("the map follows the walk", near.differs(before, CENTRE, threshold=3))
+    lines = MENU_EN + ["press OnButtonStartAR", f"gps {start[0]} {start[1]}", "seconds 2.5"]
+    lines += [f"gps {lat} {lon}\nseconds 0.6" for lat, lon in WALK[1:]] + ["seconds 2"]
+    (pin,) = layout.where(lines, ["Features/0"])
+    s.page.tap(*pin)
+    settle(2)
+    guide = s.shot("guide")
+    checks.check("a tap on the pin's marker opens the guide",
+                 guide.differs(near, (0.0, 0.0, 1.0, 1.0), threshold=12))
+
+
+def viewer_turns(checks, s, layout):
+    """The 360 viewer in gyroscope mode follows the emulated device orientation."""
+    s.page.send("DeviceOrientation.setDeviceOrientationOverride",
+                {"alpha": 0, "beta": 90, "gamma": 0})
+    s.launch()
+    s.start()
+    settle(1.5)
+    (vr,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonVR"])
+    s.page.tap(*vr)
+    settle(3)
+    viewer_lines = MENU_EN + ["press OnButtonStartVR", "frames 10"]
+    step, gyro_on = layout.where(viewer_lines, ["CanvasTutorial/ButtonNextStep",
+                                                "CanvasUI/ButtonGyroOn"])
+    for _ in range(3):
+        s.page.tap(*step)
+        settle(0.5)
+    s.page.tap(*gyro_on)
+    settle(2)
+    ahead = s.shot("viewer-ahead")
+    s.page.send("DeviceOrientation.setDeviceOrientationOverride",
+                {"alpha": 90, "beta": 90, "gamma": 0})
+    settle(1)
+    turned = s.shot("viewer-turned")
+    s.page.send("DeviceOrientation.setDeviceOrientationOverride",
+                {"alpha": 0, "beta": 90, "gamma": 0})
+    settle(1)
+    back = s.shot("viewer-ahead-again")
+    checks.check("turning the phone turns the panorama", turned.differs(ahead, CENTRE) and
+                 not back.differs(ahead, CENTRE, threshold=6))
+
+
+def app_paths(checks, s, runner):
+    layout = Layout(runner)
+    menu = first_launch(checks, s, layout)
+    menu_popup(checks, s, layout, menu)
+    store_after_reload(checks, s, menu)
+    map_walk_to_guide(checks, s, layout)
+    viewer_turns(checks, s, layout)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--site", default=str(ROOT / "tourguide-web"))
@@ -249,6 +404,8 @@ def main():
                     help="the page around the stand-in app instead of the app")
     ap.add_argument("--chromium", default=None)
     ap.add_argument("--out", default=None, help="where the screenshots go")
+    ap.add_argument("--runner", default=str(ROOT / "build" / "release" / "app" / "tourguide"),
+                    help="the native headless runner, which tells where the controls show")
     args = ap.parse_args()
 
     chromium = find_chromium(args.chromium)
@@ -263,6 +420,8 @@ def main():
         if os.spawnv(os.P_WAIT, sys.executable, [sys.executable, str(ROOT / "tools" /
                      "build-web-site"), str(site), "--no-build", "--app-dir", str(app)]) != 0:
             sys.exit("chromium_test: the fixture site was not built")
+    if not args.fixture and not os.access(args.runner, os.X_OK):
+        sys.exit(f"chromium_test: no native runner at {args.runner} (cmake --build --preset release)")
     if not (site / "index.html").is_file():
         sys.exit(f"chromium_test: no site at {site} (tools/build-web-site)")
     out = Path(args.out) if args.out else work / "screenshots"
@@ -277,6 +436,8 @@ def main():
         start_tap(checks, s)
         if args.fixture:
             fixture_paths(checks, s)
+        else:
+            app_paths(checks, s, args.runner)
         offline(checks, s, site)
     except ProtocolError as e:
         checks.check("the browser answered", False, str(e))
