@@ -44,7 +44,10 @@ EM_JS(int, tg_orient_take, (double* out), {
 namespace tg {
 
 BrowserOrientation::BrowserOrientation(detail::SimulatedGyroscope& gyro)
-    : gyro_(gyro), listening_(tg_orient_listen() != 0) {}
+    : gyro_(gyro), listening_(tg_orient_listen() != 0) {
+  // In a page the device has a gyroscope only once it reports a turn (a desktop never does).
+  if (listening_) gyro_.setSupported(false);
+}
 
 BrowserOrientation::~BrowserOrientation() {
   if (listening_) tg_orient_unlisten();
