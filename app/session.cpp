@@ -1,8 +1,10 @@
 #include "app/session.h"
+
 #include "app/guide_voice_notice.h"
 
 #include "app/headless_backend.h"
 #include "platform/text_input.h"
+#include "services/main_thread_jobs.h"
 #ifdef __EMSCRIPTEN__
 #include "app/browser_orientation.h"
 #include "services/browser_camera.h"
@@ -81,7 +83,12 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->web_ = std::make_unique<WebClient>(trace, webSettings);
   s->engine_->services().install<Web>(*s->web_);
   s->engine_->addFrameService(*s->web_);
+#ifdef __EMSCRIPTEN__
+  // No threads in the browser: jobs run between frames.
+  s->jobs_ = std::make_unique<MainThreadJobRunner>();
+#else
   s->jobs_ = std::make_unique<JobRunner>(config.virtualTime);
+#endif
   s->engine_->services().install<Jobs>(*s->jobs_);
   s->engine_->addFrameService(*s->jobs_);
   s->gps_ = std::make_unique<GpsLocation>(s->engine_->context().clock);

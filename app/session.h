@@ -94,7 +94,7 @@ class Session {
   std::unique_ptr<CameraService> cameras_;
   std::unique_ptr<DesktopPermissions> permissions_;
   std::unique_ptr<WebClient> web_;
-  std::unique_ptr<JobRunner> jobs_;
+  std::unique_ptr<FrameJobs> jobs_;
   std::unique_ptr<GpsLocation> gps_;
   std::unique_ptr<FrameService> orientation_;  // the browser's phone turns (web build)
   std::unique_ptr<MapServices> map_;

@@ -1,3 +1,7 @@
+if(TG_WEB_APP)
+  include(web_app.cmake)
+  return()
+endif()
 # The headless runner as WebAssembly for node: the host's files as they are (NODERAWFS), the
 # exit status passed on, memory that grows with the scenes.
 target_sources(tg_app PRIVATE window_main_none.cpp)

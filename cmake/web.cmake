@@ -43,3 +43,37 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
 # emscripten's optimiser needs acorn, which Debian installs under /usr/share/nodejs; a node
 # other than Debian's does not look there by itself.
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+
+# The window app for the browser (the web-app preset): the window's libraries, built to wasm from
+# Debian's sources into the same cache, and the host's header-only glm seen on its own.
+option(TG_WEB_APP "Build the window app for the browser instead of the headless runner" OFF)
+if(TG_WEB_APP)
+  execute_process(
+    COMMAND "${PROJECT_SOURCE_DIR}/tools/build-wasm-deps" --window "${TG_WASM_CACHE}"
+    RESULT_VARIABLE deps_status)
+  if(NOT deps_status EQUAL 0)
+    message(FATAL_ERROR "tools/build-wasm-deps --window failed (${deps_status})")
+  endif()
+  file(REAL_PATH "${TG_WASM_CACHE}/window" window_prefix)
+  set(TG_WASM_WINDOW "${window_prefix}" CACHE INTERNAL "Prefix of the window's wasm libraries")
+  # One imported target per name the native build gets from pkg-config. Their .pc files would
+  # drag in the threads HarfBuzz's build found, which this build has none of.
+  function(tg_wasm_library name)
+    set(libs "")
+    foreach(lib ${ARGN})
+      list(APPEND libs "${window_prefix}/lib/lib${lib}.a")
+    endforeach()
+    add_library(${name} INTERFACE IMPORTED)
+    set_target_properties(${name} PROPERTIES INTERFACE_LINK_LIBRARIES "${libs}"
+      INTERFACE_INCLUDE_DIRECTORIES
+      "${window_prefix}/include;${window_prefix}/include/SDL2;${window_prefix}/include/harfbuzz;${window_prefix}/include/freetype2")
+  endfunction()
+  tg_wasm_library(PkgConfig::SDL2 SDL2_ttf SDL2_image SDL2_mixer SDL2 harfbuzz freetype png16 z)
+  tg_wasm_library(PkgConfig::LIBTHAI thai datrie)
+  tg_wasm_library(PkgConfig::TURBOJPEG turbojpeg)
+  tg_wasm_library(PkgConfig::LIBJPEG jpeg)
+  # epoxy's header is a shim over OpenGL ES 3.0 (cmake/web/include/epoxy).
+  add_library(PkgConfig::EPOXY INTERFACE IMPORTED)
+  find_path(TG_GLM_INCLUDE glm/glm.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  file(CREATE_LINK "${TG_GLM_INCLUDE}/glm" "${json_dir}/glm" SYMBOLIC)
+endif()

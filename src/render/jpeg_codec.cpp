@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -148,11 +149,16 @@ unsigned decoderThreads() {
 // Strips of whole restart groups, taken in order by the threads: a few per thread, so the rows
 // from the top are complete early and an uneven strip holds no thread up. None when the file
 // cannot be split.
-int stripCount(const RestartLayout& l, tjscalingfactor f) {
+// The rows of blocks between two restarts that begin a row, as strips of the picture at scale f;
+// 0 when strips would not start at whole rows of the scaled picture.
+int restartGroups(const RestartLayout& l, tjscalingfactor f) {
   const int rows = (l.height + l.mcuHeight - 1) / l.mcuHeight;
-  const int groups = (rows + l.rowStep - 1) / l.rowStep;
-  // Every strip but the last must start at a whole row of the scaled picture.
   if ((l.mcuHeight * l.rowStep * f.num) % f.denom != 0) return 0;
+  return (rows + l.rowStep - 1) / l.rowStep;
+}
+
+int stripCount(const RestartLayout& l, tjscalingfactor f) {
+  const int groups = restartGroups(l, f);
   if (decoderThreads() < 2 || groups < 2) return 0;
   return std::min(groups, 64);
 }
@@ -229,6 +235,30 @@ void makeRoom(PixelBuffer& pixels, std::size_t size, bool touch) {
   for (auto& w : workers) w.join();
 }
 
+// The picture's size and the decoder's scale for maxSize; image gets the scaled size. False with
+// the reason when the headers cannot be read.
+bool readHeader(const std::vector<unsigned char>& bytes, int maxSize, RgbaImage& image, int& w,
+                int& h, tjscalingfactor& f, std::string& error) {
+  tjhandle tj = tjInitDecompress();
+  if (!tj) {
+    error = tjGetErrorStr();
+    return false;
+  }
+  int sub = 0, colours = 0;
+  const bool header =
+      tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &sub,
+                          &colours) == 0 &&
+      w > 0 && h > 0;
+  if (!header) error = tjGetErrorStr2(tj);
+  tjDestroy(tj);
+  if (!header) return false;
+  // The decoder's own scaling is far cheaper than shrinking afterwards.
+  f = scaleFor(w, h, maxSize);
+  image.width = TJSCALED(w, f);
+  image.height = TJSCALED(h, f);
+  return true;
+}
+
 }  // namespace
 
 std::vector<unsigned char> encodeJpeg(const std::uint8_t* rgba, int width, int height,
@@ -276,22 +306,9 @@ int jpegDecodeThreads(const std::vector<unsigned char>& bytes) {
 RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::string& error,
                      PixelBuffer recycled, const DecodeProgress& progress) {
   RgbaImage image;
-  tjhandle tj = tjInitDecompress();
-  if (!tj) {
-    error = tjGetErrorStr();
-    return image;
-  }
-  int w = 0, h = 0, sub = 0, colours = 0;
-  const bool header =
-      tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &sub,
-                          &colours) == 0;
-  if (!header || w <= 0 || h <= 0) error = tjGetErrorStr2(tj);
-  tjDestroy(tj);
-  if (!header || w <= 0 || h <= 0) return image;
-  // The decoder's own scaling is far cheaper than shrinking afterwards.
-  const tjscalingfactor f = scaleFor(w, h, maxSize);
-  image.width = TJSCALED(w, f);
-  image.height = TJSCALED(h, f);
+  int w = 0, h = 0;
+  tjscalingfactor f{1, 1};
+  if (!readHeader(bytes, maxSize, image, w, h, f, error)) return image;
   image.pixels = std::move(recycled);
   const std::size_t pitch = static_cast<std::size_t>(image.width) * 4;
 
@@ -356,6 +373,93 @@ RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::
       break;
     }
   return image;
+}
+
+}  // namespace tg::render
+
+namespace tg::render {
+
+struct JpegSlices::Layout : RestartLayout {};
+
+JpegSlices::JpegSlices(std::vector<unsigned char> bytes, int maxSize, PixelBuffer recycled)
+    : bytes_(std::move(bytes)), layout_(std::make_unique<Layout>()) {
+  int w = 0, h = 0;
+  tjscalingfactor f{1, 1};
+  if (!readHeader(bytes_, maxSize, image_, w, h, f, error_)) {
+    image_ = {};
+    finished_ = true;
+    return;
+  }
+  num_ = f.num;
+  denom_ = f.denom;
+  image_.pixels = std::move(recycled);
+  makeRoom(image_.pixels, static_cast<std::size_t>(image_.width) * 4 * image_.height, false);
+  const RestartLayout& l = *layout_;
+  if (findRestarts(bytes_, *layout_) && l.width == w && l.height == h)
+    strips_ = restartGroups(l, f);
+  // Unsplittable: one strip, the whole file.
+  if (strips_ < 2) strips_ = 0;
+}
+
+JpegSlices::~JpegSlices() = default;
+
+bool JpegSlices::step(std::chrono::steady_clock::duration budget) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const std::size_t pitch = static_cast<std::size_t>(image_.width) * 4;
+  if (!finished_ && strips_ == 0) {
+    std::string error;
+    const bool ok = decodeWhole(bytes_.data(), bytes_.size(), image_.pixels.data(), image_.width,
+                                image_.height, error);
+    finish(ok, error);
+    if (ok) rows_ = image_.height;
+  }
+  const RestartLayout& l = *layout_;
+  const int blockRows = strips_ ? (l.height + l.mcuHeight - 1) / l.mcuHeight : 0;
+  Clock::duration last{};
+  const int begun = next_;
+  while (!finished_ && next_ < strips_) {
+    // At least one strip a step, another while the time allows one more like the last.
+    if (next_ > begun && Clock::now() - start + last > budget) return false;
+    const Clock::time_point t0 = Clock::now();
+    const int row0 = next_ * l.rowStep, row1 = std::min(blockRows, row0 + l.rowStep);
+    int pixelRows = 0;
+    const std::vector<unsigned char> file = stripFile(bytes_, l, row0, row1, pixelRows);
+    const auto top = [&](int blockRow) {
+      return static_cast<int>(static_cast<long long>(blockRow) * l.mcuHeight * num_ / denom_);
+    };
+    std::string error;
+    const bool ok =
+        decodeWhole(file.data(), file.size(),
+                    image_.pixels.data() + static_cast<std::size_t>(top(row0)) * pitch,
+                    image_.width, TJSCALED(pixelRows, (tjscalingfactor{num_, denom_})), error);
+    if (!error.empty() && warning_.empty()) warning_ = error;
+    ++next_;
+    if (!ok) {
+      finish(false, error);
+      break;
+    }
+    rows_ = next_ == strips_ ? image_.height : top(row1);
+    if (next_ == strips_) finish(true, {});
+    last = Clock::now() - t0;
+  }
+  return finished_;
+}
+
+void JpegSlices::finish(bool ok, const std::string& error) {
+  finished_ = true;
+  if (!ok) {
+    error_ = error;
+    // Empty, but the memory stays: rows told may still be read until the picture is taken.
+    image_.width = image_.height = 0;
+    return;
+  }
+  error_ = error.empty() ? warning_ : error;
+}
+
+RgbaImage JpegSlices::take(std::string& error) {
+  error = error_;
+  return std::move(image_);
 }
 
 }  // namespace tg::render

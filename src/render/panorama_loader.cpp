@@ -50,6 +50,13 @@ RgbaImage decodeOther(const std::filesystem::path& file, std::string& error) {
   return image;
 }
 
+// Texture names come from scene files: only a plain name is looked up inside the assets dir,
+// never a path that climbs out of it.
+bool plainName(const std::string& name) {
+  return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+         name != "." && name != "..";
+}
+
 }  // namespace
 
 RgbaImage fitInto(RgbaImage image, int maxSize) {
@@ -119,7 +126,6 @@ PanoramaLoader::PanoramaLoader(std::filesystem::path assetsDir) : assetsDir_(std
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
   glMaxSize_ = max > 0 ? max : 4096;
   maxSize_ = glMaxSize_;
-  thread_ = std::thread([this] { work(); });
 }
 
 PanoramaLoader::~PanoramaLoader() {
@@ -129,7 +135,7 @@ PanoramaLoader::~PanoramaLoader() {
     queue_.clear();
   }
   wake_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   for (auto& [name, e] : entries_) release(e);
 }
 
@@ -171,8 +177,10 @@ void PanoramaLoader::work() {
         gone.swap(trash_);
         lock.unlock();
         gone.clear();
+#ifdef __GLIBC__
         // The decoding threads' scratch memory sits in their own heaps; hand it back too.
         malloc_trim(0);
+#endif
         continue;
       }
       name = std::move(queue_.front());
@@ -181,10 +189,7 @@ void PanoramaLoader::work() {
     }
     Done d;
     d.name = name;
-    // Texture names come from scene files: only a plain name is looked up inside the assets
-    // dir, never a path that climbs out of it.
-    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name == "." || name == "..")
+    if (!plainName(name))
       d.error = "not a picture name";
     else
       d.image = decodePicture(
@@ -208,6 +213,7 @@ const PanoramaTexture* PanoramaLoader::texture(std::string_view name) {
       std::lock_guard lock(mutex_);
       queue_.emplace_back(name);
     }
+    if (!inFrames_ && !thread_.joinable()) thread_ = std::thread([this] { work(); });
     wake_.notify_one();
     return nullptr;
   }
@@ -273,8 +279,8 @@ bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
   }
   if (!decoded) return true;
   // The driver holds its own copy now: the decoded picture's memory goes back at once, on the
-  // loader thread, since unmapping 128 MB takes a frame's while.
-  {
+  // loader thread, since unmapping 128 MB takes a frame's while (without one, here).
+  if (thread_.joinable()) {
     std::lock_guard lock(mutex_);
     trash_.push_back(std::move(e.pending.pixels));
   }
@@ -285,8 +291,62 @@ bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
   return false;
 }
 
+void PanoramaLoader::decodeSlices(Clock::time_point start) {
+  if (!slices_) {
+    std::string name;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) return;
+      name = queue_.front();
+    }
+    Done d;
+    d.name = name;
+    const auto file = fileFor(name);
+    if (!plainName(name)) {
+      d.error = "not a picture name";
+    } else if (onDemand_) {
+      const OnDemandFiles::State s = onDemand_->want(file, d.error);
+      if (s == OnDemandFiles::State::Coming) return;
+      if (s == OnDemandFiles::State::Failed && d.error.empty()) d.error = "cannot be fetched";
+    }
+    std::vector<unsigned char> bytes;
+    if (d.error.empty() && !readFile(file, bytes)) d.error = "cannot be read";
+    if (d.error.empty()) {
+      if (bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+        slicesMaxSize_ = maxSize_;
+        slices_ = std::make_unique<JpegSlices>(std::move(bytes), slicesMaxSize_);
+        slicing_ = name;
+      } else {
+        d.image = decodePicture(file, maxSize_, d.error);
+      }
+    }
+    std::lock_guard lock(mutex_);
+    queue_.pop_front();
+    if (!slices_) {
+      done_.push_back(std::move(d));
+      return;
+    }
+  }
+  const bool finished = slices_->step(budget_ - (Clock::now() - start));
+  const RgbaImage& image = slices_->image();
+  std::lock_guard lock(mutex_);
+  // Rows are final as they are decoded only when no shrinking follows.
+  if (slicesMaxSize_ <= 0 || (image.width <= slicesMaxSize_ && image.height <= slicesMaxSize_))
+    partial_[slicing_] = {image.pixels.data(), image.width, image.height, slices_->rows()};
+  if (!finished) return;
+  Done d;
+  d.name = slicing_;
+  d.image = slices_->take(d.error);
+  if (!d.image.empty()) d.image = fitInto(std::move(d.image), slicesMaxSize_);
+  if (d.image.empty() && d.error.empty()) d.error = "not a picture";
+  partial_.erase(slicing_);
+  done_.push_back(std::move(d));
+  slices_.reset();
+}
+
 bool PanoramaLoader::pump() {
   const Clock::time_point start = Clock::now();
+  if (inFrames_) decodeSlices(start);
   std::deque<Done> finished;
   {
     std::lock_guard lock(mutex_);

@@ -3,7 +3,9 @@
 // asked for (JPEG straight to RGBA at the scale the size limit calls for; other formats through
 // SDL_image), shrunk to the size limit (the GPU's or the quality level's) when bigger, and then
 // uploaded a band or more per frame within a time budget, so no frame stalls on it. A file that
-// cannot be decoded is logged once and never tried again.
+// cannot be decoded is logged once and never tried again. Without threads (the browser), the
+// frame decodes a JPEG's strips itself within the same budget, and the file may first have to
+// be fetched; nothing ever waits for a thread to finish.
 
 #include <epoxy/gl.h>
 
@@ -24,6 +26,7 @@
 
 #include "platform/log.h"
 #include "render/jpeg_codec.h"
+#include "render/on_demand_files.h"
 #include "render/renderer.h"
 #include "render/rgba_image.h"
 
@@ -58,13 +61,18 @@ class PanoramaLoader {
  public:
   enum class State { Unknown, Loading, Ready, Failed };
 
-  // Needs a current OpenGL context; the loader thread starts at once and waits for work.
+  // Needs a current OpenGL context; the loader thread starts with the first texture asked for.
   explicit PanoramaLoader(std::filesystem::path assetsDir);
   ~PanoramaLoader();
   PanoramaLoader(const PanoramaLoader&) = delete;
   PanoramaLoader& operator=(const PanoramaLoader&) = delete;
 
   void setLog(Log* log) { log_ = log; }
+  // Decodes in the frame's own pump, a strip at a time within the budget, instead of on a
+  // thread (the browser build, which has no threads, always does); before the first texture.
+  void decodeInFrames() { inFrames_ = true; }
+  // Where missing files come from (null: they are missing).
+  void setOnDemand(OnDemandFiles* files) { onDemand_ = files; }
   // A frame's time for uploads: bands go up until it is spent (at least one band a frame).
   void setUploadBudget(std::chrono::microseconds budget) { budget_ = budget; }
   // Limits the side of a panorama decoded from now on below the GPU's own limit (the quality
@@ -102,6 +110,8 @@ class PanoramaLoader {
   // Bands for a picture of this size (keeping those already sent when it is the same).
   void layOut(Entry& e, int width, int height);
   void work();
+  // Without threads: the next strip(s) of the decode in progress, or the start of the next one.
+  void decodeSlices(Clock::time_point start);
   void release(Entry& e);
   // Uploads bands while the frame's budget since start lasts; true while some remain.
   bool upload(Entry& e, Clock::time_point start, bool& sent);
@@ -129,6 +139,17 @@ class PanoramaLoader {
   std::vector<PixelBuffer> trash_;  // uploaded pictures' memory, freed on the loader thread
   bool quit_ = false;
   std::thread thread_;
+
+#ifdef __EMSCRIPTEN__
+  bool inFrames_ = true;
+#else
+  bool inFrames_ = false;
+#endif
+  OnDemandFiles* onDemand_ = nullptr;
+  // The decode in progress without threads.
+  std::string slicing_;
+  std::unique_ptr<JpegSlices> slices_;
+  int slicesMaxSize_ = 0;
 };
 
 }  // namespace tg::render

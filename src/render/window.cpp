@@ -36,6 +36,11 @@ void WindowScreen::setOrientation(Orientation o) {
 }
 
 void WindowScreen::turnWindow(bool toPortrait) {
+#ifdef __EMSCRIPTEN__
+  // In a browser the page's shape is the phone's: the canvas follows it, never the reverse.
+  (void)toPortrait;
+  return;
+#endif
   if (!window_) return;
   // A maximised or full-screen window keeps the shape the desktop gives it.
   const Uint32 flags = SDL_GetWindowFlags(window_);
@@ -139,9 +144,17 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window());
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#ifdef __EMSCRIPTEN__
+  // WebGL2 is OpenGL ES 3.0; the shaders are handed to it as GLSL ES 3.00.
+  constexpr int kMajor = 3, kMinor = 0, kProfile = SDL_GL_CONTEXT_PROFILE_ES;
+  constexpr const char* kWanted = "OpenGL ES 3.0 (WebGL2)";
+#else
+  constexpr int kMajor = 3, kMinor = 3, kProfile = SDL_GL_CONTEXT_PROFILE_CORE;
+  constexpr const char* kWanted = "OpenGL 3.3";
+#endif
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kMajor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kMinor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kProfile);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
@@ -154,12 +167,12 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   }
   w->gl_ = SDL_GL_CreateContext(w->window_);
   if (!w->gl_) {
-    error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+    error = std::string("no ") + kWanted + " context: " + SDL_GetError();
     return nullptr;
   }
   SDL_GL_MakeCurrent(w->window_, w->gl_);
-  if (epoxy_gl_version() < 33) {
-    error = "OpenGL 3.3 is not available";
+  if (epoxy_gl_version() < kMajor * 10 + kMinor) {
+    error = std::string(kWanted) + " is not available";
     return nullptr;
   }
   SDL_GL_SetSwapInterval(1);

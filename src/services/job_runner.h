@@ -13,7 +13,10 @@
 
 namespace tg {
 
-class JobRunner final : public Jobs, public FrameService {
+// Jobs whose results are handed back at frame boundaries (the session installs one of these).
+class FrameJobs : public Jobs, public FrameService {};
+
+class JobRunner final : public FrameJobs {
  public:
   explicit JobRunner(bool virtualTime) : virtualTime_(virtualTime) {}
   // Waits for the jobs still running: their work may use what they were given.

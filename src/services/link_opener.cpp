@@ -34,11 +34,11 @@ std::string forLog(std::string_view url) {
   return out;
 }
 
-void refuse(Log& log, std::string_view url) {
+}  // namespace
+
+void logRefusedLink(Log& log, std::string_view url) {
   log.write("Error: link not opened, only http, https and geo links are: " + forLog(url));
 }
-
-}  // namespace
 
 bool isOpenableLink(std::string_view url) {
   for (char c : url) {
@@ -70,7 +70,7 @@ void DesktopLinkOpener::reap() {
 void DesktopLinkOpener::open(std::string_view url) {
   reap();
   if (!isOpenableLink(url)) {
-    refuse(log_, url);
+    logRefusedLink(log_, url);
     return;
   }
   trace_.record("open-url " + std::string(url));
@@ -88,7 +88,7 @@ void DesktopLinkOpener::open(std::string_view url) {
 
 void HeadlessLinkOpener::open(std::string_view url) {
   if (!isOpenableLink(url)) {
-    refuse(log_, url);
+    logRefusedLink(log_, url);
     return;
   }
   trace_.record("open-url " + std::string(url));

@@ -14,6 +14,8 @@ namespace tg {
 // An http or https link with a host part, or a geo link with coordinates; no control
 // characters or spaces anywhere.
 bool isOpenableLink(std::string_view url);
+// The log line of a link that is not opened.
+void logRefusedLink(Log& log, std::string_view url);
 
 // The desktop's opener (xdg-open), started with an argument vector, never through a shell.
 class DesktopLinkOpener final : public Links {

@@ -8,21 +8,27 @@
 
 #include "location_rig.h"
 #include "services/job_runner.h"
+#include "services/main_thread_jobs.h"
 
 namespace tg::loctest {
 namespace {
 
+// Counts the jobs started and hands them to a threaded runner in virtual time, or to the
+// browser build's runner, which runs them between frames.
 class CountingJobs final : public Jobs, public FrameService {
  public:
+  explicit CountingJobs(bool threads)
+      : inner_(threads ? std::unique_ptr<FrameJobs>(std::make_unique<JobRunner>(true))
+                       : std::make_unique<MainThreadJobRunner>()) {}
   Job run(std::function<void()> work) override {
     ++runs;
-    return inner_.run(std::move(work));
+    return inner_->run(std::move(work));
   }
-  void poll() override { inner_.poll(); }
+  void poll() override { inner_->poll(); }
   int runs = 0;
 
  private:
-  JobRunner inner_{true};
+  std::unique_ptr<FrameJobs> inner_;
 };
 
 std::string bigList(int pins) {
@@ -39,13 +45,14 @@ TEST(FeedJobs, LargeListIsReadOffTheFrameAndArrivesWhole) {
   struct Case {
     int pins;
     bool offFrame;
-  } cases[] = {{3, false}, {40'000, true}};
+    bool threads;
+  } cases[] = {{3, false, true}, {40'000, true, true}, {40'000, true, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.pins);
+    SCOPED_TRACE(std::to_string(c.pins) + (c.threads ? " on threads" : " between frames"));
     MapSetup setup;
     setup.mainText = bigList(c.pins);
     MapRig rig(setup);
-    CountingJobs jobs;
+    CountingJobs jobs(c.threads);
     rig.engine->services().install<Jobs>(jobs);
     rig.engine->addFrameService(jobs);
     rig.seconds(1.0);

@@ -118,5 +118,73 @@ TEST(JpegCodec, PicturesTheSplitCannotUseDecodeOnOneThread) {
   EXPECT_FALSE(error.empty());
 }
 
+// Written without restart markers, as most cameras do.
+std::vector<unsigned char> withoutRestarts(const std::vector<std::uint8_t>& px, int w, int h) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  tjCompress2(tj, px.data(), w, 0, h, TJPF_RGBA, &out, &size, TJSAMP_420, 90, 0);
+  std::vector<unsigned char> plain(out, out + size);
+  tjFree(out);
+  tjDestroy(tj);
+  return plain;
+}
+
+TEST(JpegSlices, StepsGiveDecodeJpegsPictureWithFinalRowsFromTheTop) {
+  struct Case {
+    const char* name;
+    int width, height, maxSize;
+    bool restarts;
+    bool severalSteps;
+  };
+  for (const Case c :
+       {Case{"full size", 1000, 517, 0, true, true}, Case{"scaled 1/4", 1000, 517, 250, true, true},
+        Case{"no restart markers", 640, 320, 0, false, false}}) {
+    SCOPED_TRACE(c.name);
+    const auto px = photo(c.width, c.height);
+    std::string error;
+    const auto jpeg = c.restarts ? encodeJpeg(px.data(), c.width, c.height,
+                                              static_cast<std::size_t>(c.width) * 4, 90, error)
+                                 : withoutRestarts(px, c.width, c.height);
+    const RgbaImage want = decodeJpeg(jpeg, c.maxSize, error);
+    ASSERT_FALSE(want.empty()) << error;
+    JpegSlices slices(jpeg, c.maxSize);
+    // No time at all: one strip a step, each step's rows already final.
+    int steps = 0, rows = 0;
+    bool final = true;
+    while (!slices.step(std::chrono::steady_clock::duration::zero())) {
+      ++steps;
+      final = final && slices.rows() > rows &&
+              std::memcmp(slices.image().pixels.data(), want.pixels.data(),
+                          static_cast<std::size_t>(slices.rows()) * want.width * 4) == 0;
+      rows = slices.rows();
+      ASSERT_LT(steps, 10'000);
+    }
+    EXPECT_TRUE(final);
+    EXPECT_EQ(steps > 0, c.severalSteps);
+    EXPECT_EQ(slices.rows(), want.height);
+    const RgbaImage got = slices.take(error);
+    EXPECT_TRUE(error.empty()) << error;
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    EXPECT_EQ(got.pixels, want.pixels);
+  }
+}
+
+TEST(JpegSlices, AGenerousBudgetDecodesAllAtOnceAndBrokenFilesAreTold) {
+  const auto px = photo(512, 256);
+  std::string error;
+  const auto jpeg = encodeJpeg(px.data(), 512, 256, 512 * 4, 90, error);
+  JpegSlices whole(jpeg, 0);
+  EXPECT_TRUE(whole.step(std::chrono::seconds(60)));
+  EXPECT_EQ(whole.rows(), 256);
+
+  const std::vector<unsigned char> junk{0xFF, 0xD8, 0xFF, 0xE0, 0, 2, 'x'};
+  JpegSlices broken(junk, 0);
+  EXPECT_TRUE(broken.finished());
+  EXPECT_TRUE(broken.take(error).empty());
+  EXPECT_FALSE(error.empty());
+}
+
 }  // namespace
 }  // namespace tg::render

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
+#include <map>
+#include <set>
 
 #include "platform/camera.h"
 #include "platform/quality.h"
@@ -325,6 +327,67 @@ TEST(PanoramaDecoding, ShrinkingAveragesAreas) {
   EXPECT_EQ(half.pixels[4], 255);
   // A limit above the picture leaves it alone.
   EXPECT_EQ(render::fitInto(img, 8).width, 4);
+}
+
+}  // namespace
+}  // namespace tg::rendertest
+
+namespace tg::rendertest {
+namespace {
+
+// Files fetched on demand, as the browser's are: a name here arrives after some asks, one
+// listed as gone fails.
+struct FakeFetch final : render::OnDemandFiles {
+  std::map<std::string, int> asksUntilHere;
+  std::set<std::string> gone;
+  std::map<std::string, int> asked;
+  State want(const fs::path& file, std::string& error) override {
+    const std::string name = file.stem().string();
+    ++asked[name];
+    if (gone.count(name)) {
+      error = "HTTP 404";
+      return State::Failed;
+    }
+    return asked[name] > asksUntilHere[name] ? State::Here : State::Coming;
+  }
+};
+
+TEST_F(SkyboxWindow, WithoutThreadsAFetchedPanoramaDecodesAStripAFrameAndShows) {
+  openWindow();
+  if (!window_) return;
+  FakeFetch fetch;
+  fetch.asksUntilHere["pano_tham_phra_chan"] = 5;
+  fetch.gone.insert("pano_gone");
+  sky().loader().decodeInFrames();
+  sky().loader().setOnDemand(&fetch);
+  // No time to spare: one strip of restart intervals a frame.
+  sky().loader().setUploadBudget(std::chrono::microseconds(0));
+  openViewer("pano_tham_phra_chan");
+  EXPECT_GT(fetch.asked["pano_tham_phra_chan"], 5);
+  const Rgb pano = readJpeg(fs::path(TG_ASSETS_DIR) / "pano_tham_phra_chan.jpg");
+  EXPECT_LT(differenceFrom(pano, 180), 0.03f);
+
+  // Decoding takes many frames, each of which still runs; the sky stays as it was meanwhile.
+  material().setTexture("_Tex", Texture{"pano_khao_mek_lom"});
+  int loadingFrames = 0;
+  for (; loadingFrames < 2000 && (sky().shown() != "pano_khao_mek_lom" || sky().loading());
+       ++loadingFrames) {
+    if (sky().shown() != "pano_tham_phra_chan" && sky().shown() != "pano_khao_mek_lom") break;
+    frames(1);
+  }
+  EXPECT_EQ(sky().shown(), "pano_khao_mek_lom");
+  EXPECT_GT(loadingFrames, 20);
+
+  // A fetch that fails is a broken panorama: logged once, never asked for again.
+  material().setTexture("_Tex", Texture{"pano_gone"});
+  frames(30);
+  EXPECT_EQ(sky().loader().state("pano_gone"), render::PanoramaLoader::State::Failed);
+  EXPECT_EQ(sky().shown(), "pano_khao_mek_lom");
+  EXPECT_EQ(fetch.asked["pano_gone"], 1);
+  EXPECT_EQ(count(log_.lines(),
+                  "Broken panorama: " + (fs::path(TG_ASSETS_DIR) / "pano_gone.jpg").string() +
+                      ": HTTP 404"),
+            1);
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+// tourguide-web: the tour guide in a browser tab. The store's folder is read back from
+// IndexedDB first; then each animation frame of the browser runs one frame of the launch
+// (there is no blocking loop and no thread).
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "app/session.h"
+#include "app/web_backend.h"
+
+extern "C" void tg_web_store_mount(const char* dir);
+
+namespace {
+
+using namespace tg;
+using namespace tg::app;
+
+// Where the preloaded content lies in the browser's file system, and the store's folder,
+// which IndexedDB keeps.
+constexpr const char* kContent = "/app/data";
+constexpr const char* kAssets = "/app/assets";
+constexpr const char* kMapPack = "/app/map";
+constexpr const char* kFont = "/app/fonts/thai.ttf";
+constexpr const char* kStore = "/store";
+
+struct WebApp {
+  bool storeReady = false;
+  std::unique_ptr<render::Window> window;
+  std::unique_ptr<WebBackend> backend;
+  detail::TypeLibrary types;
+  detail::MemoryLog log;
+  detail::MemoryTrace trace;
+  SessionConfig config;
+  std::unique_ptr<Session> session;
+  double last = 0;
+  bool stopped = false;
+};
+
+WebApp& state() {
+  static WebApp a;
+  return a;
+}
+
+void stop(const std::string& why) {
+  std::cerr << "tourguide: " << why << "\n";
+  state().stopped = true;
+  emscripten_cancel_main_loop();
+}
+
+bool launch() {
+  WebApp& a = state();
+  std::vector<std::string> errors;
+  a.session.reset();
+  a.session = Session::launch(a.config, a.types, a.log, a.trace, errors);
+  if (!a.session) {
+    for (const auto& e : errors) std::cerr << e << "\n";
+    stop("the content could not be launched");
+    return false;
+  }
+  a.last = emscripten_get_now();
+  return true;
+}
+
+bool start() {
+  WebApp& a = state();
+  render::WindowConfig wc;
+  wc.assetsDir = kAssets;
+  wc.fontFile = kFont;
+  std::string problem;
+  a.window = render::Window::open(wc, problem);
+  if (!a.window) {
+    stop("no WebGL2 canvas (" + problem + ")");
+    return false;
+  }
+  a.backend = std::make_unique<WebBackend>(*a.window);
+  registerAllTypes(a.types);
+  a.log.listener = [](std::string_view l) { std::cerr << "log: " << l << "\n"; };
+  a.config.backend = a.backend.get();
+  a.config.contentDir = kContent;
+  a.config.dataDir = kStore;
+  a.config.mapPackDir = kMapPack;
+  a.config.platform = PlatformKind::Mobile;
+  return launch();
+}
+
+void frame() {
+  WebApp& a = state();
+  if (a.stopped || !a.storeReady) return;
+  if (!a.session && !start()) return;
+  a.backend->pumpEvents();
+  const double now = emscripten_get_now();
+  // A tab in the background gets no frames: its return counts as one long frame, not a jump.
+  const double dt = std::clamp((now - a.last) / 1000.0, 0.0, 0.25);
+  a.last = now;
+  a.session->frame(dt);
+  // The back key on the first screen: a tab cannot close itself, so the guide starts again.
+  if (a.session->engine().context().app.quitRequested()) {
+    a.session->exitNormally();
+    launch();
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// The store's folder has been read back from IndexedDB (or could not be: the app then starts
+// with what the folder holds, and the store reports what it finds).
+EMSCRIPTEN_KEEPALIVE void tg_web_store_loaded(int failed) {
+  if (failed) std::cerr << "tourguide: the saved store could not be read; starting afresh\n";
+  state().storeReady = true;
+}
+
+// The tab was put away: what is pending is saved (and so written to IndexedDB).
+EMSCRIPTEN_KEEPALIVE void tg_web_hidden() {
+  if (state().session) state().session->exitNormally();
+}
+
+}  // extern "C"
+
+int main() {
+  tg_web_store_mount(kStore);
+  // The browser's animation frames; main returns at once and the page keeps running.
+  emscripten_set_main_loop(frame, 0, 0);
+  return 0;
+}
