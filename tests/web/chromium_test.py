@@ -13,6 +13,7 @@ geolocation and device orientation. --fixture runs the page around a small stand
 
 import argparse
 import functools
+import gzip
 import http.server
 import json
 import os
@@ -61,9 +62,31 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                       ".wasm": "application/wasm", ".data": "application/octet-stream",
                       ".webmanifest": "application/manifest+json", ".js": "text/javascript"}
 
+    # Compressed on the way, as a web host sends them; pictures and sounds are compressed already.
+    COMPRESSED = (".wasm", ".data", ".js", ".html", ".json", ".webmanifest", ".svg")
+    gzipped = {}
+
     def do_GET(self):
+        path = self.path.split("?")[0]
+        local = Path(self.translate_path(path))
+        if (path.endswith(self.COMPRESSED) and local.is_file() and
+                "gzip" in self.headers.get("Accept-Encoding", "")):
+            key = (str(local), local.stat().st_mtime)
+            if key not in self.gzipped:
+                self.gzipped[key] = gzip.compress(local.read_bytes(), 6)
+            body = self.gzipped[key]
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(str(local)))
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Last-Modified", self.date_time_string(int(local.stat().st_mtime)))
+            self.end_headers()
+            self.wfile.write(body)
+            with self.server.lock:
+                self.server.sent += len(body)
+            return
         # The same page without the app: the baseline of the first-frame budget.
-        if self.path.split("?")[0] == "/__blank.html":
+        if path == "/__blank.html":
             page = (Path(self.directory) / "index.html").read_text(encoding="utf-8")
             body = page.replace('<script async src="tourguide-web.js"></script>', "").encode()
             self.send_response(200)
@@ -109,7 +132,7 @@ class Layout:
     def __init__(self, runner):
         self.runner = runner
 
-    def where(self, lines, refs):
+    def where(self, lines, refs, landscape=False):
         script = Path(tempfile.mkdtemp(prefix="tg-where-")) / "where.script"
         script.write_text("\n".join(lines + [f"where {r}" for r in refs]) + "\n")
         out = subprocess.run([self.runner, "--headless", "--script", str(script), "--data-dir",
@@ -122,7 +145,11 @@ class Layout:
             if line.startswith("where ") and ": " in line:
                 ref, xy = line[len("where "):].rsplit(": ", 1)
                 x, y = (float(v) for v in xy.split())
-                found[ref] = (x * VIEWPORT["width"] / 1080, y * VIEWPORT["height"] / 1920)
+                # The runner's screen turns with the app; the phone is turned to match.
+                w, h = (1920, 1080) if landscape else (1080, 1920)
+                vw, vh = (VIEWPORT["height"], VIEWPORT["width"]) if landscape else (
+                    VIEWPORT["width"], VIEWPORT["height"])
+                found[ref] = (x * vw / w, y * vh / h)
         missing = [r for r in refs if r not in found]
         if missing:
             raise ProtocolError(f"the runner did not place {missing}: {out.stdout[-800:]}")
@@ -165,8 +192,7 @@ class Session:
         self.server, self.base, self.out = server, server.base, out
         self.browser = Browser(chromium)
         self.page = self.browser.new_page()
-        self.page.send("Emulation.setDeviceMetricsOverride",
-                       {**VIEWPORT, "deviceScaleFactor": 1, "mobile": True})
+        self.turn(landscape=False)
         self.page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         # The visitor says yes to the browser's questions for location and motion sensors.
         self.browser.send("Browser.grantPermissions",
@@ -176,6 +202,16 @@ class Session:
 
     def close(self):
         self.browser.close()
+
+    def turn(self, landscape):
+        """The phone held upright or on its side: the page's size and the screen's angle."""
+        w, h = VIEWPORT["width"], VIEWPORT["height"]
+        size = {"width": h, "height": w} if landscape else {"width": w, "height": h}
+        angle = {"type": "landscapePrimary", "angle": 90} if landscape else {
+            "type": "portraitPrimary", "angle": 0}
+        self.page.send("Emulation.setDeviceMetricsOverride",
+                       {**size, "deviceScaleFactor": 1, "mobile": True,
+                        "screenOrientation": angle})
 
     def shot(self, name):
         self.shots += 1
@@ -206,8 +242,12 @@ def budgets(checks, s, site):
     s.launch()
     startup = (s.server.sent - sent) / 1e6
     frame_ms = s.page.eval("window.__tgTiming.firstFrame")
+    raw = sum(os.path.getsize(site / name) for name in s.page.eval(
+        "performance.getEntriesByType('resource').map(e => e.name.split('/').pop())"
+        ".concat(['index.html'])") if (site / name).is_file()) / 1e6
     checks.check("the start-up download fits its budget", startup <= STARTUP_BUDGET_MB,
-                 f"{startup:.2f} MB of {STARTUP_BUDGET_MB} MB")
+                 f"{startup:.2f} MB of {STARTUP_BUDGET_MB} MB sent compressed ({raw:.2f} MB "
+                 "of files)")
     checks.check("the first frame comes within its budget of the blank page's",
                  frame_ms - blank_ms <= FIRST_FRAME_BUDGET_MS,
                  f"first frame {frame_ms:.0f} ms after navigation, the page without the app "
@@ -219,8 +259,9 @@ def start_tap(checks, s):
     s.start()
     after = s.shot("started")
     checks.check("the start tap lifts the cover", after.differs(before, (0.1, 0.1, 0.9, 0.9)))
-    suspended = s.page.eval("(window.__tgAudio || []).filter(c => c.state !== 'running').length")
-    checks.check("the start tap leaves no sound suspended", not suspended, f"{suspended} suspended")
+    states = s.page.eval("(window.__tgAudio || []).map(c => c.state)")
+    checks.check("the start tap leaves no sound suspended",
+                 all(state == "running" for state in states), f"audio contexts: {states}")
 
 
 def manifest(checks, s):
@@ -366,10 +407,13 @@ def viewer_turns(checks, s, layout):
     settle(1.5)
     (vr,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonVR"])
     s.page.tap(*vr)
-    settle(3)
+    settle(1)
+    # The viewer asks for landscape: the visitor turns the phone.
+    s.turn(landscape=True)
+    settle(2)
     viewer_lines = MENU_EN + ["press OnButtonStartVR", "frames 10"]
     step, gyro_on = layout.where(viewer_lines, ["CanvasTutorial/ButtonNextStep",
-                                                "CanvasUI/ButtonGyroOn"])
+                                                "CanvasUI/ButtonGyroOn"], landscape=True)
     for _ in range(3):
         s.page.tap(*step)
         settle(0.5)
@@ -384,6 +428,7 @@ def viewer_turns(checks, s, layout):
                 {"alpha": 0, "beta": 90, "gamma": 0})
     settle(1)
     back = s.shot("viewer-ahead-again")
+    s.turn(landscape=False)
     checks.check("turning the phone turns the panorama", turned.differs(ahead, CENTRE) and
                  not back.differs(ahead, CENTRE, threshold=6))
 
