@@ -59,7 +59,10 @@ class WebBackend final : public detail::Backend {
 
   // Takes the page's events (touches, the mouse, keys, a new page size); once per animation
   // frame, before the launch's frame.
-  void pumpEvents() { window_.pumpEvents(engine_ != nullptr); }
+  void pumpEvents() {
+    window_.pumpEvents(engine_ != nullptr);
+    window_.audio().poll();
+  }
   render::Window& window() { return window_; }
 
  private:
