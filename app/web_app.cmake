@@ -18,7 +18,8 @@ foreach(input TG_WEB_ASSETS TG_WEB_MAP_PACK TG_WEB_FONT TG_WEB_THAI_DICT)
   endif()
 endforeach()
 
-target_sources(tg_app PRIVATE window_main_none.cpp web_backend.cpp)
+target_sources(tg_app PRIVATE window_main_none.cpp windowed_backend.cpp web_backend.cpp
+  web_files.cpp)
 target_link_libraries(tg_app PUBLIC tg_render tg_shell tg_content tg_location tg_viewer tg_camera
   tg_services tg_engine)
 add_executable(tourguide-web web_main.cpp)

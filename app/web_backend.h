@@ -8,13 +8,7 @@
 // already has: gyroscope() is the simulated gyroscope whose attitude a device-orientation
 // handler sets, and the session's location source (Session::gps()) takes fixes fed to it.
 
-#include <memory>
-
-#include "engine/backend.h"
-#include "engine/headless_backend.h"
-#include "engine/simulated_gyroscope.h"
-#include "platform/links.h"
-#include "render/window.h"
+#include "app/windowed_backend.h"
 
 namespace tg::app {
 
@@ -30,48 +24,31 @@ class BrowserLinkOpener final : public Links {
   Trace& trace_;
 };
 
-class WebBackend final : public detail::Backend {
+class WebBackend final : public WindowedBackend {
  public:
+  // A phone: the page is touched, and the location comes from the browser.
   WebBackend(render::Window& window, bool gyroscope = true)
-      : window_(window), gyroscope_(gyroscope) {}
+      : WindowedBackend(window, gyroscope, PlatformKind::Mobile) {}
 
   std::string_view name() const override { return "web"; }
-  void begin(Trace& trace, Log& log) override;
-  Screen& screen() override { return window_.screen(); }
-  Application& application() override { return *app_; }
-  Audio& audio() override { return window_.audio(); }
-  Headset& headset() override { return *headset_; }
-  Links& links() override { return *links_; }
-  Quality& quality() override { return window_.quality(); }
-  detail::SimulatedGyroscope& gyroscope() override { return *gyro_; }
-  TextInput& textInput() override { return window_.textInput(); }
-  void attach(detail::Engine& engine) override;
-  void detach(detail::Engine& engine) override;
-  bool draws() const override { return true; }
   // Draws the frame when it differs from the last; the browser shows the canvas when the
   // animation frame returns.
-  void present() override;
-  void windowPoint(Vec2 p, int& x, int& y) const override { window_.toWindow(p, x, y); }
+  void present() override {
+    if (window_.changedSinceLastDraw()) window_.draw();
+  }
   void setLive(bool) override {}
-  bool screenshot(const std::filesystem::path& file, std::string& error) override {
-    return window_.screenshot(file, error);
+
+  // Takes the page's events (touches, the mouse, keys, a new page size) and starts the sounds
+  // whose files arrived; once per animation frame, before the launch's frame.
+  void pumpEvents() {
+    window_.pumpEvents(attached());
+    window_.audio().poll();
   }
 
-  // Takes the page's events (touches, the mouse, keys, a new page size); once per animation
-  // frame, before the launch's frame.
-  void pumpEvents() { window_.pumpEvents(engine_ != nullptr); }
-  render::Window& window() { return window_; }
-
  private:
-  render::Window& window_;
-  bool gyroscope_;
-  Trace* trace_ = nullptr;
-  Log* log_ = nullptr;
-  detail::Engine* engine_ = nullptr;
-  std::unique_ptr<detail::RuntimeApplication> app_;
-  std::unique_ptr<detail::SimulatedHeadset> headset_;
-  std::unique_ptr<BrowserLinkOpener> links_;
-  std::unique_ptr<detail::SimulatedGyroscope> gyro_;
+  std::unique_ptr<Links> openLinks(Log& log, Trace& trace) override {
+    return std::make_unique<BrowserLinkOpener>(log, trace);
+  }
 };
 
 }  // namespace tg::app

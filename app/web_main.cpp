@@ -8,8 +8,12 @@
 #include <iostream>
 #include <memory>
 
+#include "app/web_main.h"
+
 #include "app/session.h"
 #include "app/web_backend.h"
+#include "app/web_files.h"
+#include "render/skybox_renderer.h"
 
 extern "C" void tg_web_store_mount(const char* dir);
 
@@ -25,9 +29,12 @@ constexpr const char* kAssets = "/app/assets";
 constexpr const char* kMapPack = "/app/map";
 constexpr const char* kFont = "/app/fonts/thai.ttf";
 constexpr const char* kStore = "/store";
+// Everything under it is served beside the page at the same relative path.
+constexpr const char* kServed = "/app";
 
 struct WebApp {
   bool storeReady = false;
+  WebFiles files{kServed};
   std::unique_ptr<render::Window> window;
   std::unique_ptr<WebBackend> backend;
   detail::TypeLibrary types;
@@ -75,6 +82,9 @@ bool start() {
     stop("no WebGL2 canvas (" + problem + ")");
     return false;
   }
+  // Panoramas and voices are fetched when first wanted.
+  a.window->audio().setOnDemand(&a.files);
+  a.window->renderer().skybox().loader().setOnDemand(&a.files);
   a.backend = std::make_unique<WebBackend>(*a.window);
   registerAllTypes(a.types);
   a.log.listener = [](std::string_view l) { std::cerr << "log: " << l << "\n"; };
@@ -104,6 +114,14 @@ void frame() {
 }
 
 }  // namespace
+
+namespace tg::app {
+
+Session* webSession() {
+  return state().session.get();
+}
+
+}  // namespace tg::app
 
 extern "C" {
 

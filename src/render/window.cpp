@@ -4,6 +4,7 @@
 #include <SDL2/SDL_ttf.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -107,6 +108,28 @@ void WindowAudio::open(Log& log) {
 void WindowAudio::play(std::string_view clip) {
   if (trace_) trace_->record("sound " + std::string(clip));
   if (!open_ || clip.empty()) return;
+  start(clip);
+}
+
+void WindowAudio::poll() {
+  // Later than this, a voice would no longer match its subtitles.
+  constexpr Uint64 kLongestWait = 2000;
+  std::vector<Waiting> due;
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    std::string why;
+    const auto file = assetsDir_ / (it->clip + ".wav");
+    const auto state = onDemand_->want(file, why);
+    if (state == OnDemandFiles::State::Coming && SDL_GetTicks64() - it->asked <= kLongestWait) {
+      ++it;
+      continue;
+    }
+    if (state != OnDemandFiles::State::Coming) due.push_back(std::move(*it));
+    it = waiting_.erase(it);
+  }
+  for (const Waiting& w : due) start(w.clip);
+}
+
+void WindowAudio::start(std::string_view clip) {
   auto it = chunks_.find(clip);
   if (it == chunks_.end()) {
     // A recorded clip of the content may be Ogg; SDL_mixer decodes both.
@@ -115,6 +138,16 @@ void WindowAudio::play(std::string_view clip) {
     if (!std::filesystem::exists(file, ec) &&
         std::filesystem::exists(assetsDir_ / (std::string(clip) + ".ogg"), ec))
       file = assetsDir_ / (std::string(clip) + ".ogg");
+    std::string why;
+    if (onDemand_ && !std::filesystem::exists(file, ec) &&
+        onDemand_->want(file, why) == OnDemandFiles::State::Coming) {
+      // Asked again while it comes: it starts once, timed from the latest ask.
+      auto same = std::find_if(waiting_.begin(), waiting_.end(),
+                               [clip](const Waiting& w) { return w.clip == clip; });
+      if (same == waiting_.end()) same = waiting_.insert(waiting_.end(), {std::string(clip), 0});
+      same->asked = SDL_GetTicks64();
+      return;
+    }
     Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
     // Once per file: the timeline goes on silent, its subtitles still run.
     if (!chunk && log_ && reported_.insert(file.string()).second)

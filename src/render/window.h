@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "platform/application.h"
@@ -17,6 +18,7 @@
 #include "platform/screen.h"
 #include "platform/text_input.h"
 #include "render/camera_surfaces.h"
+#include "render/on_demand_files.h"
 #include "render/pinch_tracker.h"
 #include "render/quality_levels.h"
 #include "render/renderer.h"
@@ -95,8 +97,20 @@ class WindowAudio final : public Audio {
   }
   void play(std::string_view clip) override;
   const std::string& driver() const { return driver_; }
+  // Where sound files missing from the assets come from (the web app's voices): a play waits
+  // for its file a short while, then goes on silent while the file still comes for next time.
+  void setOnDemand(OnDemandFiles* files) { onDemand_ = files; }
+  // Starts the waiting sounds whose files arrived; once a frame.
+  void poll();
 
  private:
+  void start(std::string_view clip);
+  OnDemandFiles* onDemand_ = nullptr;
+  struct Waiting {
+    std::string clip;
+    Uint64 asked;
+  };
+  std::vector<Waiting> waiting_;
   std::filesystem::path assetsDir_;
   Trace* trace_ = nullptr;
   Log* log_ = nullptr;

@@ -2,15 +2,67 @@
 // reported once, the mouse and keys reach the pointer path, the screen turns.
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <map>
 
 #include "content/button_route_info.h"
 #include "content/info_panel_manager.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "temp_dir.h"
 #include "window_rig.h"
 
 namespace tg::rendertest {
 namespace {
+
+// Sound files that arrive when the test says so, as the web app's voices are fetched.
+struct ArrivingFiles final : render::OnDemandFiles {
+  std::map<std::string, State> states;
+  int asks = 0;
+  State want(const std::filesystem::path& file, std::string& error) override {
+    ++asks;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) return State::Here;
+    const State s =
+        states.count(file.stem().string()) ? states[file.stem().string()] : State::Coming;
+    if (s == State::Failed) error = "HTTP 404";
+    return s;
+  }
+};
+
+TEST(WindowAudio, ASoundFetchedOnDemandStartsWhenItArrivesAndAFailedOneIsMissing) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testsupport::TempDir assets("tg-audio");
+  detail::MemoryLog log;
+  detail::MemoryTrace trace;
+  ArrivingFiles files;
+  files.states["voice_gone"] = render::OnDemandFiles::State::Failed;
+  {
+    render::WindowAudio audio(assets.path);
+    audio.open(log);
+    audio.bind(&trace, &log);
+    audio.setOnDemand(&files);
+    audio.play("voice_late");
+    audio.play("voice_late");  // asked again while it comes: still one start
+    audio.poll();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_GT(files.asks, 0);
+    std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "click.wav",
+                               assets.path / "voice_late.wav");
+    audio.poll();
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    audio.poll();
+    EXPECT_EQ(Mix_Playing(-1), 1);
+
+    audio.play("voice_gone");
+    audio.play("voice_gone");
+    const std::string missing = "Missing sound: " + (assets.path / "voice_gone.wav").string();
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), missing), 1);
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
 
 Text* textShowing(app::Session& s, const std::string& content) {
   for (Component* c : s.engine().world().components())

@@ -182,7 +182,7 @@ def find_chromium(given):
                       "chromium"]:
         if candidate and shutil.which(candidate):
             return shutil.which(candidate)
-    sys.exit("chromium_test: no chromium-headless-shell (tools/install-deps --browser-tests)")
+    sys.exit("chromium_test: no chromium-headless-shell (tools/install-deps --browser)")
 
 
 class Session:
