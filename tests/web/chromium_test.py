@@ -12,6 +12,7 @@ geolocation and device orientation. --fixture runs the page around a small stand
 """
 
 import argparse
+import email.utils
 import functools
 import gzip
 import http.server
@@ -71,6 +72,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         local = Path(self.translate_path(path))
         if (path.endswith(self.COMPRESSED) and local.is_file() and
                 "gzip" in self.headers.get("Accept-Encoding", "")):
+            modified = int(local.stat().st_mtime)
+            since = self.headers.get("If-Modified-Since")
+            if since:
+                try:
+                    if email.utils.parsedate_to_datetime(since).timestamp() >= modified:
+                        self.send_response(304)
+                        self.end_headers()
+                        return
+                except (TypeError, ValueError):
+                    pass
             key = (str(local), local.stat().st_mtime)
             if key not in self.gzipped:
                 self.gzipped[key] = gzip.compress(local.read_bytes(), 6)
@@ -79,7 +90,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Type", self.guess_type(str(local)))
             self.send_header("Content-Encoding", "gzip")
             self.send_header("Content-Length", str(len(body)))
-            self.send_header("Last-Modified", self.date_time_string(int(local.stat().st_mtime)))
+            self.send_header("Last-Modified", self.date_time_string(modified))
             self.end_headers()
             self.wfile.write(body)
             with self.server.lock:
