@@ -201,13 +201,16 @@ class Session:
 
     def __init__(self, chromium, server, out):
         self.server, self.base, self.out = server, server.base, out
-        self.browser = Browser(chromium)
+        # A stand-in camera (a moving test picture), which the visitor lets the page use.
+        self.browser = Browser(chromium, ["--use-fake-device-for-media-stream",
+                                          "--use-fake-ui-for-media-stream"])
         self.page = self.browser.new_page()
         self.turn(landscape=False)
         self.page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         # The visitor says yes to the browser's questions for location and motion sensors.
         self.browser.send("Browser.grantPermissions",
-                          {"origin": self.base, "permissions": ["geolocation", "sensors"]})
+                          {"origin": self.base,
+                           "permissions": ["geolocation", "sensors", "videoCapture"]})
         self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": TIMING_PROBE})
         self.shots = 0
 
@@ -444,6 +447,24 @@ def viewer_turns(checks, s, layout):
                  not back.differs(ahead, CENTRE, threshold=6))
 
 
+def camera_view(checks, s, layout):
+    """The camera plane shows the browser's camera (Chromium's stand-in device) as it moves."""
+    s.launch()
+    s.start()
+    settle(1.5)
+    (camera,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonCamera"])
+    s.page.tap(*camera)
+    settle(2)
+    (plane,) = layout.where(MENU_EN + ["press OnButtonOpen ARScene", "frames 5"],
+                            ["MainCanvas/ButtonCameraPlane"])
+    s.page.tap(*plane)
+    settle(3)
+    first = s.shot("camera-plane")
+    settle(1)
+    later = s.shot("camera-plane-later")
+    checks.check("the camera plane shows the live camera", later.differs(first, CENTRE, 2))
+
+
 def app_paths(checks, s, runner):
     layout = Layout(runner)
     menu = first_launch(checks, s, layout)
@@ -451,6 +472,7 @@ def app_paths(checks, s, runner):
     store_after_reload(checks, s, menu)
     map_walk_to_guide(checks, s, layout)
     viewer_turns(checks, s, layout)
+    camera_view(checks, s, layout)
 
 
 def main():
@@ -500,10 +522,11 @@ def main():
     finally:
         s.close()
         server.stop()
-    print(f"screenshots: {out}")
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    if not args.out and checks.failed == 0:
+    if args.out or checks.failed:
+        print(f"screenshots: {out}")
+    else:
         shutil.rmtree(work, ignore_errors=True)
+    print(f"{checks.passed} passed, {checks.failed} failed")
     sys.exit(1 if checks.failed else 0)
 
 
