@@ -58,7 +58,6 @@
       }
     }
     canvas.focus();
-    if (typeof Module.tgStarted === 'function') Module.tgStarted();
   }
   cover.addEventListener('click', start);
   cover.addEventListener('touchend', (e) => {
