@@ -462,7 +462,9 @@ def camera_view(checks, s, layout):
     first = s.shot("camera-plane")
     settle(1)
     later = s.shot("camera-plane-later")
-    checks.check("the camera plane shows the live camera", later.differs(first, CENTRE, 2))
+    moved = later.changed(first, CENTRE)
+    checks.check("the camera plane shows the live camera", moved > 0.01,
+                 f"{100 * moved:.1f}% of the picture changed in a second")
 
 
 def app_paths(checks, s, runner):

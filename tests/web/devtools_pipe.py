@@ -246,3 +246,17 @@ class Picture:
         """Whether the region's mean colour differs from other's by more than threshold."""
         a, b = self.mean(*region), other.mean(*region)
         return max(abs(x - y) for x, y in zip(a, b)) > threshold
+
+    def changed(self, other, region, tolerance=24):
+        """The share of the region's pixels whose colour differs from other's by more than
+        tolerance in some channel (a moving picture changes some, however its mean stays)."""
+        x0, x1 = int(region[0] * self.width), int(region[2] * self.width)
+        y0, y1 = int(region[1] * self.height), int(region[3] * self.height)
+        moved = 0
+        for y in range(y0, y1):
+            a, b = self.rows[y], other.rows[y]
+            for x in range(x0, x1):
+                i, j = x * self.channels, x * other.channels
+                if max(abs(a[i + k] - b[j + k]) for k in range(3)) > tolerance:
+                    moved += 1
+        return moved / max(1, (x1 - x0) * (y1 - y0))
