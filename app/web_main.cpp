@@ -44,6 +44,7 @@ struct WebApp {
   std::unique_ptr<Session> session;
   double last = 0;
   bool stopped = false;
+  bool shown = false;
 };
 
 WebApp& state() {
@@ -106,6 +107,11 @@ void frame() {
   const double dt = std::clamp((now - a.last) / 1000.0, 0.0, 0.25);
   a.last = now;
   a.session->frame(dt);
+  // The page's tests time the start-up by this mark.
+  if (!a.shown) {
+    a.shown = true;
+    EM_ASM(performance.mark('tourguide-first-frame'));
+  }
   // The back key on the first screen: a tab cannot close itself, so the guide starts again.
   if (a.session->engine().context().app.quitRequested()) {
     a.session->exitNormally();

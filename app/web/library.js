@@ -64,9 +64,10 @@ mergeInto(LibraryManager.library, {
     window.open(UTF8ToString(urlPointer), '_blank', 'noopener');
   },
 
-  // The page's size in CSS pixels, which the canvas fills.
-  tg_web_page_size: function (width, height) {
-    HEAP32[width >> 2] = window.innerWidth;
-    HEAP32[height >> 2] = window.innerHeight;
+  // Asks the browser to hold the page in portrait or landscape; most allow it only to an
+  // installed web app or a full-screen page, and a refusal changes nothing.
+  tg_web_lock_orientation: function (portrait) {
+    var o = window.screen && window.screen.orientation;
+    if (o && o.lock) o.lock(portrait ? 'portrait' : 'landscape').catch(function () {});
   },
 });

@@ -36,10 +36,15 @@ void WindowScreen::setOrientation(Orientation o) {
   refresh();
 }
 
+#ifdef __EMSCRIPTEN__
+extern "C" void tg_web_lock_orientation(int portrait);
+#endif
+
 void WindowScreen::turnWindow(bool toPortrait) {
 #ifdef __EMSCRIPTEN__
   // In a browser the page's shape is the phone's: the canvas follows it, never the reverse.
-  (void)toPortrait;
+  // The browser is asked to turn the page (an installed web app or a full-screen page may).
+  tg_web_lock_orientation(toPortrait ? 1 : 0);
   return;
 #endif
   if (!window_) return;

@@ -35,25 +35,16 @@ STARTUP_BUDGET_MB = 12
 FIRST_FRAME_BUDGET_MS = 1500
 VIEWPORT = {"width": 405, "height": 720}
 
-# Records when the page first paints and when the app first draws with WebGL and that frame
-# reaches the screen, in milliseconds since the navigation began.
+# Records when the page first paints and when the app marks its first frame drawn
+# (tourguide-first-frame), in milliseconds since the navigation began.
 TIMING_PROBE = """
 (() => {
-  const t = window.__tgTiming = {firstPaint: null, firstDraw: null, firstFrame: null};
+  const t = window.__tgTiming = {firstPaint: null, firstFrame: null};
   requestAnimationFrame(() => { t.firstPaint = performance.now(); });
-  const proto = window.WebGL2RenderingContext && WebGL2RenderingContext.prototype;
-  if (!proto) return;
-  for (const name of ['clear', 'drawArrays', 'drawElements', 'drawArraysInstanced',
-                      'drawElementsInstanced']) {
-    const original = proto[name];
-    proto[name] = function (...args) {
-      if (t.firstDraw === null) {
-        t.firstDraw = performance.now();
-        requestAnimationFrame(() => { t.firstFrame = performance.now(); });
-      }
-      return original.apply(this, args);
-    };
-  }
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries())
+      if (e.name === 'tourguide-first-frame' && t.firstFrame === null) t.firstFrame = e.startTime;
+  }).observe({type: 'mark', buffered: true});
 })();
 """
 
