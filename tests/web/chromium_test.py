@@ -293,7 +293,8 @@ def offline(checks, s, site):
     checks.check("content is fetched on demand", status == 200, f"assets/{opened}: {status}")
     s.server.stop()
     try:
-        s.launch(timeout=30)
+        # The manifest's start address, as an installed app opens it.
+        s.launch(path="", timeout=30)
         checks.check("the app starts offline from its service worker", True)
     except ProtocolError as e:
         checks.check("the app starts offline from its service worker", False, str(e))
