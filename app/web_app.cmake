@@ -1,7 +1,7 @@
 # The window app for the browser: the same renderer on WebGL2, frames from the browser's
 # animation loop, no threads. Its content (scenes, sprites, the generated pictures and sounds,
-# a Thai font and libthai's dictionary) is preloaded; panoramas and guide voices are served
-# beside it and fetched when first wanted.
+# a Thai font and libthai's dictionary) is preloaded; panoramas, guide voices and the popups'
+# photos are served beside it and fetched when first wanted.
 
 # The generated assets and the map pack come from a native build (the generators run on the
 # host).
@@ -34,7 +34,7 @@ target_link_options(tourguide-web PRIVATE
   "SHELL:--pre-js ${web}/pre.js" "SHELL:--js-library ${web}/library.js"
   "SHELL:--preload-file ${TG_CONTENT_DIR}@/app/data"
   "SHELL:--preload-file ${TG_WEB_ASSETS}@/app/assets"
-  "SHELL:--exclude-file *pano_*" "SHELL:--exclude-file *voice_*"
+  "SHELL:--exclude-file *pano_*" "SHELL:--exclude-file *voice_*" "SHELL:--exclude-file *photo_*"
   "SHELL:--preload-file ${TG_WEB_MAP_PACK}@/app/map"
   "SHELL:--preload-file ${TG_WEB_FONT}@/app/fonts/thai.ttf"
   "SHELL:--preload-file ${TG_WEB_THAI_DICT}@/app/libthai/thbrk.tri")

@@ -86,6 +86,7 @@ bool start() {
   // Panoramas and voices are fetched when first wanted.
   a.window->audio().setOnDemand(&a.files);
   a.window->renderer().skybox().loader().setOnDemand(&a.files);
+  a.window->renderer().setOnDemand(&a.files);
   a.backend = std::make_unique<WebBackend>(*a.window);
   registerAllTypes(a.types);
   a.log.listener = [](std::string_view l) { std::cerr << "log: " << l << "\n"; };

@@ -62,6 +62,8 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
   SDL_Surface* w = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_FillRect(w, nullptr, SDL_MapRGBA(w->format, 255, 255, 255, 255));
   white_ = upload(w, false);
+  SDL_FillRect(w, nullptr, SDL_MapRGBA(w->format, 0, 0, 0, 0));
+  pending_ = upload(w, false);
   SDL_FreeSurface(w);
   // Magenta and black squares: impossible to mistake for artwork.
   SDL_Surface* p = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
@@ -85,6 +87,7 @@ Renderer::~Renderer() {
   for (auto& [key, e] : dynamic_) release(e.texture);
   release(white_);
   release(placeholder_);
+  release(pending_);
   glDeleteBuffers(1, &vbo_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteProgram(program_);
@@ -149,6 +152,14 @@ const GpuTexture& Renderer::sprite(std::string_view name) {
   if (!std::filesystem::exists(file, ec)) {
     const auto jpeg = assetsDir_ / (std::string(name) + ".jpg");
     if (std::filesystem::exists(jpeg, ec)) file = jpeg;
+  }
+  if (onDemand_ && !std::filesystem::exists(file, ec)) {
+    std::string why;
+    if (onDemand_->want(file, why) == OnDemandFiles::State::Coming) {
+      // Drawn as nothing and not kept: the next frame asks again and loads it once it is here.
+      picturesComing_ = true;
+      return pending_;
+    }
   }
   GpuTexture t = placeholder_;
   if (SDL_Surface* s = IMG_Load(file.c_str())) {
@@ -272,6 +283,7 @@ void Renderer::releaseTarget() {
 
 void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   ++frame_;
+  picturesComing_ = false;
   ++counters().frames;
   const int windowWidth = std::max(pixelWidth, 1);
   const int windowHeight = std::max(pixelHeight, 1);

@@ -20,6 +20,7 @@
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "render/on_demand_files.h"
 #include "render/quality_levels.h"
 #include "render/text_layout.h"
 
@@ -84,8 +85,14 @@ class Renderer {
   // layout's screen pixels are scaled to it.
   void draw(detail::Engine& engine, int pixelWidth, int pixelHeight);
 
-  // A picture by sprite name; a missing or broken file gives the placeholder.
+  // A picture by sprite name; a missing or broken file gives the placeholder. A picture that
+  // is being fetched draws as nothing until it arrives (see picturesComing).
   const GpuTexture& sprite(std::string_view name);
+  // Where pictures left out of the first download are fetched from (the web app's photos).
+  void setOnDemand(OnDemandFiles* files) { onDemand_ = files; }
+  // Whether the frame drawn last asked for a picture still on its way: the next frames must
+  // be drawn even if nothing else changes, so it shows when it arrives.
+  bool picturesComing() const { return picturesComing_; }
   bool isPlaceholder(const GpuTexture& t) const { return t.id == placeholder_.id; }
   FontSet& fonts() { return fonts_; }
 
@@ -151,6 +158,7 @@ class Renderer {
   GLint uRect_ = -1, uUv_ = -1, uColour_ = -1, uGrey_ = -1;
   GpuTexture white_;
   GpuTexture placeholder_;
+  GpuTexture pending_;  // clear: a picture on its way
   std::map<std::string, GpuTexture, std::less<>> sprites_;
   std::unordered_map<const Text*, TextEntry> texts_;
   struct DynamicEntry {
@@ -160,6 +168,8 @@ class Renderer {
   };
   std::unordered_map<const DynamicTexture*, DynamicEntry> dynamic_;
   std::set<std::string, std::less<>> reported_;
+  OnDemandFiles* onDemand_ = nullptr;
+  bool picturesComing_ = false;
   std::uint64_t frame_ = 0;
   int width_ = 1;
   int height_ = 1;

@@ -312,7 +312,8 @@ bool Window::changedSinceLastDraw() {
     sig.value(c.turn);
   }
   const int quality = quality_ ? quality_->level() : -1;
-  const bool changed = damaged_ || threeD || sig.h != shown_ || quality != shownQuality_;
+  const bool changed = damaged_ || threeD || sig.h != shown_ || quality != shownQuality_ ||
+                       renderer_->picturesComing();
   shown_ = sig.h;
   shownQuality_ = quality;
   damaged_ = false;

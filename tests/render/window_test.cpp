@@ -122,6 +122,32 @@ TEST_F(WindowRig, CameraPicturesAreUploadedOncePerNewFrame) {
   EXPECT_EQ(render::counters().uploads, start + 2);
 }
 
+TEST_F(WindowRig, APictureFetchedOnDemandShowsWhenItArrivesAndAFailedOneIsNamedOnce) {
+  const auto assets = emptyAssets();
+  openWindow(assets);
+  launch();
+  ArrivingFiles files;
+  files.states["photo_gone"] = render::OnDemandFiles::State::Failed;
+  render::Renderer& r = window_->renderer();
+  r.setOnDemand(&files);
+  // Drawn as nothing while it comes, not as the missing-picture pattern.
+  const render::GpuTexture& coming = r.sprite("photo_late");
+  EXPECT_FALSE(r.isPlaceholder(coming));
+  EXPECT_TRUE(r.picturesComing());
+  // While it comes the screen is drawn again even though nothing else changed.
+  window_->changedSinceLastDraw();
+  EXPECT_TRUE(window_->changedSinceLastDraw());
+  std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "button.png",
+                             assets / "photo_late.png");
+  const render::GpuTexture& arrived = r.sprite("photo_late");
+  EXPECT_FALSE(r.isPlaceholder(arrived));
+  EXPECT_NE(arrived.id, coming.id);
+
+  EXPECT_TRUE(r.isPlaceholder(r.sprite("photo_gone")));
+  EXPECT_TRUE(r.isPlaceholder(r.sprite("photo_gone")));
+  EXPECT_EQ(count(log_.lines(), "Missing picture: " + (assets / "photo_gone.png").string()), 1);
+}
+
 TEST_F(WindowRig, MissingPicturesAreNamedOnceAndTheSceneStillWorks) {
   const auto empty = emptyAssets();
   openWindow(empty);

@@ -367,6 +367,34 @@ def menu_popup(checks, s, layout, menu):
                  back.differs(popup, CENTRE))
 
 
+def info_popup_photo(checks, s, layout):
+    """An information popup's photo is not in the first download: it is fetched when the popup
+    first shows it, and drawn once it is here."""
+    (route,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonRoute"])
+    s.page.tap(*route)
+    settle()
+    (topic,) = layout.where(MENU_EN + ["press OnButtonRoute", "frames 30"],
+                            ["MainCanvas/PopupRoute/ButtonTopic0"])
+    s.page.tap(*topic)
+    settle()
+    page = s.shot("topic-page")
+    (entry,) = layout.where(MENU_EN + ["press OnButtonRoute", "frames 30",
+                                       "press OnButtonRouteTopic 0", "frames 30"],
+                            ["MainCanvas/PopupNature/Content/Entry0"])
+    s.page.tap(*entry)
+    settle(2.0)
+    popup = s.shot("info-popup")
+    fetched = s.page.eval("performance.getEntriesByType('resource')"
+                          ".filter(e => e.name.includes('/assets/photo_')).length")
+    checks.check("the information popup fetches its photo when it first shows", fetched > 0,
+                 f"{fetched} photos fetched")
+    checks.check("the information popup opens over the topic page", popup.differs(page, CENTRE))
+    # Back to the menu for the cases after this one.
+    s.launch()
+    s.start()
+    settle(1.5)
+
+
 def store_after_reload(checks, s, menu):
     """The stored tutorial and language hold after a reload: the English menu at once."""
     s.launch()
@@ -464,6 +492,7 @@ def app_paths(checks, s, runner):
     menu = first_launch(checks, s, layout)
     menu_popup(checks, s, layout, menu)
     store_after_reload(checks, s, menu)
+    info_popup_photo(checks, s, layout)
     map_walk_to_guide(checks, s, layout)
     viewer_turns(checks, s, layout)
     camera_view(checks, s, layout)
