@@ -87,7 +87,7 @@ namespace tg::detail {
 
 BrowserCameraTexture::BrowserCameraTexture(std::string name, bool back, int requestedWidth,
                                            int requestedHeight, Log& log, Trace& trace)
-    : name_(std::move(name)),
+    : DeviceCameraTexture(std::move(name)),
       back_(back),
       requestedWidth_(requestedWidth),
       requestedHeight_(requestedHeight),

@@ -12,37 +12,25 @@
 
 namespace tg::detail {
 
-class BrowserCameraTexture final : public PolledCameraTexture {
+class BrowserCameraTexture final : public DeviceCameraTexture {
  public:
   BrowserCameraTexture(std::string name, bool back, int requestedWidth, int requestedHeight,
                        Log& log, Trace& trace);
   ~BrowserCameraTexture() override;
 
-  const std::string& deviceName() const override { return name_; }
   void start() override;
   void stop() override;
-  bool running() const override { return running_; }
-  int width() const override { return frames_ ? width_ : 16; }
-  int height() const override { return frames_ ? height_ : 16; }
   int rotationDegrees() const override { return 0; }  // the browser turns the video upright
   bool mirroredVertically() const override { return false; }
-  Filtering filtering() const override { return filtering_; }
-  void setFiltering(Filtering f) override { filtering_ = f; }
-  std::uint64_t frameNumber() const override { return frames_; }
   std::span<const std::uint8_t> pixels() override;
   void poll() override;
 
  private:
-  std::string name_;
   bool back_;
   int requestedWidth_, requestedHeight_;
   Log& log_;
   Trace& trace_;
   int stream_ = 0;  // the page's handle of the stream, 0 when none
-  bool running_ = false;
-  Filtering filtering_ = Filtering::Bilinear;
-  int width_ = 16, height_ = 16;
-  std::uint64_t frames_ = 0;
   std::uint64_t copied_ = 0;
   std::vector<std::uint8_t> rgba_;
 };

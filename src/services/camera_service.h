@@ -3,6 +3,7 @@
 // built-in test-pattern devices, behind the platform's camera interface. Textures are polled on
 // the main thread once per frame, which is where a captured frame becomes visible.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +38,28 @@ class PolledCameraTexture : public CameraTexture {
  public:
   // Main thread, once per frame: takes the newest captured frame.
   virtual void poll() = 0;
+};
+
+// A capture device's texture: its name, whether it streams, the size of the frames captured
+// so far (16x16 before the first) and their count. The device classes fill these in.
+class DeviceCameraTexture : public PolledCameraTexture {
+ public:
+  explicit DeviceCameraTexture(std::string name) : name_(std::move(name)) {}
+  const std::string& deviceName() const override { return name_; }
+  bool running() const override { return running_; }
+  int width() const override { return frames_ ? width_ : 16; }
+  int height() const override { return frames_ ? height_ : 16; }
+  Filtering filtering() const override { return filtering_; }
+  void setFiltering(Filtering f) override { filtering_ = f; }
+  std::uint64_t frameNumber() const override { return frames_; }
+
+ protected:
+  std::string name_;
+  bool running_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  std::uint64_t frames_ = 0;
+  Filtering filtering_ = Filtering::Bilinear;
 };
 }  // namespace detail
 

@@ -21,7 +21,10 @@ constexpr std::uint8_t kBars[8][3] = {{235, 235, 235}, {235, 235, 16}, {16, 235,
 
 TestPatternTexture::TestPatternTexture(std::string name, const TestPatternSpec& spec, Log& log,
                                        Trace& trace, const Clock& clock)
-    : name_(std::move(name)), spec_(spec), log_(log), trace_(trace), clock_(clock) {}
+    : DeviceCameraTexture(std::move(name)), spec_(spec), log_(log), trace_(trace), clock_(clock) {
+  width_ = spec.width;
+  height_ = spec.height;
+}
 
 // A texture dropped with its scene stops capturing like one stopped by hand.
 TestPatternTexture::~TestPatternTexture() {

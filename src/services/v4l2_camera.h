@@ -31,11 +31,11 @@ std::vector<V4l2DeviceInfo> listV4l2Devices(const std::filesystem::path& dir = "
 
 namespace detail {
 
-class V4l2Texture final : public PolledCameraTexture {
+class V4l2Texture final : public DeviceCameraTexture {
  public:
   V4l2Texture(std::string name, std::filesystem::path path, int requestedWidth, int requestedHeight,
               Log& log, Trace& trace)
-      : name_(std::move(name)),
+      : DeviceCameraTexture(std::move(name)),
         path_(std::move(path)),
         requestedWidth_(requestedWidth),
         requestedHeight_(requestedHeight),
@@ -43,17 +43,10 @@ class V4l2Texture final : public PolledCameraTexture {
         trace_(trace) {}
   ~V4l2Texture() override;
 
-  const std::string& deviceName() const override { return name_; }
   void start() override;
   void stop() override;
-  bool running() const override { return running_; }
-  int width() const override { return frames_ ? width_ : 16; }
-  int height() const override { return frames_ ? height_ : 16; }
   int rotationDegrees() const override { return 0; }
   bool mirroredVertically() const override { return false; }
-  Filtering filtering() const override { return filtering_; }
-  void setFiltering(Filtering f) override { filtering_ = f; }
-  std::uint64_t frameNumber() const override { return frames_; }
   std::span<const std::uint8_t> pixels() override;
   void poll() override;
 
@@ -66,20 +59,14 @@ class V4l2Texture final : public PolledCameraTexture {
   void capture();
   void release();
 
-  std::string name_;
   std::filesystem::path path_;
   int requestedWidth_;
   int requestedHeight_;
   Log& log_;
   Trace& trace_;
-  Filtering filtering_ = Filtering::Bilinear;
-  bool running_ = false;
   int fd_ = -1;
-  int width_ = 0;
-  int height_ = 0;
   std::size_t stride_ = 0;
   std::vector<Mapping> buffers_;
-  std::uint64_t frames_ = 0;
   // front_ belongs to the main thread, back_ to the capture thread, slot_ to the mutex.
   std::vector<std::uint8_t> front_;
   std::vector<std::uint8_t> back_;
