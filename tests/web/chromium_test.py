@@ -229,6 +229,12 @@ class Session:
                            timeout)
         self.page.wait_for("window.__tgTiming.firstFrame !== null", timeout)
 
+    def relaunch(self):
+        """The app loaded again and started, settled on its first screen."""
+        self.launch()
+        self.start()
+        settle(1.5)
+
     def start(self):
         x, y = VIEWPORT["width"] / 2, VIEWPORT["height"] / 2
         self.page.tap(x, y)
@@ -390,16 +396,12 @@ def info_popup_photo(checks, s, layout):
                  f"{fetched} photos fetched")
     checks.check("the information popup opens over the topic page", popup.differs(page, CENTRE))
     # Back to the menu for the cases after this one.
-    s.launch()
-    s.start()
-    settle(1.5)
+    s.relaunch()
 
 
 def store_after_reload(checks, s, menu):
     """The stored tutorial and language hold after a reload: the English menu at once."""
-    s.launch()
-    s.start()
-    settle(1.5)
+    s.relaunch()
     again = s.shot("menu-after-reload")
     checks.check("the store survives a reload (no tutorial, no language popup)",
                  not again.differs(menu, CENTRE, threshold=12))
@@ -436,9 +438,7 @@ def viewer_turns(checks, s, layout):
     """The 360 viewer in gyroscope mode follows the emulated device orientation."""
     s.page.send("DeviceOrientation.setDeviceOrientationOverride",
                 {"alpha": 0, "beta": 90, "gamma": 0})
-    s.launch()
-    s.start()
-    settle(1.5)
+    s.relaunch()
     (vr,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonVR"])
     s.page.tap(*vr)
     settle(1)
@@ -469,9 +469,7 @@ def viewer_turns(checks, s, layout):
 
 def camera_view(checks, s, layout):
     """The camera plane shows the browser's camera (Chromium's stand-in device) as it moves."""
-    s.launch()
-    s.start()
-    settle(1.5)
+    s.relaunch()
     (camera,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonCamera"])
     s.page.tap(*camera)
     settle(2)
