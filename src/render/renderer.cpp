@@ -304,16 +304,19 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   const detail::DrawList& list = engine.drawList();
   bool in2D = false;
   bool spinning = false;
-  for (const detail::DrawCommand& d : list.commands()) {
+  markCovered(list);
+  for (std::size_t i = 0; i < list.commands().size(); ++i) {
+    const detail::DrawCommand& d = list.commands()[i];
     if (d.kind == detail::DrawCommand::Kind::Pass3D) {
       glDisable(GL_SCISSOR_TEST);
       draw3D(engine, *d.camera);
       in2D = false;
       continue;
     }
+    spinning = spinning || d.kind == detail::DrawCommand::Kind::Spinner;
+    if (covered_[i]) continue;
     if (!in2D) begin2D();
     in2D = true;
-    spinning = spinning || d.kind == detail::DrawCommand::Kind::Spinner;
     draw2D(d);
   }
   if (skybox_->loading() && !spinning) {
@@ -325,6 +328,44 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   glDisable(GL_SCISSOR_TEST);
   if (frame_ % 120 == 0) evictText();
   if (fbo) resolveTarget(windowWidth, windowHeight);
+}
+
+Renderer::PixelBox Renderer::clipBox(const detail::DrawCommand& d) const {
+  const detail::ScreenRect clip = toPixels(d.clip);
+  const int x = static_cast<int>(std::floor(clip.min.x));
+  const int y = static_cast<int>(std::floor(clip.min.y));
+  return {x, y, static_cast<int>(std::ceil(clip.max.x)), static_cast<int>(std::ceil(clip.max.y))};
+}
+
+void Renderer::markCovered(const detail::DrawList& list) {
+  // A 2D command wholly under a later opaque plain rectangle (a full-screen cover, a page's
+  // background panel) would be painted over pixel for pixel: it is not drawn, so neither are
+  // the pictures and texts it would have loaded and shaped.
+  constexpr std::size_t kCovers = 8;
+  const auto& commands = list.commands();
+  covered_.assign(commands.size(), false);
+  covers_.clear();
+  using K = detail::DrawCommand::Kind;
+  for (std::size_t i = commands.size(); i-- > 0;) {
+    const detail::DrawCommand& d = commands[i];
+    if (d.kind == K::Pass3D) continue;
+    const PixelBox box = clipBox(d);
+    for (const PixelBox& c : covers_)
+      if (c.x0 <= box.x0 && c.y0 <= box.y0 && c.x1 >= box.x1 && c.y1 >= box.y1) {
+        covered_[i] = true;
+        break;
+      }
+    if (covered_[i] || covers_.size() == kCovers) continue;
+    // Opaque and plain: the white texture times a colour of full alpha replaces what is below.
+    if (d.kind != K::Rect || !d.sprite.empty() || d.live || d.colour.a < 1.0f) continue;
+    const detail::ScreenRect px = toPixels(d.rect);
+    // Only the pixels whose centres the quad surely holds, inside its clip.
+    const PixelBox c{std::max(box.x0, static_cast<int>(std::ceil(px.min.x))),
+                     std::max(box.y0, static_cast<int>(std::ceil(px.min.y))),
+                     std::min(box.x1, static_cast<int>(std::floor(px.max.x))),
+                     std::min(box.y1, static_cast<int>(std::floor(px.max.y)))};
+    if (c.x1 > c.x0 && c.y1 > c.y0) covers_.push_back(c);
+  }
 }
 
 void Renderer::begin2D() {
@@ -340,11 +381,8 @@ void Renderer::begin2D() {
 }
 
 void Renderer::draw2D(const detail::DrawCommand& d) {
-  const detail::ScreenRect clip = toPixels(d.clip);
-  const int box[4] = {static_cast<int>(std::floor(clip.min.x)),
-                      static_cast<int>(std::floor(clip.min.y)),
-                      static_cast<int>(std::ceil(clip.max.x) - std::floor(clip.min.x)),
-                      static_cast<int>(std::ceil(clip.max.y) - std::floor(clip.min.y))};
+  const PixelBox b = clipBox(d);
+  const int box[4] = {b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
   if (box[2] <= 0 || box[3] <= 0) return;
   if (!std::equal(box, box + 4, scissor_)) {
     glScissor(box[0], box[1], box[2], box[3]);

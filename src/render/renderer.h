@@ -122,6 +122,13 @@ class Renderer {
   GpuTexture upload(SDL_Surface* surface, bool smooth, bool limit = false);
   void release(GpuTexture& t);
   void quad(const Quad& q, const GpuTexture& t, Color c, bool grey = false);
+  // Integer pixels [x0, x1) x [y0, y1) of the framebuffer.
+  struct PixelBox {
+    int x0, y0, x1, y1;
+  };
+  PixelBox clipBox(const detail::DrawCommand& d) const;
+  // Marks the 2D commands that later opaque rectangles hide entirely (covered_).
+  void markCovered(const detail::DrawList& list);
   void begin2D();
   void draw2D(const detail::DrawCommand& d);
   void drawText(const detail::DrawCommand& d, const detail::ScreenRect& px);
@@ -160,6 +167,9 @@ class Renderer {
   };
   std::unordered_map<const DynamicTexture*, DynamicEntry> dynamic_;
   std::set<std::string, std::less<>> reported_;
+  // Per command of the frame's list: hidden under a later opaque rectangle. Reused each frame.
+  std::vector<bool> covered_;
+  std::vector<PixelBox> covers_;
   std::uint64_t frame_ = 0;
   int width_ = 1;
   int height_ = 1;
