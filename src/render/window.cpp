@@ -76,31 +76,59 @@ bool WindowTextInput::active() const {
 }
 
 WindowAudio::~WindowAudio() {
+  // The log the note was meant for may be gone by now.
+  log_ = nullptr;
+  settle();
   for (auto& [name, chunk] : chunks_)
     if (chunk) Mix_FreeChunk(chunk);
   if (open_) Mix_CloseAudio();
 }
 
 void WindowAudio::open(Log& log) {
-  if (open_) return;
-  auto tryOpen = [] {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  };
-  if (!tryOpen()) {
-    // Machines without a sound card run silent, with the real timing of every sound.
-    log.write("No audio device (" + std::string(SDL_GetError()) + "); sounds play silently");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!tryOpen()) return;
-  }
-  open_ = true;
-  if (const char* d = SDL_GetCurrentAudioDriver()) driver_ = d;
+  if (opener_.joinable() || open_) return;
+  log_ = &log;
+  opener_ = std::thread([this] {
+    auto tryOpen = [](const char* driver) {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+      if ((!driver || SDL_AudioInit(driver) == 0) &&
+          Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0)
+        return true;
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    };
+    bool ok = tryOpen(nullptr);
+    if (!ok) {
+      // Machines without a sound card run silent, with the real timing of every sound.
+      note_ = "No audio device (" + std::string(SDL_GetError()) + "); sounds play silently";
+      ok = tryOpen("dummy");
+    }
+    if (ok)
+      if (const char* d = SDL_GetCurrentAudioDriver()) driver_ = d;
+    open_ = ok;
+    opened_ = true;
+  });
+}
+
+void WindowAudio::poll() {
+  if (opened_) settle();
+}
+
+void WindowAudio::settle() {
+  if (!opener_.joinable()) return;
+  opener_.join();
+  // Into the log of the launch that is attached now.
+  if (!note_.empty() && log_) log_->write(note_);
+  note_.clear();
+}
+
+const std::string& WindowAudio::driver() {
+  settle();
+  return driver_;
 }
 
 void WindowAudio::play(std::string_view clip) {
   if (trace_) trace_->record("sound " + std::string(clip));
+  settle();
   if (!open_ || clip.empty()) return;
   auto it = chunks_.find(clip);
   if (it == chunks_.end()) {
@@ -376,6 +404,7 @@ void Window::key(const SDL_KeyboardEvent& e) {
 
 bool Window::pumpEvents(bool forward) {
   bool open = true;
+  audio_->poll();
   // A finger that went down in the last batch lifts now: a touch screen reports the touch
   // and its end in frames of their own, however quick the click that stands for it.
   downThisPump_ = false;
