@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/content_cross_check.h"
+#include "app/normal_exit.h"
 #include "app/window_backend.h"
 #include "engine/scene_loader.h"
 #include "platform/ui.h"
@@ -76,7 +77,7 @@ int runWindow(const Options& options, RunnerConfig config, std::ostream& out, st
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
     if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
   }
-  session->exitNormally();
+  finishNormalExit(*session, out, err);
   return 0;
 }
 
