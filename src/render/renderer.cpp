@@ -278,33 +278,50 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   const float k = std::clamp(quality_.resolutionScale, 0.1f, 1.0f);
   width_ = std::max(1, static_cast<int>(std::lround(windowWidth * k)));
   height_ = std::max(1, static_cast<int>(std::lround(windowHeight * k)));
+  const Screen& screen = engine.context().screen;
+  auto scaleTo = [&] {
+    viewScale_ = {static_cast<float>(width_) / static_cast<float>(std::max(screen.width(), 1)),
+                  static_cast<float>(height_) / static_cast<float>(std::max(screen.height(), 1))};
+  };
+  scaleTo();
+  skybox_->setLog(log_);
+  skybox_->beginFrame(engine);
+  const detail::DrawList& list = engine.drawList();
+  markCovered(list);
+  if (const detail::DrawCommand* cover = solidCover(list)) {
+    // One colour fills the screen (a scene change's cover): at any size and number of samples
+    // that is a clear of the window, without the offscreen target and its resolve.
+    framebuffer_ = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_SCISSOR_TEST);
+    const Color& c = cover->colour;
+    glClearColor(c.r, c.g, c.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
   const int samples = std::min(quality_.samples, maxSamples_);
   GLuint fbo = 0;
   if (samples > 0 || width_ != windowWidth || height_ != windowHeight)
     fbo = beginTarget(width_, height_, samples);
   else
     releaseTarget();
-  if (!fbo) {
+  if (!fbo && (width_ != windowWidth || height_ != windowHeight)) {
     width_ = windowWidth;
     height_ = windowHeight;
+    scaleTo();
+    markCovered(list);
   }
   framebuffer_ = fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  const Screen& screen = engine.context().screen;
-  viewScale_ = {static_cast<float>(width_) / static_cast<float>(std::max(screen.width(), 1)),
-                static_cast<float>(height_) / static_cast<float>(std::max(screen.height(), 1))};
 
   glViewport(0, 0, width_, height_);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  skybox_->setLog(log_);
-  skybox_->beginFrame(engine);
 
-  const detail::DrawList& list = engine.drawList();
   bool in2D = false;
   bool spinning = false;
-  markCovered(list);
   for (std::size_t i = 0; i < list.commands().size(); ++i) {
     const detail::DrawCommand& d = list.commands()[i];
     if (d.kind == detail::DrawCommand::Kind::Pass3D) {
@@ -366,6 +383,28 @@ void Renderer::markCovered(const detail::DrawList& list) {
                      std::min(box.y1, static_cast<int>(std::floor(px.max.y)))};
     if (c.x1 > c.x0 && c.y1 > c.y0) covers_.push_back(c);
   }
+}
+
+const detail::DrawCommand* Renderer::solidCover(const detail::DrawList& list) const {
+  if (skybox_->loading()) return nullptr;  // its spinner goes on top
+  const detail::DrawCommand* cover = nullptr;
+  const auto& commands = list.commands();
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (covered_[i]) continue;
+    const detail::DrawCommand& d = commands[i];
+    // Exactly one command shows, a plain opaque rectangle over every pixel.
+    if (cover || d.kind != detail::DrawCommand::Kind::Rect || d.grey || !d.sprite.empty() ||
+        d.live || d.colour.a < 1.0f)
+      return nullptr;
+    cover = &d;
+  }
+  if (!cover) return nullptr;
+  const PixelBox box = clipBox(*cover);
+  const detail::ScreenRect px = toPixels(cover->rect);
+  const bool whole = box.x0 <= 0 && box.y0 <= 0 && box.x1 >= width_ && box.y1 >= height_ &&
+                     px.min.x <= 0 && px.min.y <= 0 && px.max.x >= static_cast<float>(width_) &&
+                     px.max.y >= static_cast<float>(height_);
+  return whole ? cover : nullptr;
 }
 
 void Renderer::begin2D() {

@@ -129,6 +129,8 @@ class Renderer {
   PixelBox clipBox(const detail::DrawCommand& d) const;
   // Marks the 2D commands that later opaque rectangles hide entirely (covered_).
   void markCovered(const detail::DrawList& list);
+  // The one plain opaque rectangle over the whole frame when nothing else shows, else null.
+  const detail::DrawCommand* solidCover(const detail::DrawList& list) const;
   void begin2D();
   void draw2D(const detail::DrawCommand& d);
   void drawText(const detail::DrawCommand& d, const detail::ScreenRect& px);

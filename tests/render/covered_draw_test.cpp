@@ -12,6 +12,7 @@ struct Cover {
   float alpha;
   float inset;         // canvas units left open on every side
   const char* sprite;  // a picture may hold transparent pixels
+  bool badge;          // a small picture drawn over the cover: the screen is not one colour
   bool hides;
 };
 
@@ -32,6 +33,14 @@ TEST_P(CoveredDraw, HiddenCommandsAreSkippedWithTheSamePixels) {
   ASSERT_TRUE(image);
   image->color = {0.2f, 0.4f, 0.6f, c.alpha};
   image->sprite = c.sprite;
+  if (c.badge) {
+    const GameObject badge = engine.create("Badge", canvas);
+    engine.world().nodeOf(badge)->rect.emplace();
+    auto* picture = dynamic_cast<Image*>(engine.addComponent(badge, "Image"));
+    ASSERT_TRUE(picture);
+    picture->sprite = "button";
+    picture->color = {1, 1, 1, 1};
+  }
   frames(3);
   int w = 0, h = 0;
   const auto before = drawnPixels(w, h);
@@ -45,16 +54,17 @@ TEST_P(CoveredDraw, HiddenCommandsAreSkippedWithTheSamePixels) {
   EXPECT_EQ(render::counters().uploads == counted.uploads, c.hides);
   if (!c.hides) return;
   EXPECT_EQ(drawnPixels(w, h), before);
-  // A full cover paints every pixel in its colour.
+  // The cover paints every pixel outside the badge in its colour.
   EXPECT_EQ(before[0], 51);
-  EXPECT_EQ(before[(static_cast<std::size_t>(h / 2) * w + w / 2) * 4 + 2], 153);
+  EXPECT_EQ(before[(static_cast<std::size_t>(h / 4) * w + w / 2) * 4 + 2], 153);
 }
 
 INSTANTIATE_TEST_SUITE_P(Covers, CoveredDraw,
-                         ::testing::Values(Cover{"Opaque", 1, 0, "", true},
-                                           Cover{"Translucent", 0.99f, 0, "", false},
-                                           Cover{"Inset", 1, 10, "", false},
-                                           Cover{"Picture", 1, 0, "button", false}),
+                         ::testing::Values(Cover{"Opaque", 1, 0, "", false, true},
+                                           Cover{"OpaqueUnderABadge", 1, 0, "", true, true},
+                                           Cover{"Translucent", 0.99f, 0, "", false, false},
+                                           Cover{"Inset", 1, 10, "", false, false},
+                                           Cover{"Picture", 1, 0, "button", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
