@@ -44,7 +44,7 @@ void main() {
 }  // namespace
 
 Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFile)
-    : assetsDir_(std::move(assetsDir)), fonts_(std::move(fontFile)) {
+    : assetsDir_(std::move(assetsDir)), fonts_(std::move(fontFile)), prefetch_(assetsDir_) {
   program_ = buildProgram(kVertex, kFragment, "ui");
   uRect_ = glGetUniformLocation(program_, "uRect");
   uUv_ = glGetUniformLocation(program_, "uUv");
@@ -96,7 +96,10 @@ void Renderer::removeRenderer3D(Renderer3D& r) {
 
 GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
   GpuTexture t;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  // A picture decoded to RGBA32 already goes up as it is.
+  SDL_Surface* rgba = surface->format->format == SDL_PIXELFORMAT_RGBA32
+                          ? surface
+                          : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
   if (!rgba) return t;
   const int longest = std::max(rgba->w, rgba->h);
   const int cap =
@@ -108,7 +111,7 @@ GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
     const int h = std::max(1, static_cast<int>(rgba->h * k));
     SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (small && SDL_SoftStretchLinear(rgba, nullptr, small, nullptr) == 0) {
-      SDL_FreeSurface(rgba);
+      if (rgba != surface) SDL_FreeSurface(rgba);
       rgba = small;
     } else if (small) {
       SDL_FreeSurface(small);
@@ -132,7 +135,7 @@ GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   t.width = rgba->w;
   t.height = rgba->h;
-  SDL_FreeSurface(rgba);
+  if (rgba != surface) SDL_FreeSurface(rgba);
   return t;
 }
 
@@ -144,14 +147,12 @@ void Renderer::release(GpuTexture& t) {
 const GpuTexture& Renderer::sprite(std::string_view name) {
   auto it = sprites_.find(name);
   if (it != sprites_.end()) return it->second;
-  std::filesystem::path file = assetsDir_ / (std::string(name) + ".png");
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    const auto jpeg = assetsDir_ / (std::string(name) + ".jpg");
-    if (std::filesystem::exists(jpeg, ec)) file = jpeg;
-  }
+  const std::filesystem::path file = pictureFile(assetsDir_, name);
   GpuTexture t = placeholder_;
-  if (SDL_Surface* s = IMG_Load(file.c_str())) {
+  // Decoded ahead when it was hidden under a cover.
+  SDL_Surface* s = prefetch_.take(name);
+  if (!s) s = IMG_Load(file.c_str());
+  if (s) {
     t = upload(s, true, true);
     SDL_FreeSurface(s);
     if (!t.id) t = placeholder_;
@@ -298,6 +299,7 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
     const Color& c = cover->colour;
     glClearColor(c.r, c.g, c.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    prefetch_.endFrame();
     return;
   }
   const int samples = std::min(quality_.samples, maxSamples_);
@@ -344,6 +346,7 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   }
   glDisable(GL_SCISSOR_TEST);
   if (frame_ % 120 == 0) evictText();
+  prefetch_.endFrame();
   if (fbo) resolveTarget(windowWidth, windowHeight);
 }
 
@@ -372,6 +375,10 @@ void Renderer::markCovered(const detail::DrawList& list) {
         covered_[i] = true;
         break;
       }
+    // What is hidden now is likely shown soon (the cover lifts): its picture is decoded meanwhile.
+    if (covered_[i] && d.kind == K::Rect && !d.sprite.empty() && !d.live &&
+        sprites_.find(d.sprite) == sprites_.end())
+      prefetch_.want(d.sprite);
     if (covered_[i] || covers_.size() == kCovers) continue;
     // Opaque and plain: the white texture times a colour of full alpha replaces what is below.
     if (d.kind != K::Rect || !d.sprite.empty() || d.live || d.colour.a < 1.0f) continue;

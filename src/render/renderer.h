@@ -20,6 +20,7 @@
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "render/picture_prefetch.h"
 #include "render/quality_levels.h"
 #include "render/text_layout.h"
 
@@ -161,6 +162,7 @@ class Renderer {
   GpuTexture white_;
   GpuTexture placeholder_;
   std::map<std::string, GpuTexture, std::less<>> sprites_;
+  PicturePrefetch prefetch_;
   std::unordered_map<const Text*, TextEntry> texts_;
   struct DynamicEntry {
     std::weak_ptr<DynamicTexture> source;
