@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "app/normal_exit.h"
 #include "app/session.h"
@@ -30,6 +31,13 @@ constexpr double kDt = 1.0 / 60.0;
 
 double msSince(Clock::time_point t0, Clock::time_point t1 = Clock::now()) {
   return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+// A figure in milliseconds, the mean over the iterations.
+void add(benchmark::State& state, const char* name, double ms) {
+  auto& c = state.counters[name];
+  c.value += ms;
+  c.flags = benchmark::Counter::kAvgIterations;
 }
 
 // What a child reports: the figures it measured itself, and the moment it began to end.
@@ -92,8 +100,9 @@ struct Visit {
 };
 
 // In the child: the window app from nothing to the shown menu, as runWindow starts it. Frames
-// run back to back (a script's pace); a person's window waits for the display between them.
+// run back to back (a script's pace) or, paced, one each 1/60 s as in a person's window.
 struct App {
+  bool paced = false;
   tg::detail::MemoryLog log;
   tg::detail::MemoryTrace trace;
   std::unique_ptr<tg::render::Window> window;
@@ -114,16 +123,23 @@ struct App {
     session = tg::app::Session::launch(c, v.types, log, trace, errors);
     if (!session) return false;
     tg::detail::Engine& engine = session->engine();
-    while (engine.currentIndex() != 1) session->frame(kDt);
-    session->frame(kDt);
+    auto next = Clock::now();
+    auto frame = [&] {
+      session->frame(kDt);
+      if (!paced) return;
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    };
+    while (engine.currentIndex() != 1) frame();
+    frame();
     glFinish();
     r.firstFrameMs = msSince(t0);
     // The menu's cover, hidden once the headset switch has settled.
     const auto& roots = engine.world().roots();
     const tg::GameObject cover =
         tg::detail::findPath(engine.world(), {roots.data(), roots.size()}, "MainCanvas/BlockObj");
-    for (int i = 0; i < 60 && cover && cover.activeInHierarchy(); ++i) session->frame(kDt);
-    session->frame(kDt);
+    for (int i = 0; i < 60 && cover && cover.activeInHierarchy(); ++i) frame();
+    frame();
     glFinish();
     r.shownMs = msSince(t0);
     return true;
@@ -150,18 +166,22 @@ void BM_BareWindowFirstFrame(benchmark::State& state) {
         ended);
     if (!r.ok) return state.SkipWithError("no window opens here");
     state.SetIterationTime(r.firstFrameMs / 1000);
-    state.counters["first_frame_ms"] = r.firstFrameMs;
+    add(state, "first_frame_ms", r.firstFrameMs);
   }
 }
 BENCHMARK(BM_BareWindowFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// paced:1 waits out each frame's sixtieth of a second, as a person's window does: the
+// pictures under the menu's cover are decoded meanwhile.
 void BM_LaunchToMenu(benchmark::State& state) {
+  const bool paced = state.range(0) != 0;
   Visit v("launch");
   for (auto _ : state) {
     double ended = 0;
     const Report r = inChild(
-        [&v](auto send) {
+        [&v, paced](auto send) {
           App app;
+          app.paced = paced;
           Report r;
           r.ok = app.launch(v, r);
           send(r);
@@ -169,11 +189,17 @@ void BM_LaunchToMenu(benchmark::State& state) {
         ended);
     if (!r.ok) return state.SkipWithError("launch failed");
     state.SetIterationTime(r.firstFrameMs / 1000);
-    state.counters["first_frame_ms"] = r.firstFrameMs;
-    state.counters["shown_ms"] = r.shownMs;
+    add(state, "first_frame_ms", r.firstFrameMs);
+    add(state, "shown_ms", r.shownMs);
   }
 }
-BENCHMARK(BM_LaunchToMenu)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToMenu)
+    ->ArgName("paced")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // From the close request on the shown menu to the process's end. teardown:1 frees the session
 // and the window before exiting, as every launch did before a normal exit skipped it.
@@ -201,7 +227,7 @@ void BM_ExitFromMenu(benchmark::State& state) {
         ended);
     if (!r.ok) return state.SkipWithError("launch failed");
     state.SetIterationTime(ended / 1000);
-    state.counters["exit_ms"] = ended;
+    add(state, "exit_ms", ended);
   }
 }
 BENCHMARK(BM_ExitFromMenu)
@@ -226,7 +252,7 @@ void BM_BareProcessExit(benchmark::State& state) {
         ended);
     if (!r.ok) return state.SkipWithError("fork failed");
     state.SetIterationTime(ended / 1000);
-    state.counters["exit_ms"] = ended;
+    add(state, "exit_ms", ended);
   }
 }
 BENCHMARK(BM_BareProcessExit)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <future>
 #include <vector>
 
 #include "render/map_renderer.h"
@@ -150,6 +151,8 @@ void WindowAudio::play(std::string_view clip) {
 }
 
 std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& error) {
+  // Asking fontconfig runs a process: it runs while the display and the context open.
+  auto font = std::async(std::launch::async, findThaiFont, config.fontFile);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return nullptr;
@@ -202,7 +205,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
                                              : 1.0f;
   w->screen_ = std::make_unique<WindowScreen>(w->window_, ratio, config.screenWidth > 0);
   w->audio_ = std::make_unique<WindowAudio>(config.assetsDir);
-  w->renderer_ = std::make_unique<Renderer>(config.assetsDir, findThaiFont(config.fontFile));
+  w->renderer_ = std::make_unique<Renderer>(config.assetsDir, font.get());
   w->quality_ = std::make_unique<WindowQuality>(*w->renderer_);
   w->cameraSurfaces_ = std::make_unique<CameraSurfaces>(*w->renderer_);
   w->renderer_->addRenderer3D(*w->cameraSurfaces_);
