@@ -95,7 +95,11 @@ void PicturePrefetch::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
+    if (stopping_) {
+      // A failed decoding leaves SDL's error text in this thread's storage.
+      SDL_TLSCleanup();
+      return;
+    }
     const std::string name = std::move(queue_.front());
     queue_.pop_front();
     auto it = entries_.find(name);

@@ -106,6 +106,8 @@ void WindowAudio::open(Log& log) {
     if (ok)
       if (const char* d = SDL_GetCurrentAudioDriver()) driver_ = d;
     open_ = ok;
+    // SDL's error text of this thread, which SDL frees only for threads of its own.
+    SDL_TLSCleanup();
     opened_ = true;
   });
 }
