@@ -146,116 +146,96 @@ struct App {
   }
 };
 
-void BM_BareWindowFirstFrame(benchmark::State& state) {
+// Runs body in a new process each iteration. An exit's figure is the time from its `ending`
+// to the process's end; a launch's, what it measured itself. The counters hold the means.
+enum class Figure { Launch, Exit };
+template <class Body>
+void inChildren(benchmark::State& state, Figure figure, Body body) {
   for (auto _ : state) {
     double ended = 0;
-    const Report r = inChild(
-        [](auto send) {
-          Report r;
-          const auto t0 = Clock::now();
-          std::string error;
-          auto window = tg::bench::openBenchWindow(error);
-          if (!window) return;
-          window->draw();
-          window->present();
-          glFinish();
-          r.firstFrameMs = msSince(t0);
-          r.ok = true;
-          send(r);
-        },
-        ended);
-    if (!r.ok) return state.SkipWithError("no window opens here");
+    const Report r = inChild(body, ended);
+    if (!r.ok) return state.SkipWithError("no window, or the launch failed");
+    if (figure == Figure::Exit) {
+      state.SetIterationTime(ended / 1000);
+      add(state, "exit_ms", ended);
+      continue;
+    }
     state.SetIterationTime(r.firstFrameMs / 1000);
     add(state, "first_frame_ms", r.firstFrameMs);
+    if (r.shownMs >= 0) add(state, "shown_ms", r.shownMs);
   }
 }
-BENCHMARK(BM_BareWindowFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Five processes, each timed as a whole iteration.
+void inProcesses(benchmark::internal::Benchmark* b) {
+  b->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+void BM_BareWindowFirstFrame(benchmark::State& state) {
+  inChildren(state, Figure::Launch, [](auto send) {
+    Report r;
+    const auto t0 = Clock::now();
+    std::string error;
+    auto window = tg::bench::openBenchWindow(error);
+    if (!window) return;
+    window->draw();
+    window->present();
+    glFinish();
+    r.firstFrameMs = msSince(t0);
+    r.ok = true;
+    send(r);
+  });
+}
+BENCHMARK(BM_BareWindowFirstFrame)->Apply(inProcesses);
 
 // paced:1 waits out each frame's sixtieth of a second, as a person's window does: the
 // pictures under the menu's cover are decoded meanwhile.
 void BM_LaunchToMenu(benchmark::State& state) {
   const bool paced = state.range(0) != 0;
   Visit v("launch");
-  for (auto _ : state) {
-    double ended = 0;
-    const Report r = inChild(
-        [&v, paced](auto send) {
-          App app;
-          app.paced = paced;
-          Report r;
-          r.ok = app.launch(v, r);
-          send(r);
-        },
-        ended);
-    if (!r.ok) return state.SkipWithError("launch failed");
-    state.SetIterationTime(r.firstFrameMs / 1000);
-    add(state, "first_frame_ms", r.firstFrameMs);
-    add(state, "shown_ms", r.shownMs);
-  }
+  inChildren(state, Figure::Launch, [&v, paced](auto send) {
+    App app;
+    app.paced = paced;
+    Report r;
+    r.ok = app.launch(v, r);
+    send(r);
+  });
 }
-BENCHMARK(BM_LaunchToMenu)
-    ->ArgName("paced")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToMenu)->ArgName("paced")->Arg(0)->Arg(1)->Apply(inProcesses);
 
 // From the close request on the shown menu to the process's end. teardown:1 frees the session
 // and the window before exiting, as every launch did before a normal exit skipped it.
 void BM_ExitFromMenu(benchmark::State& state) {
   const bool teardown = state.range(0) != 0;
   Visit v("exit");
-  for (auto _ : state) {
-    double ended = 0;
-    const Report r = inChild(
-        [&v, teardown](auto send) {
-          auto app = std::make_unique<App>();
-          Report r;
-          r.ok = app->launch(v, r);
-          r.ending = Clock::now();
-          send(r);
-          if (teardown) {
-            app->session->exitNormally();
-            app.reset();
-            std::exit(0);
-          }
-          std::ostringstream sink;
-          tg::app::finishNormalExit(*app->session, sink, sink);
-          std::exit(0);
-        },
-        ended);
-    if (!r.ok) return state.SkipWithError("launch failed");
-    state.SetIterationTime(ended / 1000);
-    add(state, "exit_ms", ended);
-  }
+  inChildren(state, Figure::Exit, [&v, teardown](auto send) {
+    auto app = std::make_unique<App>();
+    Report r;
+    r.ok = app->launch(v, r);
+    r.ending = Clock::now();
+    send(r);
+    if (teardown) {
+      app->session->exitNormally();
+      app.reset();
+      std::exit(0);
+    }
+    std::ostringstream sink;
+    tg::app::finishNormalExit(*app->session, sink, sink);
+    std::exit(0);
+  });
 }
-BENCHMARK(BM_ExitFromMenu)
-    ->ArgName("teardown")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExitFromMenu)->ArgName("teardown")->Arg(0)->Arg(1)->Apply(inProcesses);
 
 // The baseline of an exit: a process that ends as soon as it has said so.
 void BM_BareProcessExit(benchmark::State& state) {
-  for (auto _ : state) {
-    double ended = 0;
-    const Report r = inChild(
-        [](auto send) {
-          Report r;
-          r.ok = true;
-          r.ending = Clock::now();
-          send(r);
-        },
-        ended);
-    if (!r.ok) return state.SkipWithError("fork failed");
-    state.SetIterationTime(ended / 1000);
-    add(state, "exit_ms", ended);
-  }
+  inChildren(state, Figure::Exit, [](auto send) {
+    Report r;
+    r.ok = true;
+    r.ending = Clock::now();
+    send(r);
+  });
 }
-BENCHMARK(BM_BareProcessExit)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareProcessExit)->Apply(inProcesses);
 
 }  // namespace
 
