@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/content_cross_check.h"
+#include "app/normal_exit.h"
 #include "app/window_backend.h"
 #include "engine/scene_loader.h"
 #include "platform/ui.h"
@@ -73,10 +74,16 @@ int runWindow(const Options& options, RunnerConfig config, std::ostream& out, st
     session->frame(dt);
     const int fps = session->engine().context().app.targetFrameRate();
     const double budget = 1.0 / (fps > 0 ? fps : 60);
-    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-    if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
+    // The rest of the frame's time is waited out in short steps that look for a close, so
+    // closing the window never waits for the next frame.
+    const Uint64 next = now + static_cast<Uint64>(budget * frequency);
+    for (Uint64 t = SDL_GetPerformanceCounter(); t < next; t = SDL_GetPerformanceCounter()) {
+      SDL_PumpEvents();
+      if (SDL_HasEvent(SDL_QUIT)) break;
+      SDL_Delay(std::min<Uint32>(4, static_cast<Uint32>((next - t) * 1000 / frequency) + 1));
+    }
   }
-  session->exitNormally();
+  finishNormalExit(*session, out, err);
   return 0;
 }
 

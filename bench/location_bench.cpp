@@ -3,6 +3,7 @@
 // heap allocations of a steady frame.
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <httplib.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 
 #include "alloc_counter.h"
 #include "app/session.h"
+#include "app/window_backend.h"
+#include "bench/bench_window.h"
 #include "location/load_data_location.h"
 #include "location/location_manager.h"
 
@@ -97,8 +100,22 @@ void BM_ParseBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseBaseline)->Unit(benchmark::kMillisecond);
 
-// A content dir whose scene 0 is a map with 10,000 pins, one template each, the avatar source.
-fs::path mapContent(int pins) {
+// What the drawn map adds, as the demo map has it.
+constexpr const char* kDrawnGround = R"({"name": "Ground", "components": [
+        {"type": "MeshRenderer", "mesh": "quad", "color": [0.82, 0.88, 0.78, 1]},
+        {"type": "BoxCollider", "size": [4000, 1, 4000], "center": [0, -0.5, 0]}]},)";
+constexpr const char* kDrawnAvatar = R"(, "position": [0, 1, 0], "components": [
+        {"type": "MeshRenderer", "mesh": "sphere", "color": [0.2, 0.45, 0.9, 1]},
+        {"type": "LocationAvatar", "locationManager": "Map/LocationManager"}],
+       "children": [{"name": "MainCamera", "tag": "MainCamera",
+        "components": [{"type": "Camera", "fieldOfView": 60}],
+        "position": [0, 400, -300], "rotation": [50, 0, 0]}])";
+constexpr const char* kDrawnRing =
+    R"(, {"type": "MeshRenderer", "mesh": "ring", "color": [0.95, 0.55, 0.15, 1]})";
+
+// A content dir whose scene 0 is a map with N pins, one template each, the avatar source. Drawn,
+// it has the demo map's ground, the avatar with its camera and markers with rings.
+fs::path mapContent(int pins, bool drawn = false) {
   const fs::path dir =
       fs::temp_directory_path() / ("tg-location-bench-" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -117,17 +134,20 @@ fs::path mapContent(int pins) {
   std::ofstream(dir / "scenes" / "map.json") << R"({"objects": [
     {"name": "Map", "components": [{"type": "MapView", "locationManager": "Map/LocationManager"}],
      "children": [
+      )" + std::string(drawn ? kDrawnGround : "") + R"(
       {"name": "LocationManager", "components": [{"type": "LocationManager",
         "motionMode": "Avatar", "demoLocation": "KlangMueangSquare", "avatar": "Map/Avatar",
         "dropFeatures": "Features", "latlonText": "LatLon", "distanceText": "Distance"}]},
-      {"name": "Avatar"}]},
+      {"name": "Avatar")" + std::string(drawn ? kDrawnAvatar : "") +
+                                                    R"(}]},
     {"name": "Features", "components": [
       {"type": "LoadDataLocation", "pathMainpoint": "content:location/mainpoint.txt",
        "pathEnvipoint": "content:location/envipoint.txt"},
       {"type": "GODropFeatures", "map": "Map", "tagPin": "Pin", "pinPrefab": [)" +
                                                     prefabs + R"(]}]},
     {"name": "Templates", "active": false, "children": [
-      {"name": "Pin", "components": [{"type": "TimelinePlayer", "asset": "figure"}],
+      {"name": "Pin", "components": [{"type": "TimelinePlayer", "asset": "figure"})" +
+                                                    std::string(drawn ? kDrawnRing : "") + R"(],
        "children": [{"name": "Figure", "components": [{"type": "Image"}]}]}]},
     {"name": "LatLon", "components": [{"type": "Text"}]},
     {"name": "Distance", "components": [{"type": "Text"}]}]})";
@@ -143,10 +163,11 @@ struct MapLaunch {
   double launchSeconds = 0;  // the launch itself: scene file, feed, objects
   double placeSeconds = 0;   // the longest frame of the first 4 s: the markers' placement
 
-  explicit MapLaunch(int pins) {
+  explicit MapLaunch(int pins, tg::app::WindowBackend* display = nullptr) {
     tg::app::registerAllTypes(types);
     tg::app::SessionConfig c;
-    c.contentDir = mapContent(pins);
+    c.backend = display;
+    c.contentDir = mapContent(pins, display != nullptr);
     c.dataDir = c.contentDir / "data";
     std::vector<std::string> errors;
     const auto t0 = std::chrono::steady_clock::now();
@@ -223,7 +244,25 @@ void pinCounts(benchmark::internal::Benchmark* b) {
   b->ArgName("pins")->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(
       benchmark::kMicrosecond);
 }
+// The same frame drawn in a window (after the headless frame's cost, what drawing the markers
+// adds), with the window's drawing work per frame.
+void BM_MapFrameInWindow(benchmark::State& state) {
+  std::string error;
+  auto window = tg::bench::openBenchWindow(error);
+  if (!window) return state.SkipWithError(("no display: " + error).c_str());
+  tg::app::WindowBackend display(*window, true);
+  {
+    MapLaunch app(static_cast<int>(state.range(0)), &display);
+    app.session->frame(kDt);
+    for (auto _ : state) {
+      app.session->frame(kDt);
+      glFinish();
+    }
+    state.counters["ns/pin"] = perPin(state);
+  }
+}
 BENCHMARK(BM_MapFrame)->Apply(pinCounts);
+BENCHMARK(BM_MapFrameInWindow)->Apply(pinCounts);
 BENCHMARK(BM_MapFrameWalking)->Apply(pinCounts);
 
 // Launching the map and placing its N markers (target at 100,000: 1 s for the placement):

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/component_list.h"
 #include "engine/scroll_views.h"
 
 namespace tg::detail {
@@ -155,10 +156,11 @@ void buildDrawList(const World& world, const DrawInputs& in, DrawList& out) {
   const ScreenRect whole{{0, 0},
                          {static_cast<float>(screen.width()), static_cast<float>(screen.height())}};
 
-  // The 3D views first, one pass per enabled camera in scene order.
-  for (Component* c : world.components()) {
-    auto* cam = dynamic_cast<const Camera*>(c);
-    if (!cam || !cam->enabled || !cam->gameObject().activeInHierarchy()) continue;
+  // The 3D views first, one pass per enabled camera in scene order. Drawing runs on one thread;
+  // the list follows whichever world is drawn.
+  static ComponentList<Camera> cameras;
+  for (const Camera* cam : cameras.of(world)) {
+    if (!cam->enabled || !cam->gameObject().activeInHierarchy()) continue;
     DrawCommand d;
     d.kind = DrawCommand::Kind::Pass3D;
     d.rect = whole;

@@ -9,8 +9,10 @@
 namespace tg::detail {
 
 const Canvas* canvasOf(const Node* n) {
+  // Asked of every object every frame: the type's name is a cheaper test than a cast, and no
+  // type derives from Canvas.
   for (Component* c : n->components)
-    if (auto* canvas = dynamic_cast<const Canvas*>(c)) return canvas;
+    if (c->type().name == Canvas::kTypeName) return static_cast<const Canvas*>(c);
   return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/world.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <exception>
 #include <unordered_map>
@@ -187,6 +189,11 @@ namespace tg::detail {
 
 World::World(Context& context) : context_(context) {}
 
+std::uint64_t World::nextVersion() {
+  static std::atomic<std::uint64_t> next{0};
+  return ++next;
+}
+
 World::~World() {
   clear();
 }
@@ -225,7 +232,7 @@ Component& World::addComponent(GameObject object, const ComponentType& type) {
   n->owned.push_back(std::move(c));
   order_.push_back(&ref);
   unstarted_.push_back(&ref);
-  ++componentsVersion_;
+  componentsVersion_ = nextVersion();
   if (live_ && n->activeInHierarchy) create(ref);
   return ref;
 }
@@ -379,7 +386,7 @@ void World::destroyTree(Node* node, std::vector<Node*>& gone) {
   node->children.clear();
   for (Component* c : node->components) {
     if (onComponentDestroyed) onComponentDestroyed(*c);
-    ++componentsVersion_;
+    componentsVersion_ = nextVersion();
   }
   gone.push_back(node);
 }

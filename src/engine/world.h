@@ -107,7 +107,10 @@ class World {
   std::vector<Node*> roots_;
   std::vector<Component*> order_;
   std::vector<Component*> unstarted_;
-  std::uint64_t componentsVersion_ = 0;
+  // Unique across every world of the process, so a list kept for one world never passes for
+  // another world's (a relaunch builds a new world, perhaps at the same address).
+  std::uint64_t componentsVersion_ = nextVersion();
+  static std::uint64_t nextVersion();
   std::uint64_t transformsVersion_ = 0;
   // Slot and generation, not pointers: a doomed child may go with its doomed parent first.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> doomed_;

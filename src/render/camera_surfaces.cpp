@@ -76,9 +76,8 @@ void CameraSurfaces::draw(const View3D& view) {
   drawn_ = 0;
   if (!view.engine) return;
   bool bound = false;
-  for (Component* c : view.engine->world().components()) {
-    auto* mesh = dynamic_cast<const MeshRenderer*>(c);
-    if (!mesh || !mesh->enabled || mesh->mesh != "quad") continue;
+  for (const MeshRenderer* mesh : meshes_.of(view.engine->world())) {
+    if (!mesh->enabled || mesh->mesh != "quad") continue;
     const GameObject o = mesh->gameObject();
     if (!o.activeInHierarchy()) continue;
     auto* material = o.get<SurfaceMaterial>();

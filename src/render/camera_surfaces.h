@@ -4,6 +4,8 @@
 
 #include <epoxy/gl.h>
 
+#include "engine/component_list.h"
+#include "platform/camera.h"
 #include "render/renderer.h"
 
 namespace tg::render {
@@ -27,6 +29,7 @@ class CameraSurfaces final : public Renderer3D {
   GLuint vbo_ = 0;
   GLint uMvp_ = -1, uColour_ = -1;
   int drawn_ = 0;
+  detail::ComponentList<MeshRenderer> meshes_;
 };
 
 }  // namespace tg::render

@@ -1,4 +1,6 @@
 #include "render/map_renderer.h"
+
+#include <array>
 #include "render/gl_program.h"
 
 #include <algorithm>
@@ -263,18 +265,73 @@ void MapRenderer::drawStreets(const MapView& map, const View3D& view) {
   (void)view;
 }
 
+namespace {
+
+// The six planes of a view's frustum, each facing inwards (x, y, z normal, w offset).
+std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& viewProjection) {
+  const glm::mat4 rows = glm::transpose(viewProjection);
+  return {rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1],
+          rows[3] - rows[1], rows[3] + rows[2], rows[3] - rows[2]};
+}
+
+// Whether a sphere lies wholly outside the frustum: nothing of it can reach a pixel.
+bool outside(const std::array<glm::vec4, 6>& planes, glm::vec3 centre, float radius) {
+  for (const glm::vec4& p : planes)
+    if (glm::dot(glm::vec3(p), centre) + p.w < -radius * glm::length(glm::vec3(p))) return true;
+  return false;
+}
+
+}  // namespace
+
+void MapRenderer::drawMarker(GameObject o, const MeshRenderer& mesh, Vec3 p,
+                             const PinMarkerShape& shape, glm::vec3 right, glm::vec3 up,
+                             glm::vec3 toward) {
+  const float r = shape.ringRadius;
+  const Collider* collider = o.get<Collider>();
+  glm::mat4 m = glm::translate(glm::mat4(1), {p.x, kRingHeight, p.z});
+  if (!collider) {
+    // A tap marker: a ring on the ground below it.
+    drawMesh(ring_, glm::scale(m, glm::vec3(r, 1, r)), g(mesh.color));
+    return;
+  }
+  // A pin marker: its ring, a post and its figure facing the camera.
+  const TimelinePlayer* figure = o.getFirstInChildren<TimelinePlayer>(false);
+  const bool playing = figure && figure->state() == PlayState::Playing;
+  const MarkerLook look = markerLook(mesh.color, collider->enabled, playing);
+  drawMesh(ring_, glm::scale(m, glm::vec3(r, 1, r)), look.ring);
+  const float post = shape.postHeight;
+  glm::mat4 b = glm::translate(glm::mat4(1), {p.x, post * 0.5f, p.z});
+  drawMesh(box_, glm::scale(b, {r * 0.25f, post, r * 0.25f}), look.ring);
+  const Image* img = o.getFirstInChildren<Image>(false);
+  const GLuint tex = img && !img->sprite.empty() ? renderer_.sprite(img->sprite).id : white_;
+  const glm::vec3 fwd = glm::length(toward) > 0 ? glm::normalize(toward) : glm::vec3(0, 0, 1);
+  const float size = shape.figureSize;
+  glm::mat4 f(1);
+  f[0] = glm::vec4(right * size, 0);
+  f[1] = glm::vec4(up * size, 0);
+  f[2] = glm::vec4(fwd, 0);
+  f[3] = glm::vec4(p.x, post, p.z, 1);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  drawMesh(billboard_, f, look.figure * (img ? g(img->color) : glm::vec4(1)), tex, 2);
+  glDisable(GL_BLEND);
+  glUseProgram(program_);
+  glBindVertexArray(vao_);
+}
+
 void MapRenderer::draw(const View3D& view) {
   if (!view.engine) return;
   detail::Engine& engine = *view.engine;
   const MapView* map = nullptr;
-  for (Component* c : engine.world().components())
-    if (auto* m = dynamic_cast<const MapView*>(c); m && m->gameObject().activeInHierarchy()) {
+  for (const MapView* m : maps_.of(engine.world()))
+    if (m->gameObject().activeInHierarchy()) {
       map = m;
       break;
     }
   if (!map) return;
   ++frame_;
   viewProjection_ = view.projection * view.view;
+  const std::array<glm::vec4, 6> frustum = frustumPlanes(viewProjection_);
   // The camera's right and up, for pictures that face it.
   const glm::vec3 right{view.view[0][0], view.view[1][0], view.view[2][0]};
   const glm::vec3 up{view.view[0][1], view.view[1][1], view.view[2][1]};
@@ -290,15 +347,22 @@ void MapRenderer::draw(const View3D& view) {
 
   const BaseLocationManager* manager = map->locationManager.get();
   bool groundDrawn = false;
-  for (Component* c : engine.world().components()) {
-    auto* mesh = dynamic_cast<const MeshRenderer*>(c);
-    if (!mesh || !mesh->enabled) continue;
+  for (const MeshRenderer* mesh : meshes_.of(engine.world())) {
+    if (!mesh->enabled) continue;
     const GameObject o = mesh->gameObject();
     if (!o.activeInHierarchy()) continue;
     const Vec3 p = o.worldPosition();
     const Vec3 s = o.transform().localScale;
     const float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-    if (mesh->mesh == "quad" && !groundDrawn) {
+    if (mesh->mesh == "ring") {
+      const PinMarkerShape shape = pinMarkerShape(scale);
+      const float r = shape.ringRadius;
+      // Markers out of view cost nothing: of 100,000 pins a view shows a few hundred. The
+      // sphere holds the ring, the post and the figure however it turns to the camera.
+      const float reach = r + shape.postHeight + 1.2f * shape.figureSize + 1;
+      if (outside(frustum, {p.x, shape.postHeight, p.z}, reach)) continue;
+      drawMarker(o, *mesh, p, shape, right, up, toward);
+    } else if (mesh->mesh == "quad" && !groundDrawn) {
       groundDrawn = true;
       Vec3 size{kGroundDefault, 1, kGroundDefault};
       if (auto* box = o.get<BoxCollider>()) size = box->size;
@@ -329,39 +393,6 @@ void MapRenderer::draw(const View3D& view) {
       glm::mat4 d = glm::translate(glm::mat4(1), {at.x, kRingHeight, at.z});
       drawMesh(ring_, glm::scale(d, glm::vec3(r * 1.6f, 1, r * 1.6f)),
                g(mesh->color) * glm::vec4(0.6f, 0.6f, 0.6f, 1));
-    } else if (mesh->mesh == "ring") {
-      const Collider* collider = o.get<Collider>();
-      const PinMarkerShape shape = pinMarkerShape(scale);
-      const float r = shape.ringRadius;
-      glm::mat4 m = glm::translate(glm::mat4(1), {p.x, kRingHeight, p.z});
-      if (!collider) {
-        // A tap marker: a ring on the ground below it.
-        drawMesh(ring_, glm::scale(m, glm::vec3(r, 1, r)), g(mesh->color));
-        continue;
-      }
-      // A pin marker: its ring, a post and its figure facing the camera.
-      const TimelinePlayer* figure = o.getFirstInChildren<TimelinePlayer>(false);
-      const bool playing = figure && figure->state() == PlayState::Playing;
-      const MarkerLook look = markerLook(mesh->color, collider->enabled, playing);
-      drawMesh(ring_, glm::scale(m, glm::vec3(r, 1, r)), look.ring);
-      const float post = shape.postHeight;
-      glm::mat4 b = glm::translate(glm::mat4(1), {p.x, post * 0.5f, p.z});
-      drawMesh(box_, glm::scale(b, {r * 0.25f, post, r * 0.25f}), look.ring);
-      const Image* img = o.getFirstInChildren<Image>(false);
-      const GLuint tex = img && !img->sprite.empty() ? renderer_.sprite(img->sprite).id : white_;
-      const glm::vec3 fwd = glm::length(toward) > 0 ? glm::normalize(toward) : glm::vec3(0, 0, 1);
-      const float size = shape.figureSize;
-      glm::mat4 f(1);
-      f[0] = glm::vec4(right * size, 0);
-      f[1] = glm::vec4(up * size, 0);
-      f[2] = glm::vec4(fwd, 0);
-      f[3] = glm::vec4(p.x, post, p.z, 1);
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      drawMesh(billboard_, f, look.figure * (img ? g(img->color) : glm::vec4(1)), tex, 2);
-      glDisable(GL_BLEND);
-      glUseProgram(program_);
-      glBindVertexArray(vao_);
     }
   }
   // Labels of streets no longer shown go after a while.

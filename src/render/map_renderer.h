@@ -13,6 +13,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/component_list.h"
+#include "platform/camera.h"
+#include "platform/map_kit.h"
+#include "platform/pin_marker_shape.h"
 #include "render/renderer.h"
 #include "render/tile_layer_renderer.h"
 
@@ -54,6 +58,9 @@ class MapRenderer final : public Renderer3D {
                 int mode = 0);
   const GpuTexture* labelTexture(std::size_t index, const std::string& text);
   void drawStreets(const MapView& map, const View3D& view);
+  // One pin or tap marker at p, its figure facing the camera.
+  void drawMarker(GameObject o, const MeshRenderer& mesh, Vec3 p, const PinMarkerShape& shape,
+                  glm::vec3 right, glm::vec3 up, glm::vec3 toward);
 
   Renderer& renderer_;
   GLuint program_ = 0;
@@ -65,6 +72,8 @@ class MapRenderer final : public Renderer3D {
   Mesh plane_, ring_, sphere_, box_, billboard_;
   std::unordered_map<std::size_t, Label> labels_;
   std::uint64_t frame_ = 0;
+  detail::ComponentList<MapView> maps_;
+  detail::ComponentList<MeshRenderer> meshes_;
   TileLayerRenderer tiles_;
 };
 

@@ -28,6 +28,14 @@ void main() {
 }
 )";
 
+// Pictures decoded ahead on threads of their own; the browser build has none and decodes each
+// when it is first drawn.
+#ifdef __EMSCRIPTEN__
+constexpr int kPrefetchWorkers = 0;
+#else
+constexpr int kPrefetchWorkers = 2;
+#endif
+
 const char* kFragment = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uTex;
@@ -44,7 +52,9 @@ void main() {
 }  // namespace
 
 Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFile)
-    : assetsDir_(std::move(assetsDir)), fonts_(std::move(fontFile)) {
+    : assetsDir_(std::move(assetsDir)),
+      fonts_(std::move(fontFile)),
+      prefetch_(assetsDir_, kPrefetchWorkers) {
   program_ = buildProgram(kVertex, kFragment, "ui");
   uRect_ = glGetUniformLocation(program_, "uRect");
   uUv_ = glGetUniformLocation(program_, "uUv");
@@ -99,7 +109,10 @@ void Renderer::removeRenderer3D(Renderer3D& r) {
 
 GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
   GpuTexture t;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  // A picture decoded to RGBA32 already goes up as it is.
+  SDL_Surface* rgba = surface->format->format == SDL_PIXELFORMAT_RGBA32
+                          ? surface
+                          : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
   if (!rgba) return t;
   const int longest = std::max(rgba->w, rgba->h);
   const int cap =
@@ -111,7 +124,7 @@ GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
     const int h = std::max(1, static_cast<int>(rgba->h * k));
     SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (small && SDL_SoftStretchLinear(rgba, nullptr, small, nullptr) == 0) {
-      SDL_FreeSurface(rgba);
+      if (rgba != surface) SDL_FreeSurface(rgba);
       rgba = small;
     } else if (small) {
       SDL_FreeSurface(small);
@@ -135,7 +148,7 @@ GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   t.width = rgba->w;
   t.height = rgba->h;
-  SDL_FreeSurface(rgba);
+  if (rgba != surface) SDL_FreeSurface(rgba);
   return t;
 }
 
@@ -147,12 +160,8 @@ void Renderer::release(GpuTexture& t) {
 const GpuTexture& Renderer::sprite(std::string_view name) {
   auto it = sprites_.find(name);
   if (it != sprites_.end()) return it->second;
-  std::filesystem::path file = assetsDir_ / (std::string(name) + ".png");
+  const std::filesystem::path file = pictureFile(assetsDir_, name);
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    const auto jpeg = assetsDir_ / (std::string(name) + ".jpg");
-    if (std::filesystem::exists(jpeg, ec)) file = jpeg;
-  }
   if (onDemand_ && !std::filesystem::exists(file, ec)) {
     std::string why;
     if (onDemand_->want(file, why) == OnDemandFiles::State::Coming) {
@@ -162,7 +171,10 @@ const GpuTexture& Renderer::sprite(std::string_view name) {
     }
   }
   GpuTexture t = placeholder_;
-  if (SDL_Surface* s = IMG_Load(file.c_str())) {
+  // Decoded ahead when it was hidden under a cover.
+  SDL_Surface* s = prefetch_.take(name);
+  if (!s) s = IMG_Load(file.c_str());
+  if (s) {
     t = upload(s, true, true);
     SDL_FreeSurface(s);
     if (!t.id) t = placeholder_;
@@ -290,42 +302,63 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   const float k = std::clamp(quality_.resolutionScale, 0.1f, 1.0f);
   width_ = std::max(1, static_cast<int>(std::lround(windowWidth * k)));
   height_ = std::max(1, static_cast<int>(std::lround(windowHeight * k)));
+  const Screen& screen = engine.context().screen;
+  auto scaleTo = [&] {
+    viewScale_ = {static_cast<float>(width_) / static_cast<float>(std::max(screen.width(), 1)),
+                  static_cast<float>(height_) / static_cast<float>(std::max(screen.height(), 1))};
+  };
+  scaleTo();
+  skybox_->setLog(log_);
+  skybox_->beginFrame(engine);
+  const detail::DrawList& list = engine.drawList();
+  markCovered(list);
+  if (const detail::DrawCommand* cover = solidCover(list)) {
+    // One colour fills the screen (a scene change's cover): at any size and number of samples
+    // that is a clear of the window, without the offscreen target and its resolve.
+    framebuffer_ = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_SCISSOR_TEST);
+    const Color& c = cover->colour;
+    glClearColor(c.r, c.g, c.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    prefetch_.endFrame();
+    return;
+  }
   const int samples = std::min(quality_.samples, maxSamples_);
   GLuint fbo = 0;
   if (samples > 0 || width_ != windowWidth || height_ != windowHeight)
     fbo = beginTarget(width_, height_, samples);
   else
     releaseTarget();
-  if (!fbo) {
+  if (!fbo && (width_ != windowWidth || height_ != windowHeight)) {
     width_ = windowWidth;
     height_ = windowHeight;
+    scaleTo();
+    markCovered(list);
   }
   framebuffer_ = fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  const Screen& screen = engine.context().screen;
-  viewScale_ = {static_cast<float>(width_) / static_cast<float>(std::max(screen.width(), 1)),
-                static_cast<float>(height_) / static_cast<float>(std::max(screen.height(), 1))};
 
   glViewport(0, 0, width_, height_);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  skybox_->setLog(log_);
-  skybox_->beginFrame(engine);
 
-  const detail::DrawList& list = engine.drawList();
   bool in2D = false;
   bool spinning = false;
-  for (const detail::DrawCommand& d : list.commands()) {
+  for (std::size_t i = 0; i < list.commands().size(); ++i) {
+    const detail::DrawCommand& d = list.commands()[i];
     if (d.kind == detail::DrawCommand::Kind::Pass3D) {
       glDisable(GL_SCISSOR_TEST);
       draw3D(engine, *d.camera);
       in2D = false;
       continue;
     }
+    spinning = spinning || d.kind == detail::DrawCommand::Kind::Spinner;
+    if (covered_[i]) continue;
     if (!in2D) begin2D();
     in2D = true;
-    spinning = spinning || d.kind == detail::DrawCommand::Kind::Spinner;
     draw2D(d);
   }
   if (skybox_->loading() && !spinning) {
@@ -336,7 +369,72 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   }
   glDisable(GL_SCISSOR_TEST);
   if (frame_ % 120 == 0) evictText();
+  prefetch_.endFrame();
   if (fbo) resolveTarget(windowWidth, windowHeight);
+}
+
+Renderer::PixelBox Renderer::clipBox(const detail::DrawCommand& d) const {
+  const detail::ScreenRect clip = toPixels(d.clip);
+  const int x = static_cast<int>(std::floor(clip.min.x));
+  const int y = static_cast<int>(std::floor(clip.min.y));
+  return {x, y, static_cast<int>(std::ceil(clip.max.x)), static_cast<int>(std::ceil(clip.max.y))};
+}
+
+void Renderer::markCovered(const detail::DrawList& list) {
+  // A 2D command wholly under a later opaque plain rectangle (a full-screen cover, a page's
+  // background panel) would be painted over pixel for pixel: it is not drawn, so neither are
+  // the pictures and texts it would have loaded and shaped.
+  constexpr std::size_t kCovers = 8;
+  const auto& commands = list.commands();
+  covered_.assign(commands.size(), false);
+  covers_.clear();
+  using K = detail::DrawCommand::Kind;
+  for (std::size_t i = commands.size(); i-- > 0;) {
+    const detail::DrawCommand& d = commands[i];
+    if (d.kind == K::Pass3D) continue;
+    const PixelBox box = clipBox(d);
+    for (const PixelBox& c : covers_)
+      if (c.x0 <= box.x0 && c.y0 <= box.y0 && c.x1 >= box.x1 && c.y1 >= box.y1) {
+        covered_[i] = true;
+        break;
+      }
+    // What is hidden now is likely shown soon (the cover lifts): its picture is decoded meanwhile.
+    if (covered_[i] && d.kind == K::Rect && !d.sprite.empty() && !d.live &&
+        sprites_.find(d.sprite) == sprites_.end())
+      prefetch_.want(d.sprite);
+    if (covered_[i] || covers_.size() == kCovers) continue;
+    // Opaque and plain: the white texture times a colour of full alpha replaces what is below.
+    if (d.kind != K::Rect || !d.sprite.empty() || d.live || d.colour.a < 1.0f) continue;
+    const detail::ScreenRect px = toPixels(d.rect);
+    // Only the pixels whose centres the quad surely holds, inside its clip.
+    const PixelBox c{std::max(box.x0, static_cast<int>(std::ceil(px.min.x))),
+                     std::max(box.y0, static_cast<int>(std::ceil(px.min.y))),
+                     std::min(box.x1, static_cast<int>(std::floor(px.max.x))),
+                     std::min(box.y1, static_cast<int>(std::floor(px.max.y)))};
+    if (c.x1 > c.x0 && c.y1 > c.y0) covers_.push_back(c);
+  }
+}
+
+const detail::DrawCommand* Renderer::solidCover(const detail::DrawList& list) const {
+  if (skybox_->loading()) return nullptr;  // its spinner goes on top
+  const detail::DrawCommand* cover = nullptr;
+  const auto& commands = list.commands();
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (covered_[i]) continue;
+    const detail::DrawCommand& d = commands[i];
+    // Exactly one command shows, a plain opaque rectangle over every pixel.
+    if (cover || d.kind != detail::DrawCommand::Kind::Rect || d.grey || !d.sprite.empty() ||
+        d.live || d.colour.a < 1.0f)
+      return nullptr;
+    cover = &d;
+  }
+  if (!cover) return nullptr;
+  const PixelBox box = clipBox(*cover);
+  const detail::ScreenRect px = toPixels(cover->rect);
+  const bool whole = box.x0 <= 0 && box.y0 <= 0 && box.x1 >= width_ && box.y1 >= height_ &&
+                     px.min.x <= 0 && px.min.y <= 0 && px.max.x >= static_cast<float>(width_) &&
+                     px.max.y >= static_cast<float>(height_);
+  return whole ? cover : nullptr;
 }
 
 void Renderer::begin2D() {
@@ -352,11 +450,8 @@ void Renderer::begin2D() {
 }
 
 void Renderer::draw2D(const detail::DrawCommand& d) {
-  const detail::ScreenRect clip = toPixels(d.clip);
-  const int box[4] = {static_cast<int>(std::floor(clip.min.x)),
-                      static_cast<int>(std::floor(clip.min.y)),
-                      static_cast<int>(std::ceil(clip.max.x) - std::floor(clip.min.x)),
-                      static_cast<int>(std::ceil(clip.max.y) - std::floor(clip.min.y))};
+  const PixelBox b = clipBox(d);
+  const int box[4] = {b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
   if (box[2] <= 0 || box[3] <= 0) return;
   if (!std::equal(box, box + 4, scissor_)) {
     glScissor(box[0], box[1], box[2], box[3]);

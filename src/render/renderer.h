@@ -21,6 +21,7 @@
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
 #include "render/on_demand_files.h"
+#include "render/picture_prefetch.h"
 #include "render/quality_levels.h"
 #include "render/text_layout.h"
 
@@ -129,6 +130,15 @@ class Renderer {
   GpuTexture upload(SDL_Surface* surface, bool smooth, bool limit = false);
   void release(GpuTexture& t);
   void quad(const Quad& q, const GpuTexture& t, Color c, bool grey = false);
+  // Integer pixels [x0, x1) x [y0, y1) of the framebuffer.
+  struct PixelBox {
+    int x0, y0, x1, y1;
+  };
+  PixelBox clipBox(const detail::DrawCommand& d) const;
+  // Marks the 2D commands that later opaque rectangles hide entirely (covered_).
+  void markCovered(const detail::DrawList& list);
+  // The one plain opaque rectangle over the whole frame when nothing else shows, else null.
+  const detail::DrawCommand* solidCover(const detail::DrawList& list) const;
   void begin2D();
   void draw2D(const detail::DrawCommand& d);
   void drawText(const detail::DrawCommand& d, const detail::ScreenRect& px);
@@ -160,6 +170,7 @@ class Renderer {
   GpuTexture placeholder_;
   GpuTexture pending_;  // clear: a picture on its way
   std::map<std::string, GpuTexture, std::less<>> sprites_;
+  PicturePrefetch prefetch_;
   std::unordered_map<const Text*, TextEntry> texts_;
   struct DynamicEntry {
     std::weak_ptr<DynamicTexture> source;
@@ -170,6 +181,9 @@ class Renderer {
   std::set<std::string, std::less<>> reported_;
   OnDemandFiles* onDemand_ = nullptr;
   bool picturesComing_ = false;
+  // Per command of the frame's list: hidden under a later opaque rectangle. Reused each frame.
+  std::vector<bool> covered_;
+  std::vector<PixelBox> covers_;
   std::uint64_t frame_ = 0;
   int width_ = 1;
   int height_ = 1;

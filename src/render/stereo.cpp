@@ -2,15 +2,17 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/component_list.h"
 #include "platform/gaze.h"
 #include "platform/headset.h"
 
 namespace tg::render {
 
 GameObject headsetEye(detail::Engine& engine) {
-  for (Component* c : engine.world().components())
-    if (auto* module = dynamic_cast<const GazeInputModule*>(c))
-      return module->eye ? module->eye : module->gameObject();
+  // Asked in every pass of every frame; the drawing runs on one thread.
+  static detail::ComponentList<GazeInputModule> modules;
+  for (const GazeInputModule* module : modules.of(engine.world()))
+    return module->eye ? module->eye : module->gameObject();
   return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <vector>
 
 #include "render/map_renderer.h"
@@ -87,36 +88,71 @@ bool WindowTextInput::active() const {
 }
 
 WindowAudio::~WindowAudio() {
+  // The log the note was meant for may be gone by now.
+  log_ = nullptr;
+  settle();
   for (auto& [name, chunk] : chunks_)
     if (chunk) Mix_FreeChunk(chunk);
   if (open_) Mix_CloseAudio();
 }
 
 void WindowAudio::open(Log& log) {
-  if (open_) return;
-  auto tryOpen = [] {
+  if (opener_.joinable() || open_) return;
+  log_ = &log;
+#ifdef __EMSCRIPTEN__
+  // No threads in the browser, where opening is quick: Web Audio is always there.
+  openDevice();
+#else
+  opener_ = std::thread([this] {
+    openDevice();
+    // SDL's error text of this thread, which SDL frees only for threads of its own.
+    SDL_TLSCleanup();
+  });
+#endif
+}
+
+void WindowAudio::openDevice() {
+  auto tryOpen = [](const char* driver) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
+    if ((!driver || SDL_AudioInit(driver) == 0) &&
+        Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0)
+      return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   };
-  if (!tryOpen()) {
+  bool ok = tryOpen(nullptr);
+  if (!ok) {
     // Machines without a sound card run silent, with the real timing of every sound.
-    log.write("No audio device (" + std::string(SDL_GetError()) + "); sounds play silently");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!tryOpen()) return;
+    note_ = "No audio device (" + std::string(SDL_GetError()) + "); sounds play silently";
+    ok = tryOpen("dummy");
   }
-  open_ = true;
-  if (const char* d = SDL_GetCurrentAudioDriver()) driver_ = d;
+  if (ok)
+    if (const char* d = SDL_GetCurrentAudioDriver()) driver_ = d;
+  open_ = ok;
+  opened_ = true;
+}
+
+void WindowAudio::settle() {
+  if (opener_.joinable()) opener_.join();
+  // Into the log of the launch that is attached now.
+  if (!note_.empty() && log_) log_->write(note_);
+  note_.clear();
+}
+
+const std::string& WindowAudio::driver() {
+  settle();
+  return driver_;
 }
 
 void WindowAudio::play(std::string_view clip) {
   if (trace_) trace_->record("sound " + std::string(clip));
+  settle();
   if (!open_ || clip.empty()) return;
   start(clip);
 }
 
 void WindowAudio::poll() {
+  if (opened_) settle();
   // Later than this, a voice would no longer match its subtitles.
   constexpr Uint64 kLongestWait = 2000;
   std::vector<Waiting> due;
@@ -165,6 +201,13 @@ void WindowAudio::start(std::string_view clip) {
 }
 
 std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& error) {
+  // Asking fontconfig runs a process: it runs while the display and the context open.
+#ifdef __EMSCRIPTEN__
+  // No threads in the browser, and no process to run: the font is a file of the page's.
+  auto font = std::async(std::launch::deferred, findThaiFont, config.fontFile);
+#else
+  auto font = std::async(std::launch::async, findThaiFont, config.fontFile);
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return nullptr;
@@ -225,7 +268,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
                                              : 1.0f;
   w->screen_ = std::make_unique<WindowScreen>(w->window_, ratio, config.screenWidth > 0);
   w->audio_ = std::make_unique<WindowAudio>(config.assetsDir);
-  w->renderer_ = std::make_unique<Renderer>(config.assetsDir, findThaiFont(config.fontFile));
+  w->renderer_ = std::make_unique<Renderer>(config.assetsDir, font.get());
   w->quality_ = std::make_unique<WindowQuality>(*w->renderer_);
   w->cameraSurfaces_ = std::make_unique<CameraSurfaces>(*w->renderer_);
   w->renderer_->addRenderer3D(*w->cameraSurfaces_);
@@ -428,6 +471,7 @@ void Window::key(const SDL_KeyboardEvent& e) {
 
 bool Window::pumpEvents(bool forward) {
   bool open = true;
+  audio_->poll();
   // A finger that went down in the last batch lifts now: a touch screen reports the touch
   // and its end in frames of their own, however quick the click that stands for it.
   downThisPump_ = false;

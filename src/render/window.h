@@ -5,11 +5,13 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
@@ -89,21 +91,29 @@ class WindowAudio final : public Audio {
  public:
   explicit WindowAudio(std::filesystem::path assetsDir) : assetsDir_(std::move(assetsDir)) {}
   ~WindowAudio() override;
-  // Opens the device (or the dummy one); the note goes to the log once.
+  // Starts opening the device (or the dummy one) beside the first frames: finding that a
+  // machine has no sound card takes SDL a tenth of a second. The note goes to the log once,
+  // from the thread that drives the window.
   void open(Log& log);
   void bind(Trace* trace, Log* log) {
     trace_ = trace;
     log_ = log;
   }
   void play(std::string_view clip) override;
-  const std::string& driver() const { return driver_; }
+  // Once a frame: takes the opened device once it is ready, without waiting for it, and starts
+  // the waiting sounds whose files arrived.
+  void poll();
+  // The driver in use, once the device is open (waits for it).
+  const std::string& driver();
   // Where sound files missing from the assets come from (the web app's voices): a play waits
   // for its file a short while, then goes on silent while the file still comes for next time.
   void setOnDemand(OnDemandFiles* files) { onDemand_ = files; }
-  // Starts the waiting sounds whose files arrived; once a frame.
-  void poll();
 
  private:
+  // Opens the sound device (SDL and the mixer), or the silent one where there is none.
+  void openDevice();
+  // Waits for the opening to end and takes its result.
+  void settle();
   void start(std::string_view clip);
   OnDemandFiles* onDemand_ = nullptr;
   struct Waiting {
@@ -114,6 +124,10 @@ class WindowAudio final : public Audio {
   std::filesystem::path assetsDir_;
   Trace* trace_ = nullptr;
   Log* log_ = nullptr;
+  // Only the opener touches SDL's audio until it is joined.
+  std::thread opener_;
+  std::atomic<bool> opened_{false};
+  std::string note_;
   bool open_ = false;
   std::string driver_;
   std::map<std::string, Mix_Chunk*, std::less<>> chunks_;

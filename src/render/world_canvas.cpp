@@ -152,9 +152,8 @@ void WorldCanvasRenderer::drawNode(detail::Engine& engine, const detail::Node* n
 void WorldCanvasRenderer::drawReticle(detail::Engine& engine, const View3D& view) {
   const GameObject eye = headsetEye(engine);
   if (!eye) return;
-  for (Component* c : engine.world().components()) {
-    auto* reticle = dynamic_cast<const GazeReticle*>(c);
-    if (!reticle || !reticle->gameObject().activeInHierarchy()) continue;
+  for (const GazeReticle* reticle : reticles_.of(engine.world())) {
+    if (!reticle->gameObject().activeInHierarchy()) continue;
     const auto* mesh = reticle->gameObject().get<MeshRenderer>();
     if (!mesh || !mesh->enabled) continue;
     // On the control under the gaze, else floating at its rest distance; always facing the eye.
@@ -191,7 +190,10 @@ void WorldCanvasRenderer::draw(const View3D& view) {
     }
     for (const detail::Node* k : n->children) self(self, k);
   };
-  for (const detail::Node* r : engine.world().roots()) visit(visit, r);
+  // A scene without world-space canvases (the map of many markers) is not walked at all.
+  const auto& canvases = canvases_.of(engine.world());
+  if (std::any_of(canvases.begin(), canvases.end(), [](const Canvas* c) { return c->worldSpace; }))
+    for (const detail::Node* r : engine.world().roots()) visit(visit, r);
   drawReticle(engine, view);
   if (depth) glEnable(GL_DEPTH_TEST);
   if (!blend) glDisable(GL_BLEND);

@@ -8,6 +8,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/component_list.h"
+#include "platform/gaze.h"
+#include "platform/ui.h"
 #include "render/renderer.h"
 
 namespace tg::render {
@@ -37,6 +40,8 @@ class WorldCanvasRenderer final : public Renderer3D {
   Renderer& renderer_;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
   GLint uMvp_ = -1, uRect_ = -1, uUv_ = -1, uColour_ = -1, uMode_ = -1;
+  detail::ComponentList<Canvas> canvases_;
+  detail::ComponentList<GazeReticle> reticles_;
   std::unordered_map<const void*, Label> labels_;
 };
 

@@ -188,6 +188,28 @@ TEST_F(MapWindow, MarkerStandsOutFromTheGroundAndGoesWithIt) {
   EXPECT_LT(share(drawn(), figure, 6, notGround), 0.15f);
 }
 
+TEST_F(MapWindow, AMarkerWhoseFootIsOutOfViewStillShowsWhatReachesIn) {
+  // Markers out of view are not drawn: what the view can see of one must be.
+  const GameObject m = marker(0);
+  lookAt(m);
+  const Vec3 p = m.worldPosition();
+  const GameObject camera = session_->engine().context().scenes.findWithTag("MainCamera");
+  // The camera moves aside until the foot lies just past the window's right edge.
+  float x = 0;
+  for (float dx = 0; dx < 400; dx += 0.5f) {
+    camera.setWorldPosition({p.x - dx, p.y + 400, p.z - 300});
+    x = onWindow(p).x;
+    if (x > kWindowW + 2) break;
+  }
+  ASSERT_GT(x, kWindowW + 2);
+  ASSERT_LT(x, kWindowW + 12);
+  // The strip along the edge where the ring and the figure reach in.
+  const Vec2 edge{kWindowW - 1, onWindow(p).y + 15};
+  EXPECT_GT(share(drawn(), edge, 15, notGround), 0.1f);
+  m.setActive(false);
+  EXPECT_LT(share(drawn(), edge, 15, notGround), 0.02f);
+}
+
 TEST_F(MapWindow, ClickOnMarkerOpensTheGuideWhichDrawsItsSubtitle) {
   visitPinZero();
   EXPECT_EQ(session_->store().getString("Pin0"), "null");
