@@ -97,7 +97,9 @@ void CanvasManager::onStart() {
 // [SECTION] Buttons
 
 void CanvasManager::onFrame() {
-  if (isMainMenu && context().input.backKeyReleased()) closeTopLayer();
+  // Only the main menu's own scene: the map's canvas shares its layers, and there the back
+  // key belongs to the map, which goes back to the menu instead of ending the app.
+  if (isMainMenu && isMainScene && context().input.backKeyReleased()) closeTopLayer();
 }
 
 void CanvasManager::closeTopLayer() {
