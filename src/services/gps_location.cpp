@@ -81,28 +81,6 @@ void GpsLocation::start(double, double) {
   beginConnect();
 }
 
-void GpsLocation::stop() {
-  disconnect();
-  status_ = LocationStatus::Stopped;
-}
-
-void GpsLocation::feed(LocationFix fix) {
-  disconnect();
-  injected_ = true;
-  switchedOff_ = false;
-  fix.timestamp = clock_.sinceStart();
-  fix_ = fix;
-  status_ = LocationStatus::Running;
-}
-
-void GpsLocation::switchOff() {
-  disconnect();
-  injected_ = true;
-  switchedOff_ = true;
-  fix_.reset();
-  status_ = LocationStatus::Stopped;
-}
-
 void GpsLocation::poll() {
   if (!daemon_) return;
   if (probe_ >= 0) checkConnect();

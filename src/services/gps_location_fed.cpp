@@ -33,26 +33,8 @@ void GpsLocation::start(double, double) {
   status_ = fix_ ? LocationStatus::Running : LocationStatus::Initializing;
 }
 
-void GpsLocation::stop() {
+void GpsLocation::disconnect() {
   daemon_.reset();
-  status_ = LocationStatus::Stopped;
-}
-
-void GpsLocation::feed(LocationFix fix) {
-  daemon_.reset();
-  injected_ = true;
-  switchedOff_ = false;
-  fix.timestamp = clock_.sinceStart();
-  fix_ = fix;
-  status_ = LocationStatus::Running;
-}
-
-void GpsLocation::switchOff() {
-  daemon_.reset();
-  injected_ = true;
-  switchedOff_ = true;
-  fix_.reset();
-  status_ = LocationStatus::Stopped;
 }
 
 void GpsLocation::poll() {
@@ -66,7 +48,7 @@ void GpsLocation::poll() {
   }
   if (const int error = daemon_->watch.takeError()) {
     status_ = statusAfterBrowserError(error, status_);
-    if (status_ == LocationStatus::Failed) daemon_.reset();
+    if (status_ == LocationStatus::Failed) disconnect();
   }
 }
 
