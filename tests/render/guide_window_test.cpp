@@ -34,14 +34,7 @@ class GuideWindow : public WindowRig {
     ASSERT_EQ(session_->engine().context().scenes.currentIndex(), 3);
   }
   // The portrait window's pixels (kWindowW x kWindowH), rows bottom first.
-  std::vector<std::uint8_t> drawn() {
-    int w = 0, h = 0;
-    auto px = drawnPixels(w, h);
-    EXPECT_EQ(w, kWindowW);
-    EXPECT_EQ(h, kWindowH);
-    px.resize(static_cast<std::size_t>(kWindowW) * kWindowH * 4);
-    return px;
-  }
+  std::vector<std::uint8_t> drawn() { return drawnPixelsOf(kWindowW, kWindowH); }
   // The square of half-side r around a point, as one text of its pixels.
   static std::string patch(const std::vector<std::uint8_t>& px, const int at[2], int r) {
     std::string s;

@@ -95,14 +95,7 @@ class MapWindow : public WindowRig {
     return at ? Vec2{at->x * kToWindow, at->y * kToWindow} : Vec2{};
   }
   // The portrait window's pixels (kWindowW x kWindowH), rows bottom first.
-  std::vector<std::uint8_t> drawn() {
-    int w = 0, h = 0;
-    auto px = drawnPixels(w, h);
-    EXPECT_EQ(w, kWindowW);
-    EXPECT_EQ(h, kWindowH);
-    px.resize(static_cast<std::size_t>(kWindowW) * kWindowH * 4);
-    return px;
-  }
+  std::vector<std::uint8_t> drawn() { return drawnPixelsOf(kWindowW, kWindowH); }
   // Share of the pixels in a square of half-side r around c (lower-left origin) that pass.
   template <class F>
   static float share(const std::vector<std::uint8_t>& px, Vec2 c, int r, F&& pass) {

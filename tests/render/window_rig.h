@@ -32,6 +32,15 @@ class WindowRig : public ::testing::Test {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return px;
   }
+  // The same, for a window that must be w x h pixels; only those pixels are kept.
+  std::vector<std::uint8_t> drawnPixelsOf(int w, int h) {
+    int drawnW = 0, drawnH = 0;
+    auto px = drawnPixels(drawnW, drawnH);
+    EXPECT_EQ(drawnW, w);
+    EXPECT_EQ(drawnH, h);
+    px.resize(static_cast<std::size_t>(w) * h * 4);
+    return px;
+  }
   void openWindow(const std::filesystem::path& assets = TG_ASSETS_DIR) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     render::WindowConfig wc;
