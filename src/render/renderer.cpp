@@ -28,6 +28,13 @@ void main() {
 }
 )";
 
+// A rectangle of one opaque colour (the white texture times a colour of full alpha): it replaces
+// whatever lies below it.
+bool plainOpaque(const detail::DrawCommand& d) {
+  return d.kind == detail::DrawCommand::Kind::Rect && d.sprite.empty() && !d.live &&
+         d.colour.a >= 1.0f;
+}
+
 // Pictures decoded ahead on threads of their own; the browser build has none and decodes each
 // when it is first drawn.
 #ifdef __EMSCRIPTEN__
@@ -403,8 +410,7 @@ void Renderer::markCovered(const detail::DrawList& list) {
         sprites_.find(d.sprite) == sprites_.end())
       prefetch_.want(d.sprite);
     if (covered_[i] || covers_.size() == kCovers) continue;
-    // Opaque and plain: the white texture times a colour of full alpha replaces what is below.
-    if (d.kind != K::Rect || !d.sprite.empty() || d.live || d.colour.a < 1.0f) continue;
+    if (!plainOpaque(d)) continue;
     const detail::ScreenRect px = toPixels(d.rect);
     // Only the pixels whose centres the quad surely holds, inside its clip.
     const PixelBox c{std::max(box.x0, static_cast<int>(std::ceil(px.min.x))),
@@ -422,10 +428,8 @@ const detail::DrawCommand* Renderer::solidCover(const detail::DrawList& list) co
   for (std::size_t i = 0; i < commands.size(); ++i) {
     if (covered_[i]) continue;
     const detail::DrawCommand& d = commands[i];
-    // Exactly one command shows, a plain opaque rectangle over every pixel.
-    if (cover || d.kind != detail::DrawCommand::Kind::Rect || d.grey || !d.sprite.empty() ||
-        d.live || d.colour.a < 1.0f)
-      return nullptr;
+    // Exactly one command shows, a plain opaque rectangle (in its own colour) over every pixel.
+    if (cover || !plainOpaque(d) || d.grey) return nullptr;
     cover = &d;
   }
   if (!cover) return nullptr;
