@@ -118,12 +118,16 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
 
   // Camera and permission services are installed here.
   s->cameras_ = std::make_unique<CameraService>(log, trace, s->engine_->context().clock);
+  // The machine's own cameras: V4L2 devices, and in a browser the phone's.
+  auto addDeviceCameras = [&] {
+    s->cameras_->addV4l2Devices();
+#ifdef __EMSCRIPTEN__
+    detail::addBrowserCameras(*s->cameras_, log, trace);
+#endif
+  };
   for (const auto& spec : config.cameras) {
     if (spec == "v4l2") {
-      s->cameras_->addV4l2Devices();
-#ifdef __EMSCRIPTEN__
-      detail::addBrowserCameras(*s->cameras_, log, trace);
-#endif
+      addDeviceCameras();
     } else if (spec != "none") {
       std::string problem;
       if (auto pattern = parseTestPatternSpec(spec, problem))
@@ -132,12 +136,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
         errors.push_back("--camera: " + problem);
     }
   }
-  if (config.cameras.empty()) {
-    s->cameras_->addV4l2Devices();
-#ifdef __EMSCRIPTEN__
-    detail::addBrowserCameras(*s->cameras_, log, trace);
-#endif
-  }
+  if (config.cameras.empty()) addDeviceCameras();
   s->engine_->services().install<Cameras>(*s->cameras_);
   s->engine_->addFrameService(*s->cameras_);
   s->permissions_ = std::make_unique<DesktopPermissions>(trace, config.deniedPermissions);
