@@ -43,6 +43,10 @@ struct RestartLayout {
   std::vector<std::size_t> begin, end;  // of each interval's compressed data
 };
 
+int blockRows(const RestartLayout& l) {
+  return (l.height + l.mcuHeight - 1) / l.mcuHeight;
+}
+
 int be16(const std::vector<unsigned char>& b, std::size_t at) {
   return b[at] << 8 | b[at + 1];
 }
@@ -152,9 +156,8 @@ unsigned decoderThreads() {
 // The rows of blocks between two restarts that begin a row, as strips of the picture at scale f;
 // 0 when strips would not start at whole rows of the scaled picture.
 int restartGroups(const RestartLayout& l, tjscalingfactor f) {
-  const int rows = (l.height + l.mcuHeight - 1) / l.mcuHeight;
   if ((l.mcuHeight * l.rowStep * f.num) % f.denom != 0) return 0;
-  return (rows + l.rowStep - 1) / l.rowStep;
+  return (blockRows(l) + l.rowStep - 1) / l.rowStep;
 }
 
 int stripCount(const RestartLayout& l, tjscalingfactor f) {
@@ -212,6 +215,23 @@ bool decodeWhole(const unsigned char* data, std::size_t size, std::uint8_t* out,
   if (rc != 0) error = tjGetErrorStr2(tj);
   tjDestroy(tj);
   return ok;
+}
+
+// The first pixel row of block row blockRow in the picture at scale f.
+int scaledRow(const RestartLayout& l, int blockRow, tjscalingfactor f) {
+  return static_cast<int>(static_cast<long long>(blockRow) * l.mcuHeight * f.num / f.denom);
+}
+
+// Decodes block rows [row0, row1) (whole restart groups) into their rows of image, which holds
+// the picture at scale f.
+bool decodeBlockRows(const std::vector<unsigned char>& bytes, const RestartLayout& l, int row0,
+                     int row1, tjscalingfactor f, RgbaImage& image, std::string& error) {
+  int pixelRows = 0;
+  const std::vector<unsigned char> file = stripFile(bytes, l, row0, row1, pixelRows);
+  const std::size_t pitch = static_cast<std::size_t>(image.width) * 4;
+  return decodeWhole(file.data(), file.size(),
+                     image.pixels.data() + static_cast<std::size_t>(scaledRow(l, row0, f)) * pitch,
+                     image.width, TJSCALED(pixelRows, f), error);
 }
 
 // Fresh memory for a picture, its pages touched by several threads at once: a fault per 4 KiB
@@ -323,12 +343,10 @@ RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::
   }
   // Each thread decodes strips into their own rows (and faults in their pages), taking the
   // next strip from the top as it finishes one.
-  const int rows = (l.height + l.mcuHeight - 1) / l.mcuHeight;
-  const int groups = (rows + l.rowStep - 1) / l.rowStep;
+  const int rows = blockRows(l);
+  const int groups = restartGroups(l, f);
   auto firstRow = [&](int s) { return groups * s / strips * l.rowStep; };
-  auto scaledTop = [&](int s) {
-    return static_cast<int>(static_cast<long long>(firstRow(s)) * l.mcuHeight * f.num / f.denom);
-  };
+  auto scaledTop = [&](int s) { return scaledRow(l, firstRow(s), f); };
   std::vector<std::string> errors(static_cast<std::size_t>(strips));
   std::vector<char> ok(static_cast<std::size_t>(strips), 0), finished(ok);
   std::atomic<int> next{0};
@@ -336,13 +354,9 @@ RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::
   int complete = 0;  // strips finished from the top
   auto work = [&] {
     for (int s; (s = next.fetch_add(1)) < strips;) {
-      const int row1 = std::min(rows, firstRow(s + 1));
-      int pixelRows = 0;
-      const std::vector<unsigned char> file = stripFile(bytes, l, firstRow(s), row1, pixelRows);
       const auto i = static_cast<std::size_t>(s);
-      ok[i] = decodeWhole(file.data(), file.size(),
-                          image.pixels.data() + static_cast<std::size_t>(scaledTop(s)) * pitch,
-                          image.width, TJSCALED(pixelRows, f), errors[i]);
+      ok[i] = decodeBlockRows(bytes, l, firstRow(s), std::min(rows, firstRow(s + 1)), f, image,
+                              errors[i]);
       if (!progress) continue;
       std::lock_guard lock(told);
       finished[i] = 1;
@@ -375,10 +389,6 @@ RgbaImage decodeJpeg(const std::vector<unsigned char>& bytes, int maxSize, std::
   return image;
 }
 
-}  // namespace tg::render
-
-namespace tg::render {
-
 struct JpegSlices::Layout : RestartLayout {};
 
 JpegSlices::JpegSlices(std::vector<unsigned char> bytes, int maxSize, PixelBuffer recycled)
@@ -406,7 +416,6 @@ JpegSlices::~JpegSlices() = default;
 bool JpegSlices::step(std::chrono::steady_clock::duration budget) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  const std::size_t pitch = static_cast<std::size_t>(image_.width) * 4;
   if (!finished_ && strips_ == 0) {
     std::string error;
     const bool ok = decodeWhole(bytes_.data(), bytes_.size(), image_.pixels.data(), image_.width,
@@ -415,31 +424,24 @@ bool JpegSlices::step(std::chrono::steady_clock::duration budget) {
     if (ok) rows_ = image_.height;
   }
   const RestartLayout& l = *layout_;
-  const int blockRows = strips_ ? (l.height + l.mcuHeight - 1) / l.mcuHeight : 0;
+  const int rows = strips_ ? blockRows(l) : 0;
+  const tjscalingfactor f{num_, denom_};
   Clock::duration last{};
   const int begun = next_;
   while (!finished_ && next_ < strips_) {
     // At least one strip a step, another while the time allows one more like the last.
     if (next_ > begun && Clock::now() - start + last > budget) return false;
     const Clock::time_point t0 = Clock::now();
-    const int row0 = next_ * l.rowStep, row1 = std::min(blockRows, row0 + l.rowStep);
-    int pixelRows = 0;
-    const std::vector<unsigned char> file = stripFile(bytes_, l, row0, row1, pixelRows);
-    const auto top = [&](int blockRow) {
-      return static_cast<int>(static_cast<long long>(blockRow) * l.mcuHeight * num_ / denom_);
-    };
+    const int row0 = next_ * l.rowStep, row1 = std::min(rows, row0 + l.rowStep);
     std::string error;
-    const bool ok =
-        decodeWhole(file.data(), file.size(),
-                    image_.pixels.data() + static_cast<std::size_t>(top(row0)) * pitch,
-                    image_.width, TJSCALED(pixelRows, (tjscalingfactor{num_, denom_})), error);
+    const bool ok = decodeBlockRows(bytes_, l, row0, row1, f, image_, error);
     if (!error.empty() && warning_.empty()) warning_ = error;
     ++next_;
     if (!ok) {
       finish(false, error);
       break;
     }
-    rows_ = next_ == strips_ ? image_.height : top(row1);
+    rows_ = next_ == strips_ ? image_.height : scaledRow(l, row1, f);
     if (next_ == strips_) finish(true, {});
     last = Clock::now() - t0;
   }
