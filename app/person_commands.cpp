@@ -2,6 +2,7 @@
 //   where REF [DX DY DZ]  prints REF's centre in window points, origin top-left, for the
 //                    current window size (a scene object where it, or the point DX DY DZ world
 //                    units from it, appears through the main camera)
+//   where REF corners  prints the top-left and bottom-right corners of REF's rectangle
 //   input SECONDS    hands the window to a person for at most SECONDS of real-time frames:
 //                    their clicks, drags and keys reach the runtime; headless it runs the
 //                    frames. A program that drives the window (a test sending X events) talks
@@ -36,8 +37,21 @@ namespace tg::app {
 
 namespace {
 
+// `where REF corners`: the top-left and bottom-right corners of REF's screen rectangle.
+void corners(RunnerApi& api, const std::string& ref) {
+  const auto rect = api.engine().layout().screenRect(api.object(ref));
+  if (!rect) RunnerApi::expected(ref + " on a canvas", "an object without a screen rectangle");
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  // Screen pixels have y up; window points have it down.
+  api.session().backend().windowPoint({rect->min.x, rect->max.y}, x1, y1);
+  api.session().backend().windowPoint({rect->max.x, rect->min.y}, x2, y2);
+  std::cout << "    where " << ref << " corners: " << x1 << " " << y1 << " " << x2 << " " << y2
+            << std::endl;
+}
+
 void where(RunnerApi& api, const std::vector<std::string>& w) {
-  if (w.size() != 2 && w.size() != 5) RunnerApi::malformed("usage: where REF [DX DY DZ]");
+  if (w.size() == 3 && w[2] == "corners") return corners(api, w[1]);
+  if (w.size() != 2 && w.size() != 5) RunnerApi::malformed("usage: where REF [DX DY DZ|corners]");
   const GameObject o = api.object(w[1]);
   Vec3 offset;
   if (w.size() == 5)

@@ -224,7 +224,7 @@ class App:
             raise Failed("the app ended while waiting for " + what)
         self.lines.append(line)
         text = line.strip()
-        if text.startswith("where ") and ": " in text:
+        if text.startswith("where ") and ": " in text and " corners: " not in text:
             x, y = text.rsplit(": ", 1)[1].split()
             self.where.append((int(x), int(y)))
         return text
@@ -268,10 +268,18 @@ class App:
         """Where REF shows now, in window points (after a resize, say)."""
         _, lines = self.send("where " + ref)
         for text in lines:
-            if text.startswith("where ") and ": " in text:
+            if text.startswith("where ") and ": " in text and " corners: " not in text:
                 x, y = text.rsplit(": ", 1)[1].split()
                 return int(x), int(y)
         raise Failed("no where line for " + ref)
+
+    def corners(self, ref):
+        """REF's rectangle now, (left, top, right, bottom) in window points."""
+        _, lines = self.send("where %s corners" % ref)
+        for text in lines:
+            if text.startswith("where ") and " corners: " in text:
+                return tuple(int(v) for v in text.rsplit(": ", 1)[1].split())
+        raise Failed("no corners printed for " + ref)
 
     def value(self, ref):
         _, lines = self.send("print " + ref)
