@@ -376,6 +376,32 @@ def case_resize(desk, app):
     app.end()
 
 
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def case_viewer_controls(desk, app):
+    app.takes_input()
+    gyro, vr = app.corners("CanvasUI/ButtonGyroOff"), app.corners("CanvasUI/ButtonVR")
+    app.check("the Gyro and VR buttons stand apart", not overlap(gyro, vr), (gyro, vr))
+    _, _, w, h = desk.geometry()
+    desk.drag(w // 2 - 60, h // 2, w // 2 + 60, h // 2)
+    app.sync()
+    # The script's window is a phone: the drag is a finger's.
+    dragged = float(app.value("CameraTouchRotate.xAngle"))
+    app.check("a drag to the right turns the view left", dragged < -1, dragged)
+    before = float(app.value("CameraTouchRotate.yaw"))
+    for _ in range(2):
+        desk.key("Right")
+    app.sync()
+    turned = float(app.value("CameraTouchRotate.yaw"))
+    app.check("two presses of Right turn the view 10 degrees right", abs(turned - before - 10) < 1e-3,
+              "%s -> %s" % (before, turned))
+    desk.click(gyro[2] - 6, (gyro[1] + gyro[3]) // 2)
+    app.await_("value DemoSceneManager.modeCamera gyro")
+    app.end()
+
+
 CASES = {
     # name: (script of person/, the case's function, its arguments)
     "live_marker_figure": ("live_marker.script", case_live_marker, (0,)),
@@ -386,6 +412,7 @@ CASES = {
     "back_key": ("back_key.script", case_back_key, ()),
     "headset_turn": ("headset_turn.script", case_headset_turn, ()),
     "resize": ("resize.script", case_resize, ()),
+    "viewer_controls": ("viewer_controls.script", case_viewer_controls, ()),
 }
 
 

@@ -139,7 +139,7 @@ TEST(DemoSceneManager, UnknownModeTextChangesNothing) {
 }
 
 TEST(DemoSceneManager, RotateAgainFacesAheadButKeepsTheDragAngles) {
-  Rig rig;
+  Rig rig(plainDrive());
   rig.frames(2);
   rig.drag({0, 540}, {480, 540});
   auto& drag = rig.first<CameraTouchRotate>();

@@ -86,7 +86,9 @@ def gaze_button(name, x, setter, th, en):
 def build():
     names, turns = panoramas()
     sky = obj("Skybox", [{"type": "SkyboxSettings", "texture": names[0], "rotation": turns[0]}])
-    touch_camera = obj("CameraTouchRotate", [{"type": "Camera"}, {"type": "CameraTouchRotate"}])
+    # The picture follows the finger and the mouse: a drag to the right turns the view left.
+    touch_camera = obj("CameraTouchRotate", [{"type": "Camera"}, {
+        "type": "CameraTouchRotate", "speedH": -2, "speedV": -2, "dragDegreesH": -180, "dragDegreesV": 90}])
     camera_vr = obj("CameraVR", [{"type": "Camera"}, {"type": "CameraRotate"}],
                     [obj("GazeReticle", [{"type": "GazeReticle"}, {"type": "MeshRenderer", "enabled": False, "mesh": "ring"}],
                          active=False)])
@@ -95,12 +97,12 @@ def build():
     ui = obj("CanvasUI", [{"type": "Canvas", "referenceWidth": 1920, "referenceHeight": 1080}], [
         button("ButtonBack", box(120, -80, 200, 110, anchor=(0, 1)), DSM, DSM, "OnButtonBack",
                color=(0.85, 0.85, 0.85, 1), children=[label("Label", "กลับ · Back", stretch(), 36)]),
-        mode_button("ButtonGyroOff", box(-380, 80, 300, 110, anchor=(1, 0)), "gyro", "ไจโร · Gyro",
+        mode_button("ButtonGyroOff", box(-400, 80, 300, 110, anchor=(1, 0)), "gyro", "ไจโร · Gyro",
                     show="CanvasUI/ButtonGyroOn", hide="CanvasUI/ButtonGyroOff"),
-        mode_button("ButtonGyroOn", box(-380, 80, 300, 110, anchor=(1, 0)), "rotate", "ลาก · Drag",
+        mode_button("ButtonGyroOn", box(-400, 80, 300, 110, anchor=(1, 0)), "rotate", "ลาก · Drag",
                     show="CanvasUI/ButtonGyroOff", hide="CanvasUI/ButtonGyroOn", active=False,
                     color=(0.3, 0.55, 0.95, 1)),
-        button("ButtonVR", box(-160, 80, 200, 110, anchor=(1, 0)), DSM, DSM, "SwitchMode", "vr",
+        button("ButtonVR", box(-120, 80, 200, 110, anchor=(1, 0)), DSM, DSM, "SwitchMode", "vr",
                children=[label("Label", "VR", stretch(), 40)]),
     ], rect=stretch())
 
