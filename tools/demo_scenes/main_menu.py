@@ -184,6 +184,10 @@ def info_popup_parts(popup):
             {"type": "ButtonImageControl", "nameImage": "", "indexInfo": 0, "blackImage": BLACK_COVER_PATH}],
             rect=box(-330 + 330 * k, 0, FACE_W, FACE_H), active=False))
     row = obj("Buttons360", None, buttons, rect=box(0, -800, 1040, FACE_H))
+    # Says for a few seconds that no application could open the map link; it catches no press.
+    message = obj("LinkMessage", [img([0.15, 0.15, 0.15, 0.88], ray=False)], [
+        label("Text", "", stretch(), 40, color=(1, 1, 1, 1)),
+    ], rect=box(0, -610, 940, 130), active=False)
     panel = {"type": "InfoPanelManager",
              "infoIm": f"{popup}/InfoView/ContentInfo/PageTemplate",
              "image2D": f"{popup}/ImageView/ContentImage/ImageTemplate",
@@ -192,8 +196,10 @@ def info_popup_parts(popup):
              "scrollbarImage": f"{popup}/ImageView/ScrollbarImage",
              "scrollbarInfo": f"{popup}/InfoView/ScrollbarInfo",
              "buttonPre": f"{popup}/ButtonPre", "buttonNext": f"{popup}/ButtonNext",
-             "button360": [f"{popup}/Buttons360/Button360_{k}" for k in range(3)]}
-    return panel, [pages, slides] + nav + [row]
+             "button360": [f"{popup}/Buttons360/Button360_{k}" for k in range(3)],
+             "linkMessage": f"{popup}/LinkMessage",
+             "linkMessageTH": "ไม่มีแอปที่เปิดแผนที่ได้", "linkMessageEN": "No app could open the map"}
+    return panel, [pages, slides] + nav + [row, message]
 
 
 # Passport slots are the pin numbers of the demo feed, 0..12. Pins of a group share the stamp of
