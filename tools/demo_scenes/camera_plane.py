@@ -3,7 +3,8 @@ from common import *
 
 
 def build():
-    surface = obj("CameraSurface", [img([1, 1, 1, 1], ray=False),
+    # The camera keeps its shape inside the surface (a 16:9 camera on a tall phone).
+    surface = obj("CameraSurface", [img([1, 1, 1, 1], ray=False, preserveAspect=True),
                                     {"type": "SurfaceMaterial", "name": "camera"}],
                   rect=box(0, 120, 1000, 1400), tag="Player")
     kids = [
