@@ -9,9 +9,11 @@
 namespace tg::app {
 
 const char* usage() {
-  return "usage: tourguide [--province OUT] [--window WxH] [--script FILE]   (the app in a window)\n"
+  return "usage: tourguide [--province OUT] [--window WxH] [--script FILE]   (the app in a "
+         "window)\n"
          "       tourguide [--province OUT] --check-content  (validate scenes and assets)\n"
-         "       tourguide --headless --script FILE [--province OUT] [--data-dir DIR] [--content DIR]\n"
+         "       tourguide --headless --script FILE [--province OUT] [--data-dir DIR] [--content "
+         "DIR]\n"
          "                 [--assets DIR] [--font FILE]\n"
          "                 [--dt SECONDS] [--platform mobile|desktop]\n"
          "                 [--camera v4l2|none|test[:WxH][:rotN][:mirrored][:broken]]...\n"

@@ -76,8 +76,10 @@ int runProgram(const std::vector<std::string>& args, bool quiet = false) {
 std::uintmax_t bytesUnder(const fs::path& dir) {
   std::uintmax_t total = 0;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file(ec) && it->path().string().find("/.pack") == std::string::npos) total += it->file_size(ec);
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file(ec) && it->path().string().find("/.pack") == std::string::npos)
+      total += it->file_size(ec);
   return total;
 }
 
@@ -124,8 +126,8 @@ class Build {
     }
     int warnings = 0;
     for (const auto& p : problems_.list()) warnings += p.warning;
-    done(std::to_string(manifest->sites.size()) + " sites, " + std::to_string(plan->pins.size()) + " pins, " +
-         std::to_string(warnings) + " warnings");
+    done(std::to_string(manifest->sites.size()) + " sites, " + std::to_string(plan->pins.size()) +
+         " pins, " + std::to_string(warnings) + " warnings");
     problems_.print(log_);
     for (const auto& line : describePins(*plan)) log_ << "  " << line << "\n";
 
@@ -163,14 +165,17 @@ class Build {
     saveState();
 
     long long tiles = 0;
-    for (const char* f : {"province.mbtiles", "province_labels_th.mbtiles", "province_labels_en.mbtiles"})
+    for (const char* f :
+         {"province.mbtiles", "province_labels_th.mbtiles", "province_labels_en.mbtiles"})
       if (fs::exists(out_ / "map" / f)) tiles += tilesIn(out_ / "map" / f);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", seconds);
-    log_ << "built " << out_.string() << ": " << manifest->sites.size() << " sites (" << plan->pins.size()
-         << " pins), " << content.pictures << " pictures, " << content.panoramas << " panoramas, " << tiles
-         << " tiles, " << human(bytesUnder(out_)) << " in " << time << "\n";
+    log_ << "built " << out_.string() << ": " << manifest->sites.size() << " sites ("
+         << plan->pins.size() << " pins), " << content.pictures << " pictures, "
+         << content.panoramas << " panoramas, " << tiles << " tiles, " << human(bytesUnder(out_))
+         << " in " << time << "\n";
     return 0;
   }
 
@@ -207,7 +212,8 @@ class Build {
     log_ << "[" << stageNo_ << "/6] " << name << " ..." << std::flush;
   }
   void done(const std::string& what) {
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart_).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart_).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", s);
     log_ << " " << what << " (" << time << ")\n";
@@ -215,21 +221,23 @@ class Build {
 
   // The state of the last build for one item, and whether it still holds.
   bool unchanged(const std::string& group, const std::string& key, const std::string& hash) const {
-    return old_.contains(group) && old_[group].contains(key) && old_[group][key].value("hash", "") == hash;
+    return old_.contains(group) && old_[group].contains(key) &&
+           old_[group][key].value("hash", "") == hash;
   }
-  void remember(const std::string& group, const std::string& key, Json value) { state_[group][key] = std::move(value); }
+  void remember(const std::string& group, const std::string& key, Json value) {
+    state_[group][key] = std::move(value);
+  }
 
   void prune(const fs::path& dir, const std::set<fs::path>& keep) {
     std::error_code ec;
     std::vector<fs::path> stale;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(dir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
       if (it->is_regular_file(ec) && !keep.contains(it->path())) stale.push_back(it->path());
     for (const auto& p : stale) fs::remove(p, ec);
   }
 
-  void saveState() {
-    std::ofstream(out_ / ".pack" / "state.json") << state_.dump(1) << "\n";
-  }
+  void saveState() { std::ofstream(out_ / ".pack" / "state.json") << state_.dump(1) << "\n"; }
 
   // [SECTION] Stages
 
@@ -294,14 +302,17 @@ class Build {
     const Json& v = old_[group][key];
     voice.seconds = v.value("seconds", 0.0);
     voice.voiced = v.value("voiced", false);
-    for (const auto& k : v.value("mouth", Json::array())) voice.mouth.emplace_back(k[0].get<double>(), k[1].get<std::string>());
+    for (const auto& k : v.value("mouth", Json::array()))
+      voice.mouth.emplace_back(k[0].get<double>(), k[1].get<std::string>());
     return true;
   }
 
   void keepVoice(const std::string& key, const std::string& hash, const Voice& voice) {
     Json mouth = Json::array();
     for (const auto& [t, s] : voice.mouth) mouth.push_back(Json::array({t, s}));
-    remember("voices", key, {{"hash", hash}, {"seconds", voice.seconds}, {"voiced", voice.voiced}, {"mouth", mouth}});
+    remember(
+        "voices", key,
+        {{"hash", hash}, {"seconds", voice.seconds}, {"voiced", voice.voiced}, {"mouth", mouth}});
   }
 
   // Drawn pictures: only those whose description changed (or whose file went) are drawn again.
@@ -322,14 +333,17 @@ class Build {
     if (!todo.empty() || !fs::exists(out_ / "assets" / "click.wav")) {
       const fs::path list = out_ / ".pack" / "draw.json";
       std::ofstream(list) << todo.dump(1) << "\n";
-      if (tools_.generator.empty() || runProgram({tools_.generator.string(), list.string(), (out_ / "assets").string()}) != 0) {
-        log_ << "\ntourguide-pack: drawing the pictures failed (" << tools_.generator.string() << ")\n";
+      if (tools_.generator.empty() ||
+          runProgram({tools_.generator.string(), list.string(), (out_ / "assets").string()}) != 0) {
+        log_ << "\ntourguide-pack: drawing the pictures failed (" << tools_.generator.string()
+             << ")\n";
         state_.erase("drawn");
         saveState();
         return false;
       }
     }
-    done(std::to_string(content.drawn.size()) + " drawn, " + std::to_string(todo.size()) + " drawn again");
+    done(std::to_string(content.drawn.size()) + " drawn, " + std::to_string(todo.size()) +
+         " drawn again");
     return true;
   }
 
@@ -341,8 +355,9 @@ class Build {
       const std::string ext = job.kind == MediaJob::Kind::Photo || jpeg ? ".jpg" : ".png";
       const fs::path asset = out_ / "assets" / (job.asset + ext);
       assets_.insert(asset);
-      const std::string hash = fingerprint(readFile(src) + job.fit + std::to_string(job.focus[0]) + "," +
-                                           std::to_string(job.focus[1]) + std::to_string(job.width));
+      const std::string hash =
+          fingerprint(readFile(src) + job.fit + std::to_string(job.focus[0]) + "," +
+                      std::to_string(job.focus[1]) + std::to_string(job.width));
       remember("media", job.asset, {{"hash", hash}});
       if (unchanged("media", job.asset, hash) && fs::exists(asset)) continue;
       ++redone;
@@ -351,7 +366,8 @@ class Build {
       if (job.kind == MediaJob::Kind::Photo) {
         Rgb photo;
         ok = readPhoto(src, photo, error) &&
-             writeJpeg(framePhoto(photo, job.width, job.height, job.fit, job.focus), asset, 90, error);
+             writeJpeg(framePhoto(photo, job.width, job.height, job.fit, job.focus), asset, 90,
+                       error);
       } else if (jpeg) {
         // FIXME: panoramas are not yet scaled to the quality levels' sizes; they are copied
         // at their own size with restart markers added.
@@ -362,14 +378,15 @@ class Build {
         if (ec) error = ec.message(), ok = false;
       }
       if (!ok) {
-        log_ << "\nprovince.toml:" << job.line << ": " << job.path << ": " << job.source.string() << ": " << error
-             << "\n";
+        log_ << "\nprovince.toml:" << job.line << ": " << job.path << ": " << job.source.string()
+             << ": " << error << "\n";
         state_["media"].erase(job.asset);
         saveState();
         return false;
       }
     }
-    done(std::to_string(content.media.size()) + " files, " + std::to_string(redone) + " made again");
+    done(std::to_string(content.media.size()) + " files, " + std::to_string(redone) +
+         " made again");
     return true;
   }
 
@@ -382,7 +399,8 @@ class Build {
       return;
     }
     const fs::path source = m.dir / m.mapSource;
-    const std::string hash = fingerprint(readFile(source) + readFile(tools_.mapScript) + m.attribution);
+    const std::string hash =
+        fingerprint(readFile(source) + readFile(tools_.mapScript) + m.attribution);
     remember("map", "pack", {{"hash", hash}});
     if (unchanged("map", "pack", hash) && fs::exists(dir / "province.mbtiles")) {
       done("unchanged");
@@ -394,7 +412,8 @@ class Build {
       return;
     }
     fs::create_directories(dir);
-    if (runProgram({tools_.python, tools_.mapScript.string(), source.string(), dir.string()}) != 0) {
+    if (runProgram({tools_.python, tools_.mapScript.string(), source.string(), dir.string()}) !=
+        0) {
       state_["map"].erase("pack");
       done("failed: the app's map shows its grid");
       return;
@@ -428,9 +447,11 @@ Tools findTools(const fs::path& exe) {
   };
   // Installed: PREFIX/bin with PREFIX/share/tourguide/pack and PREFIX/libexec/tourguide; the
   // build tree: BUILD/tools/pack beside BUILD/tools/asset_generator, frames from the sources.
-  t.frames = first({bin / ".." / "share" / "tourguide" / "pack" / "frames", fs::path(TG_PACK_SOURCE_DIR) / "frames"});
-  t.generator = first({bin / ".." / "libexec" / "tourguide" / "tg_asset_generator",
-                       bin / ".." / "asset_generator" / "tg_asset_generator", bin / "tg_asset_generator"});
+  t.frames = first({bin / ".." / "share" / "tourguide" / "pack" / "frames",
+                    fs::path(TG_PACK_SOURCE_DIR) / "frames"});
+  t.generator =
+      first({bin / ".." / "libexec" / "tourguide" / "tg_asset_generator",
+             bin / ".." / "asset_generator" / "tg_asset_generator", bin / "tg_asset_generator"});
   // The system's Python first: that is where Debian installs mapnik's module.
   if (fs::exists("/usr/bin/python3")) t.python = "/usr/bin/python3";
   t.mapScript = first({bin / ".." / "share" / "tourguide" / "pack" / "build_pack.py",
@@ -448,7 +469,8 @@ int checkPack(const fs::path& dir, std::ostream& out) {
   problems.print(out);
   int errors = 0, warnings = 0;
   for (const auto& p : problems.list()) (p.warning ? warnings : errors)++;
-  out << (dir / "province.toml").string() << ": " << errors << " errors, " << warnings << " warnings\n";
+  out << (dir / "province.toml").string() << ": " << errors << " errors, " << warnings
+      << " warnings\n";
   return errors ? 1 : 0;
 }
 

@@ -31,7 +31,7 @@ Tools findTools(const std::filesystem::path& exe);
 int checkPack(const std::filesystem::path& dir, std::ostream& out);
 
 // Builds DIR into OUT with a progress line per stage and a summary; 0 on success.
-int buildPack(const std::filesystem::path& dir, const std::filesystem::path& out, const Tools& tools,
-              std::ostream& log);
+int buildPack(const std::filesystem::path& dir, const std::filesystem::path& out,
+              const Tools& tools, std::ostream& log);
 
 }  // namespace tg::pack

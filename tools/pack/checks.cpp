@@ -19,7 +19,8 @@ class Checker {
                                 std::initializer_list<MediaKind> kinds) {
     const fs::path rel(name);
     if (rel.is_absolute() || rel.lexically_normal().string().starts_with("..")) {
-      p_.error(line, path, "file outside the pack: " + name + " (give a path inside the pack's folder)");
+      p_.error(line, path,
+               "file outside the pack: " + name + " (give a path inside the pack's folder)");
       return std::nullopt;
     }
     std::error_code ec;
@@ -38,19 +39,19 @@ class Checker {
 
   void image(const Picture& pic, const std::string& path, bool panorama) {
     if (pic.file.empty()) return;
-    if (!file(pic.file, pic.line, path + ".file", {MediaKind::Jpeg, MediaKind::Png})) return;
+    if (!file(pic.file, pic.line, path, {MediaKind::Jpeg, MediaKind::Png})) return;
     const auto info = imageInfo(m_.dir / pic.file);
     if (!info) {
-      p_.error(pic.line, path + ".file", pic.file + ": the picture cannot be read");
+      p_.error(pic.line, path, pic.file + ": the picture cannot be read");
       return;
     }
     if (panorama) {
       if (info->width != 2 * info->height)
-        p_.error(pic.line, path + ".file",
+        p_.error(pic.line, path,
                  pic.file + ": a panorama must be twice as wide as high (2:1), this one is " +
                      std::to_string(info->width) + "x" + std::to_string(info->height));
       else if (info->width > 16384)
-        p_.error(pic.line, path + ".file",
+        p_.error(pic.line, path,
                  pic.file + ": " + std::to_string(info->width) + " pixels wide; at most 16384");
     }
   }
@@ -75,7 +76,8 @@ class Checker {
       p_.error(lon->line, path + ".longitude", lon->text + " is not a longitude (-180 to 180)");
     else if (m_.mapArea.line && !m_.mapArea.contains(lat->value, lon->value))
       p_.error(lat->line, path,
-               "coordinate " + lat->text + ", " + lon->text + " is outside the map area (province.map_area)");
+               "coordinate " + lat->text + ", " + lon->text +
+                   " is outside the map area (province.map_area)");
   }
 
   void listField(const std::string& text, int line, const std::string& path) {
@@ -84,8 +86,8 @@ class Checker {
   }
 
   void talk(const Talk& t, const std::string& path) {
-    clip(t.clipTh, t.line, path + ".clip_th");
-    clip(t.clipEn, t.line, path + ".clip_en");
+    clip(t.clipTh, t.clipThLine, path + ".clip_th");
+    clip(t.clipEn, t.clipEnLine, path + ".clip_en");
     if (t.clipTh.empty())
       p_.warn(t.line, path, "no recorded Thai clip: the Thai talk shows subtitles without a voice");
   }
@@ -111,11 +113,15 @@ class Checker {
       const std::string at = "sites." + s.id;
       if (s.hasPin()) {
         ++pins;
-        if (!s.latitude) p_.error(s.line, at + ".latitude", "missing (the site has other pin values)");
-        if (!s.longitude) p_.error(s.line, at + ".longitude", "missing (the site has other pin values)");
-        if (!s.radius) p_.error(s.line, at + ".radius_km", "missing (the site has other pin values)");
+        if (!s.latitude)
+          p_.error(s.line, at + ".latitude", "missing (the site has other pin values)");
+        if (!s.longitude)
+          p_.error(s.line, at + ".longitude", "missing (the site has other pin values)");
+        if (!s.radius)
+          p_.error(s.line, at + ".radius_km", "missing (the site has other pin values)");
         if (s.radius && !(s.radius->value > 0))
-          p_.error(s.radius->line, at + ".radius_km", "the radius must be a positive number of kilometres, not " + s.radius->text);
+          p_.error(s.radius->line, at + ".radius_km",
+                   "the radius must be a positive number of kilometres, not " + s.radius->text);
         inArea(s.latitude, s.longitude, at);
         if (s.marker.empty())
           p_.error(s.line, at + ".marker", "missing: the look of the pin (one of [[markers]])");
@@ -125,8 +131,7 @@ class Checker {
         listField(point, s.line, at + ".point_name");
         if (!pointNames.insert(point).second)
           p_.error(s.line, at + ".point_name", "duplicate point name \"" + point + "\"");
-        if (s.talk.empty())
-          p_.warn(s.line, at, "no talk: tapping its pin plays the general guide");
+        if (s.talk.empty()) p_.warn(s.line, at, "no talk: tapping its pin plays the general guide");
       }
       if (!s.talk.empty()) talk(s.talk, at + ".talk");
       if (!s.topic.empty()) {
@@ -135,7 +140,8 @@ class Checker {
         if (!known) p_.error(s.line, at + ".topic", "unknown topic \"" + s.topic + "\"");
         if (s.pages.empty())
           p_.error(s.line, at + ".pages", "a site on a topic page needs at least one page of text");
-        if (s.photos.empty()) p_.warn(s.line, at + ".photos", "no photo: the slideshow stays empty");
+        if (s.photos.empty())
+          p_.warn(s.line, at + ".photos", "no photo: the slideshow stays empty");
       } else if (!s.pages.empty() || !s.photos.empty() || !s.panoramas.empty()) {
         p_.warn(s.line, at + ".topic", "no topic: its pages, photos and panoramas are not shown");
       }
@@ -145,7 +151,8 @@ class Checker {
         image(s.photos[i].picture, at + ".photos[" + std::to_string(i) + "]", false);
       if (s.panoramas.size() > 3)
         p_.error(s.panoramaLines[3], at + ".panoramas",
-                 "the popup has three 360 buttons; this site names " + std::to_string(s.panoramas.size()));
+                 "the popup has three 360 buttons; this site names " +
+                     std::to_string(s.panoramas.size()));
       for (std::size_t i = 0; i < s.panoramas.size(); ++i) {
         usedPanoramas.insert(s.panoramas[i]);
         if (!m_.panorama(s.panoramas[i]))
@@ -159,8 +166,7 @@ class Checker {
       image(pano.picture, at, true);
       if (pano.picture.file.empty() && pano.width != 2 * pano.height)
         p_.error(pano.line, at + ".size", "a panorama must be twice as wide as high (2:1)");
-      if (!usedPanoramas.contains(pano.id))
-        p_.warn(pano.line, at, "no site's 360 button opens it");
+      if (!usedPanoramas.contains(pano.id)) p_.warn(pano.line, at, "no site's 360 button opens it");
     }
     for (const auto& st : m_.stamps) image(st.art, "stamps." + st.id, false);
     for (std::size_t i = 0; i < m_.environment.size(); ++i) {
@@ -170,7 +176,8 @@ class Checker {
     if (!m_.generalGuideSite.empty()) {
       const Site* s = m_.site(m_.generalGuideSite);
       if (!s)
-        p_.error(m_.generalGuideLine, "general_guide.site", "unknown site \"" + m_.generalGuideSite + "\"");
+        p_.error(m_.generalGuideLine, "general_guide.site",
+                 "unknown site \"" + m_.generalGuideSite + "\"");
       else if (s->talk.empty())
         p_.error(m_.generalGuideLine, "general_guide.site", "site \"" + s->id + "\" has no talk");
     } else if (m_.generalGuide.empty()) {

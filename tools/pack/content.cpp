@@ -19,16 +19,23 @@ Json num(double v) {
   return v;
 }
 
-Json rgba(const Colour& c, double a = 1) { return Json::array({num(c[0]), num(c[1]), num(c[2]), num(a)}); }
-Json rgb(const Colour& c) { return Json::array({num(c[0]), num(c[1]), num(c[2])}); }
+Json rgba(const Colour& c, double a = 1) {
+  return Json::array({num(c[0]), num(c[1]), num(c[2]), num(a)});
+}
+Json rgb(const Colour& c) {
+  return Json::array({num(c[0]), num(c[1]), num(c[2])});
+}
 
 Json box(double x, double y, double w, double h) {
-  return {{"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}}, {"pos", {num(x), num(y)}},
+  return {{"anchorMin", {0.5, 0.5}},
+          {"anchorMax", {0.5, 0.5}},
+          {"pos", {num(x), num(y)}},
           {"size", {num(w), num(h)}}};
 }
 
 Json stretch() {
-  return {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}};
+  return {
+      {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"offsetMin", {0, 0}}, {"offsetMax", {0, 0}}};
 }
 
 Json image(Json colour, const std::string& sprite = "", bool ray = true) {
@@ -38,7 +45,8 @@ Json image(Json colour, const std::string& sprite = "", bool ray = true) {
   return c;
 }
 
-Json object(const std::string& name, Json components, Json children, Json rect, bool active = true) {
+Json object(const std::string& name, Json components, Json children, Json rect,
+            bool active = true) {
   Json o{{"name", name}};
   if (!active) o["active"] = false;
   if (!rect.is_null()) o["rect"] = std::move(rect);
@@ -48,14 +56,17 @@ Json object(const std::string& name, Json components, Json children, Json rect, 
 }
 
 Json label(const std::string& name, const std::string& text, Json rect, int size) {
-  return object(name,
-                Json::array({{{"type", "Text"}, {"text", text}, {"fontSize", size}, {"color", {0.1, 0.1, 0.1, 1}}}}),
-                nullptr, std::move(rect));
+  return object(
+      name,
+      Json::array(
+          {{{"type", "Text"}, {"text", text}, {"fontSize", size}, {"color", {0.1, 0.1, 0.1, 1}}}}),
+      nullptr, std::move(rect));
 }
 
 // One language's set of texts, shown or hidden by the main menu.
 Json langSet(const std::string& name, Json children, bool active) {
-  return object(name, Json::array({image({1, 1, 1, 0}, "", false)}), std::move(children), stretch(), active);
+  return object(name, Json::array({image({1, 1, 1, 0}, "", false)}), std::move(children), stretch(),
+                active);
 }
 
 // An object of a scene by its path from the root ("MainCanvas/PopupRoute/TH").
@@ -64,7 +75,8 @@ Json& at(Json& scene, const std::string& path) {
   std::size_t start = 0;
   while (start <= path.size()) {
     const auto end = path.find('/', start);
-    const std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string name =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     Json* next = nullptr;
     Json& list = cur ? (*cur)["children"] : scene["objects"];
     for (auto& o : list)
@@ -109,7 +121,9 @@ void collectLanguageSets(const Json& o, const std::string& path, Json& th, Json&
   }
 }
 
-std::string dumpScene(const Json& doc) { return doc.dump(1, ' ', false) + "\n"; }
+std::string dumpScene(const Json& doc) {
+  return doc.dump(1, ' ', false) + "\n";
+}
 
 Json lighter(const Json& colour) {
   Json out = Json::array();
@@ -173,12 +187,14 @@ class Builder {
     std::ifstream in(frames_ / name);
     Json j = in ? Json::parse(in, nullptr, false) : Json();
     if (j.is_discarded() || j.is_null())
-      throw std::runtime_error("the scene frame " + (frames_ / name).string() + " is missing or unreadable");
+      throw std::runtime_error("the scene frame " + (frames_ / name).string() +
+                               " is missing or unreadable");
     return j;
   }
 
   // A picture the generator draws; its name goes where a sprite name goes.
-  std::string drawn(const std::string& name, int w, int h, const std::string& kind, Json extra = Json::object()) {
+  std::string drawn(const std::string& name, int w, int h, const std::string& kind,
+                    Json extra = Json::object()) {
     Json e{{"size", {w, h}}, {"kind", kind}};
     for (auto& [k, v] : extra.items()) e[k] = v;
     catalogue_[name] = e;
@@ -188,9 +204,10 @@ class Builder {
   }
 
   // A picture from the pack's own file: the catalogue says so, and the generator leaves it be.
-  std::string own(const std::string& name, int w, int h, const std::string& kind, const Picture& pic,
-                  MediaJob job) {
-    const std::string file = name + (job.kind == MediaJob::Kind::Photo ? ".jpg" : extensionFor(m_.dir / pic.file));
+  std::string own(const std::string& name, int w, int h, const std::string& kind,
+                  const Picture& pic, MediaJob job) {
+    const std::string file =
+        name + (job.kind == MediaJob::Kind::Photo ? ".jpg" : extensionFor(m_.dir / pic.file));
     catalogue_[name] = Json{{"size", {w, h}}, {"kind", kind}, {"file", file}};
     job.source = pic.file;
     job.asset = name;
@@ -233,12 +250,15 @@ class Builder {
       }
       for (const bool thai : {true, false}) {
         Json d = parseDrawing(ph.picture.draw);
-        Json extra{{"subject", thai ? s.name.th + ": " + ph.caption.th : s.name.en + ": " + ph.caption.en}};
+        Json extra{{"subject",
+                    thai ? s.name.th + ": " + ph.caption.th : s.name.en + ": " + ph.caption.en}};
         if (d.contains("colour") && !d.contains("colours"))
           extra["colours"] = Json::array({d["colour"], lighter(d["colour"])});
         d.erase("colour");
         for (auto& [k2, v] : d.items()) extra[k2] = v;
-        (thai ? photosTh : photosEn).push_back(drawn(base + (thai ? "_th" : "_en"), kPhotoWidth, kPhotoHeight, "photo", extra));
+        (thai ? photosTh : photosEn)
+            .push_back(
+                drawn(base + (thai ? "_th" : "_en"), kPhotoWidth, kPhotoHeight, "photo", extra));
       }
     }
     Json facesTh = Json::array(), facesEn = Json::array(), names = Json::array();
@@ -246,8 +266,10 @@ class Builder {
       const Panorama* p = m_.panorama(id);
       if (!p) continue;
       const std::string stem = id.rfind("pano_", 0) == 0 ? id.substr(5) : id;
-      facesTh.push_back(drawn("face360_" + stem + "_th", kFaceWidth, kFaceHeight, "button360", {{"lines", {{"th", {p->label.th}}}}}));
-      facesEn.push_back(drawn("face360_" + stem + "_en", kFaceWidth, kFaceHeight, "button360", {{"lines", {{"en", {p->label.en}}}}}));
+      facesTh.push_back(drawn("face360_" + stem + "_th", kFaceWidth, kFaceHeight, "button360",
+                              {{"lines", {{"th", {p->label.th}}}}}));
+      facesEn.push_back(drawn("face360_" + stem + "_en", kFaceWidth, kFaceHeight, "button360",
+                              {{"lines", {{"en", {p->label.en}}}}}));
       names.push_back(id);
     }
     std::string link = s.mapLink;
@@ -256,13 +278,20 @@ class Builder {
       std::snprintf(buf, sizeof buf, "geo:%.4f,%.4f?z=16", s.latitude->value, s.longitude->value);
       link = buf;
     }
-    return {{"spriteInfoTH", th}, {"spriteInfoEN", en}, {"spriteSlideShow", photosTh},
-            {"spriteButton", facesTh}, {"spriteSlideShowEN", photosEn}, {"spriteButtonEN", facesEn},
-            {"positionYInfoPopup", gaps}, {"positionXImageSlideShow", xs}, {"nameIamge360", names},
+    return {{"spriteInfoTH", th},
+            {"spriteInfoEN", en},
+            {"spriteSlideShow", photosTh},
+            {"spriteButton", facesTh},
+            {"spriteSlideShowEN", photosEn},
+            {"spriteButtonEN", facesEn},
+            {"positionYInfoPopup", gaps},
+            {"positionXImageSlideShow", xs},
+            {"nameIamge360", names},
             {"pathMap", link}};
   }
 
-  void topicPage(Json& menu, int ti, const Topic& topic, const std::vector<std::pair<const Site*, int>>& entries) {
+  void topicPage(Json& menu, int ti, const Topic& topic,
+                 const std::vector<std::pair<const Site*, int>>& entries) {
     const std::string page = kTopicPages[ti];
     const std::string base = "MainCanvas/" + page;
     Json& content = at(menu, base + "/Content");
@@ -274,17 +303,25 @@ class Builder {
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const auto& [site, idx] = entries[k];
       const double y = 400 - static_cast<double>(k) * 330;
-      Json info{{"type", "ButtonRouteInfo"}, {"indexInfo", idx}, {"indexRoute", ti},
-                {"popupInfo", "MainCanvas/PopupInfo"}, {"soundButton", "MainCanvas/ClickSound"}};
+      Json info{{"type", "ButtonRouteInfo"},
+                {"indexInfo", idx},
+                {"indexRoute", ti},
+                {"popupInfo", "MainCanvas/PopupInfo"},
+                {"soundButton", "MainCanvas/ClickSound"}};
       const Json fields = entryContent(*site, idx);
       for (auto& [key, v] : fields.items()) info[key] = v;
       const std::string entry = "Entry" + std::to_string(k);
-      content["children"].push_back(object(
-          entry,
-          Json::array({image(rgba(topic.colour), drawn("entry_" + std::to_string(idx), 900, 280, "artwork")), info,
-                       {{"type", "Button"},
-                        {"onClick", {{"target", base + "/Content/" + entry}, {"component", "ButtonRouteInfo"}, {"handler", "OnButtonInfo"}}}}}),
-          nullptr, box(0, y, 900, 280)));
+      content["children"].push_back(
+          object(entry,
+                 Json::array({image(rgba(topic.colour),
+                                    drawn("entry_" + std::to_string(idx), 900, 280, "artwork")),
+                              info,
+                              {{"type", "Button"},
+                               {"onClick",
+                                {{"target", base + "/Content/" + entry},
+                                 {"component", "ButtonRouteInfo"},
+                                 {"handler", "OnButtonInfo"}}}}}),
+                 nullptr, box(0, y, 900, 280)));
       th["children"].push_back(label(entry + "Label", site->name.th, box(0, y, 860, 120), 46));
       en["children"].push_back(label(entry + "Label", site->name.en, box(0, y, 860, 120), 42));
     }
@@ -314,8 +351,10 @@ class Builder {
         y = 450 - (shown / 3) * 340;
         ++shown;
         active = true;
-        names.push_back(langSet("TH", Json::array({label("Name", st.name.th, box(0, -158, 300, 56), 28)}), true));
-        names.push_back(langSet("EN", Json::array({label("Name", st.name.en, box(0, -158, 300, 56), 28)}), false));
+        names.push_back(langSet(
+            "TH", Json::array({label("Name", st.name.th, box(0, -158, 300, 56), 28)}), true));
+        names.push_back(langSet(
+            "EN", Json::array({label("Name", st.name.en, box(0, -158, 300, 56), 28)}), false));
         const std::string stampName = "stamp_" + std::to_string(i);
         if (!st.art.file.empty()) {
           MediaJob job;
@@ -328,17 +367,20 @@ class Builder {
           for (auto& [k, v] : hints.items()) extra[k] = v;
           stamp = drawn(stampName, 260, 260, "stamp", extra);
         }
-        sticker = drawn("sticker_" + std::to_string(i), 90, 90, "sticker", {{"colours", {{1, 0.85, 0.2}}}});
+        sticker = drawn("sticker_" + std::to_string(i), 90, 90, "sticker",
+                        {{"colours", {{1, 0.85, 0.2}}}});
       } else {
-        stamp = drawn("stamp_shared", 260, 260, "stamp", {{"lines", {{"th", {"-"}}, {"en", {"-"}}}}, {"colours", {{0.6, 0.6, 0.6}}}});
+        stamp = drawn("stamp_shared", 260, 260, "stamp",
+                      {{"lines", {{"th", {"-"}}, {"en", {"-"}}}}, {"colours", {{0.6, 0.6, 0.6}}}});
         sticker = drawn("sticker_shared", 90, 90, "sticker", {{"colours", {{0.8, 0.8, 0.8}}}});
       }
       Json stampImage = image({1, 1, 1, 1}, stamp);
       stampImage["material"] = "grayscale";
-      Json kids = Json::array({object("Sticker", Json::array({image({1, 1, 1, 1}, sticker, false)}), nullptr,
-                                      box(80, -80, 90, 90), false)});
+      Json kids = Json::array({object("Sticker", Json::array({image({1, 1, 1, 1}, sticker, false)}),
+                                      nullptr, box(80, -80, 90, 90), false)});
       for (auto& n : names) kids.push_back(n);
-      stamps["children"].push_back(object(name, Json::array({stampImage}), kids, box(x, y, 260, 260), active));
+      stamps["children"].push_back(
+          object(name, Json::array({stampImage}), kids, box(x, y, 260, 260), active));
       stickers.push_back(holder + "/" + name + "/Sticker");
       images.push_back(holder + "/" + name);
     }
@@ -381,16 +423,22 @@ class Builder {
   // [SECTION] Map, point lists and marker figures
 
   void figure(const Marker& k) {
-    const std::string open = drawn("figure_" + k.id + "_open", 256, 256, "sticker", {{"colours", {rgb(k.colour)}}});
-    const std::string a = drawn("figure_" + k.id + "_a", 256, 256, "sticker", {{"colours", {rgb(k.colour)}}});
-    const std::string b = drawn("figure_" + k.id + "_b", 256, 256, "sticker", {{"colours", {rgb(k.poseColour)}}});
+    const std::string open =
+        drawn("figure_" + k.id + "_open", 256, 256, "sticker", {{"colours", {rgb(k.colour)}}});
+    const std::string a =
+        drawn("figure_" + k.id + "_a", 256, 256, "sticker", {{"colours", {rgb(k.colour)}}});
+    const std::string b =
+        drawn("figure_" + k.id + "_b", 256, 256, "sticker", {{"colours", {rgb(k.poseColour)}}});
     // An opening until 6 s, then the two poses in turn until 390 s; the tracking loops the part
     // from 6 s while the visitor stays inside a pin.
     constexpr int kDuration = 390;
     Json frames = Json::array({{{"time", 0}, {"sprite", open}}});
-    for (int t = 12; t < kDuration * 2; ++t) frames.push_back({{"time", t / 2.0}, {"sprite", t % 2 == 0 ? a : b}});
-    Json doc{{"duration", kDuration}, {"wrapMode", "Hold"},
-             {"tracks", Json::array({{{"kind", "sprite"}, {"target", "Figure"}, {"frames", frames}}})}};
+    for (int t = 12; t < kDuration * 2; ++t)
+      frames.push_back({{"time", t / 2.0}, {"sprite", t % 2 == 0 ? a : b}});
+    Json doc{
+        {"duration", kDuration},
+        {"wrapMode", "Hold"},
+        {"tracks", Json::array({{{"kind", "sprite"}, {"target", "Figure"}, {"frames", frames}}})}};
     content_.files["timelines/figure_" + k.id + ".json"] = doc.dump() + "\n";
   }
 
@@ -421,7 +469,9 @@ class Builder {
           k.object,
           Json::array({{{"type", "TimelinePlayer"}, {"asset", "figure_" + k.id}},
                        {{"type", "MeshRenderer"}, {"mesh", "ring"}, {"color", rgba(k.colour)}}}),
-          Json::array({object("Figure", Json::array({image({1, 1, 1, 1}, "figure_" + k.id + "_open", false)}), nullptr, nullptr)}),
+          Json::array({object("Figure",
+                              Json::array({image({1, 1, 1, 1}, "figure_" + k.id + "_open", false)}),
+                              nullptr, nullptr)}),
           nullptr));
       figure(k);
     }
@@ -440,11 +490,13 @@ class Builder {
       const Marker* k = m_.marker(s->marker);
       prefabs.push_back("PinTemplates/" + (k ? k->object : std::string("Hidden")));
       placeholder = placeholder || !k;
-      points += ";" + (s->pointName.empty() ? s->id : s->pointName) + ";" + s->latitude->text + ";" +
-                s->longitude->text + ";" + s->radius->text;
+      points += ";" + (s->pointName.empty() ? s->id : s->pointName) + ";" + s->latitude->text +
+                ";" + s->longitude->text + ";" + s->radius->text;
     }
     if (placeholder) {
-      templates["children"].push_back(object("Hidden", Json::array({{{"type", "TimelinePlayer"}, {"asset", "figure_hidden"}}}), nullptr, nullptr));
+      templates["children"].push_back(
+          object("Hidden", Json::array({{{"type", "TimelinePlayer"}, {"asset", "figure_hidden"}}}),
+                 nullptr, nullptr));
       content_.files["timelines/figure_hidden.json"] =
           Json{{"duration", 390}, {"wrapMode", "Hold"}, {"tracks", Json::array()}}.dump() + "\n";
     }
@@ -467,7 +519,8 @@ class Builder {
 
   // Eyes open, closed for 0.12 s at intervals of 2 to 5 s from a seeded generator.
   static std::vector<std::pair<double, std::string>> blinks(int seed, double end) {
-    std::uint32_t state = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seed) * 2654435761u);
+    std::uint32_t state =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(seed) * 2654435761u);
     if (state == 0) state = 1;
     double t = 0;
     std::vector<std::pair<double, std::string>> out{{0.0, "guide_eyes_open"}};
@@ -485,8 +538,10 @@ class Builder {
   static std::vector<std::pair<double, std::string>> body(double talkEndAt) {
     std::vector<std::pair<double, std::string>> out;
     double t = 0;
-    for (int k = 0; t < talkEndAt - 1e-9; ++k, t += 1.4) out.emplace_back(t, k % 3 == 1 ? "point" : "talk");
-    for (t = talkEndAt; t < kIdleStart - 1e-9; t += 1.0) out.emplace_back(t, "idle_" + std::to_string(out.size() % 2));
+    for (int k = 0; t < talkEndAt - 1e-9; ++k, t += 1.4)
+      out.emplace_back(t, k % 3 == 1 ? "point" : "talk");
+    for (t = talkEndAt; t < kIdleStart - 1e-9; t += 1.0)
+      out.emplace_back(t, "idle_" + std::to_string(out.size() % 2));
     t = kIdleStart;
     for (int k = 0; t < kLoopEnd - 1e-9; ++k) {
       const double in = t - kIdleStart;
@@ -501,13 +556,19 @@ class Builder {
                             const std::string& clip) {
     const double end = voice ? talkEnd(voice->seconds) : 0.0;
     Json tracks = Json::array();
-    tracks.push_back({{"kind", "sprite"}, {"target", "Character/Body"}, {"frames", frames(body(end))}});
-    tracks.push_back({{"kind", "sprite"}, {"target", "Character/Head"}, {"frames", frames({{0, "guide_head"}})}});
-    tracks.push_back({{"kind", "sprite"}, {"target", "Character/Eyes"}, {"frames", frames(blinks(seed, kLoopEnd))}});
+    tracks.push_back(
+        {{"kind", "sprite"}, {"target", "Character/Body"}, {"frames", frames(body(end))}});
+    tracks.push_back({{"kind", "sprite"},
+                      {"target", "Character/Head"},
+                      {"frames", frames({{0, "guide_head"}})}});
+    tracks.push_back({{"kind", "sprite"},
+                      {"target", "Character/Eyes"},
+                      {"frames", frames(blinks(seed, kLoopEnd))}});
     std::vector<std::pair<double, std::string>> mouth{{0, "rest"}};
     if (voice && !voice->mouth.empty()) mouth = voice->mouth;
     for (auto& [t, s] : mouth) s = "guide_mouth_" + s;
-    tracks.push_back({{"kind", "sprite"}, {"target", "Character/Mouth"}, {"frames", frames(mouth)}});
+    tracks.push_back(
+        {{"kind", "sprite"}, {"target", "Character/Mouth"}, {"frames", frames(mouth)}});
     std::vector<std::pair<double, std::string>> bar{{0, "clear"}};
     if (sentences && !sentences->empty() && voice) {
       // Each sentence is shown for its share of the voice, by its length in characters.
@@ -519,7 +580,8 @@ class Builder {
         const auto& s = (*sentences)[i];
         const double e = i + 1 == sentences->size()
                              ? end
-                             : t + voice->seconds * static_cast<double>(characters(s)) / static_cast<double>(total);
+                             : t + voice->seconds * static_cast<double>(characters(s)) /
+                                       static_cast<double>(total);
         cues.push_back({{"start", num(round3(t))}, {"end", num(round3(e))}, {"text", s}});
         t = e;
       }
@@ -528,7 +590,9 @@ class Builder {
       bar = {{0, "subtitle_bar"}, {end, "clear"}};
     }
     tracks.push_back({{"kind", "sprite"}, {"target", "SubtitleBar"}, {"frames", frames(bar)}});
-    if (!clip.empty()) tracks.push_back({{"kind", "audio"}, {"clips", Json::array({{{"time", 0}, {"clip", clip}}})}});
+    if (!clip.empty())
+      tracks.push_back(
+          {{"kind", "audio"}, {"clips", Json::array({{{"time", 0}, {"clip", clip}}})}});
     Json doc{{"duration", kLoopEnd}, {"wrapMode", "Hold"}, {"tracks", tracks}};
     if (voice) doc["talkEnd"] = end;
     return doc;
@@ -544,12 +608,15 @@ class Builder {
         const auto v = voices_.find(voiceKey(t.number, lang));
         const Voice* voice = v == voices_.end() ? nullptr : &v->second;
         const std::string clip = "voice_guide_" + std::to_string(t.number) + "_" + lang;
-        const Json doc = guideTimeline(t.number * 2 + (thai ? 0 : 1), thai ? &t.talk->th : &t.talk->en, voice,
-                                       voice && voice->voiced ? clip : "");
-        content_.files["timelines/guide_" + std::to_string(t.number) + "_" + lang + ".json"] = doc.dump(1, ' ', false) + "\n";
+        const Json doc =
+            guideTimeline(t.number * 2 + (thai ? 0 : 1), thai ? &t.talk->th : &t.talk->en, voice,
+                          voice && voice->voiced ? clip : "");
+        content_.files["timelines/guide_" + std::to_string(t.number) + "_" + lang + ".json"] =
+            doc.dump(1, ' ', false) + "\n";
       }
     }
-    content_.files["timelines/guide_idle.json"] = guideTimeline(99, nullptr, nullptr, "").dump(1, ' ', false) + "\n";
+    content_.files["timelines/guide_idle.json"] =
+        guideTimeline(99, nullptr, nullptr, "").dump(1, ' ', false) + "\n";
     // Entry N is pin N's guide; numbers without a talk of their own hold the general guide.
     Json& control = component(scene["objects"][0], "TimelineControl");
     const int slots = std::max<int>(kGuideSlots, static_cast<int>(plan_.pins.size()));
@@ -610,19 +677,23 @@ class Builder {
 
 }  // namespace
 
-std::string voiceKey(int number, const std::string& lang) { return std::to_string(number) + "_" + lang; }
+std::string voiceKey(int number, const std::string& lang) {
+  return std::to_string(number) + "_" + lang;
+}
 
 std::vector<TalkRef> talksOf(const Manifest& m, const PinPlan& plan) {
   std::vector<TalkRef> out;
   for (std::size_t n = 0; n < plan.pins.size(); ++n) {
     if (static_cast<int>(n) == kGeneralGuide) continue;
-    if (plan.pins[n] && !plan.pins[n]->talk.empty()) out.push_back({static_cast<int>(n), &plan.pins[n]->talk});
+    if (plan.pins[n] && !plan.pins[n]->talk.empty())
+      out.push_back({static_cast<int>(n), &plan.pins[n]->talk});
   }
   const Talk* general = &m.generalGuide;
   if (!m.generalGuideSite.empty())
     if (const Site* s = m.site(m.generalGuideSite)) general = &s->talk;
   if (!general->empty()) out.push_back({kGeneralGuide, general});
-  std::sort(out.begin(), out.end(), [](const TalkRef& a, const TalkRef& b) { return a.number < b.number; });
+  std::sort(out.begin(), out.end(),
+            [](const TalkRef& a, const TalkRef& b) { return a.number < b.number; });
   return out;
 }
 
@@ -640,9 +711,17 @@ Content makeContent(const Manifest& manifest, const PinPlan& plan, const Voices&
 std::string provinceSummary(const Manifest& m) {
   Json j{{"id", m.id},
          {"name", {{"th", m.name.th}, {"en", m.name.en}}},
-         {"bounds", {{"west", m.mapArea.west}, {"south", m.mapArea.south}, {"east", m.mapArea.east}, {"north", m.mapArea.north}}},
-         {"centre", {{"latitude", (m.mapArea.south + m.mapArea.north) / 2}, {"longitude", (m.mapArea.west + m.mapArea.east) / 2}}},
-         {"pointLists", {{"mainpoint", "content/location/mainpoint.txt"}, {"envipoint", "content/location/envipoint.txt"}}},
+         {"bounds",
+          {{"west", m.mapArea.west},
+           {"south", m.mapArea.south},
+           {"east", m.mapArea.east},
+           {"north", m.mapArea.north}}},
+         {"centre",
+          {{"latitude", (m.mapArea.south + m.mapArea.north) / 2},
+           {"longitude", (m.mapArea.west + m.mapArea.east) / 2}}},
+         {"pointLists",
+          {{"mainpoint", "content/location/mainpoint.txt"},
+           {"envipoint", "content/location/envipoint.txt"}}},
          {"collectionServer", m.collectionServer},
          {"attribution", m.attribution}};
   return j.dump(2, ' ', false) + "\n";

@@ -6,13 +6,13 @@
 #undef TOML_HEADER_ONLY
 #define TOML_HEADER_ONLY 1
 #undef TOML_SHARED_LIB
+#include <toml++/toml.h>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <toml++/toml.h>
 
 namespace tg::pack {
 
@@ -46,7 +46,8 @@ class Reader {
   }
 
   // Keys a table may hold; any other is reported, since a misspelt key is silently lost.
-  void only(const toml::table& t, const std::string& path, std::initializer_list<const char*> keys) {
+  void only(const toml::table& t, const std::string& path,
+            std::initializer_list<const char*> keys) {
     for (auto&& [k, v] : t) {
       bool known = false;
       for (const char* key : keys) known = known || k.str() == key;
@@ -260,6 +261,7 @@ class Reader {
     Picture p;
     p.line = lineOf(t);
     p.file = str(t, "file", path, false);
+    if (const auto* f = t.get("file")) p.line = lineOf(*f);
     p.draw = drawing(t, path);
     return p;
   }
@@ -272,6 +274,8 @@ class Reader {
     out.en = strings(t, "en", path);
     out.clipTh = str(t, "clip_th", path, false);
     out.clipEn = str(t, "clip_en", path, false);
+    out.clipThLine = t.get("clip_th") ? lineOf(*t.get("clip_th")) : out.line;
+    out.clipEnLine = t.get("clip_en") ? lineOf(*t.get("clip_en")) : out.line;
     if (out.th.empty()) error(out.line, join(path, "th"), "text missing in Thai (the sentences)");
     if (out.en.empty())
       error(out.line, join(path, "en"), "text missing in English (the sentences)");
@@ -306,8 +310,8 @@ std::string capitalised(std::string s) {
 void readProvince(Reader& r, const toml::table& root, Manifest& m) {
   const auto* p = r.table(root.get("province"), "province", true, 1);
   if (!p) return;
-  r.only(*p, "province", {"id", "name", "attribution", "map_source", "map_area", "list_origin",
-                          "start"});
+  r.only(*p, "province",
+         {"id", "name", "attribution", "map_source", "map_area", "list_origin", "start"});
   m.id = r.str(*p, "id", "province", true);
   m.name = r.texts(*p, "name", "province", true);
   m.attribution = r.str(*p, "attribution", "province", false);
@@ -348,8 +352,9 @@ void readProvince(Reader& r, const toml::table& root, Manifest& m) {
 void readServer(Reader& r, const toml::table& root, Manifest& m) {
   const auto* s = r.table(root.get("server"), "server", true, 1);
   if (!s) return;
-  r.only(*s, "server", {"collection", "main_points", "environment_points", "main_points_test",
-                        "environment_points_test"});
+  r.only(*s, "server",
+         {"collection", "main_points", "environment_points", "main_points_test",
+          "environment_points_test"});
   m.collectionServer = r.str(*s, "collection", "server", true);
   m.mainPoints = r.str(*s, "main_points", "server", false);
   m.environmentPoints = r.str(*s, "environment_points", "server", false);
@@ -364,8 +369,9 @@ void readServer(Reader& r, const toml::table& root, Manifest& m) {
 }
 
 void readSite(Reader& r, const toml::table& t, const std::string& at, Site& s) {
-  r.only(t, at, {"id", "name", "point_name", "latitude", "longitude", "radius_km", "marker",
-                 "topic", "map_link", "pages", "photos", "panoramas", "talk"});
+  r.only(t, at,
+         {"id", "name", "point_name", "latitude", "longitude", "radius_km", "marker", "topic",
+          "map_link", "pages", "photos", "panoramas", "talk"});
   s.name = r.texts(t, "name", at, true);
   s.pointName = r.str(t, "point_name", at, false);
   s.latitude = r.number(t, "latitude", at, false);
@@ -407,7 +413,8 @@ void readSite(Reader& r, const toml::table& t, const std::string& at, Site& s) {
   });
   s.panoramas = r.strings(t, "panoramas", at, &s.panoramaLines);
   if (const auto* talk = t.get("talk")) {
-    if (const auto* tt = r.table(talk, at + ".talk", true, s.line)) s.talk = r.talk(*tt, at + ".talk");
+    if (const auto* tt = r.table(talk, at + ".talk", true, s.line))
+      s.talk = r.talk(*tt, at + ".talk");
   }
 }
 
@@ -445,8 +452,9 @@ Manifest readManifest(const std::string& text, const std::filesystem::path& dir,
   }
   const toml::table& root = parsed.table();
   Reader r(text, problems);
-  r.only(root, "", {"province", "server", "topics", "markers", "panoramas", "sites", "stamps",
-                    "general_guide", "environment"});
+  r.only(root, "",
+         {"province", "server", "topics", "markers", "panoramas", "sites", "stamps",
+          "general_guide", "environment"});
   readProvince(r, root, m);
   readServer(r, root, m);
 

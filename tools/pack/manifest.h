@@ -51,6 +51,7 @@ struct Photo {
 struct Talk {
   std::vector<std::string> th, en;
   std::string clipTh, clipEn;  // recorded clips (relative to the pack), replacing the voice
+  int clipThLine = 0, clipEnLine = 0;
   int line = 0;
   bool empty() const { return th.empty() && en.empty(); }
 };
@@ -156,7 +157,8 @@ struct Manifest {
 
 // Reads the manifest text (named file in messages); every problem goes to problems. Returns the
 // manifest read so far even when there were problems, so check can go on looking.
-Manifest readManifest(const std::string& text, const std::filesystem::path& dir, Problems& problems);
+Manifest readManifest(const std::string& text, const std::filesystem::path& dir,
+                      Problems& problems);
 
 // Reads DIR/province.toml.
 std::optional<Manifest> loadManifest(const std::filesystem::path& dir, Problems& problems);

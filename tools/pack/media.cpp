@@ -16,14 +16,18 @@ std::vector<unsigned char> head(const std::filesystem::path& file, std::size_t n
   return out;
 }
 
-unsigned be16(const unsigned char* p) { return (p[0] << 8) | p[1]; }
+unsigned be16(const unsigned char* p) {
+  return (p[0] << 8) | p[1];
+}
 std::uint32_t be32(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
 }
 
 // The orientation tag of an APP1 Exif segment, 1 when absent.
 int exifOrientation(const unsigned char* seg, std::size_t len) {
-  if (len < 14 || std::string_view(reinterpret_cast<const char*>(seg), 6) != std::string_view("Exif\0\0", 6))
+  if (len < 14 ||
+      std::string_view(reinterpret_cast<const char*>(seg), 6) != std::string_view("Exif\0\0", 6))
     return 1;
   const unsigned char* tiff = seg + 6;
   const std::size_t size = len - 6;
@@ -54,7 +58,8 @@ int exifOrientation(const unsigned char* seg, std::size_t len) {
 
 std::optional<ImageInfo> jpegInfo(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   ImageInfo info{MediaKind::Jpeg};
   std::size_t i = 2;
   while (i + 4 <= data.size()) {
@@ -86,7 +91,8 @@ std::optional<ImageInfo> jpegInfo(const std::filesystem::path& file) {
 MediaKind mediaKind(const std::filesystem::path& file) {
   const auto h = head(file, 12);
   if (h.size() >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) return MediaKind::Jpeg;
-  if (h.size() >= 8 && h[0] == 0x89 && h[1] == 'P' && h[2] == 'N' && h[3] == 'G') return MediaKind::Png;
+  if (h.size() >= 8 && h[0] == 0x89 && h[1] == 'P' && h[2] == 'N' && h[3] == 'G')
+    return MediaKind::Png;
   if (h.size() >= 12 && std::string_view(reinterpret_cast<const char*>(h.data()), 4) == "RIFF" &&
       std::string_view(reinterpret_cast<const char*>(h.data()) + 8, 4) == "WAVE")
     return MediaKind::Wav;
@@ -105,7 +111,8 @@ std::optional<ImageInfo> imageInfo(const std::filesystem::path& file) {
     case MediaKind::Png: {
       const auto h = head(file, 24);
       if (h.size() < 24) return std::nullopt;
-      ImageInfo info{MediaKind::Png, static_cast<int>(be32(&h[16])), static_cast<int>(be32(&h[20]))};
+      ImageInfo info{MediaKind::Png, static_cast<int>(be32(&h[16])),
+                     static_cast<int>(be32(&h[20]))};
       if (info.width <= 0 || info.height <= 0) return std::nullopt;
       return info;
     }
@@ -116,12 +123,18 @@ std::optional<ImageInfo> imageInfo(const std::filesystem::path& file) {
 
 const char* kindName(MediaKind kind) {
   switch (kind) {
-    case MediaKind::Jpeg: return "JPEG";
-    case MediaKind::Png: return "PNG";
-    case MediaKind::Wav: return "WAV";
-    case MediaKind::Ogg: return "Ogg";
-    case MediaKind::Mp3: return "MP3";
-    case MediaKind::Unknown: break;
+    case MediaKind::Jpeg:
+      return "JPEG";
+    case MediaKind::Png:
+      return "PNG";
+    case MediaKind::Wav:
+      return "WAV";
+    case MediaKind::Ogg:
+      return "Ogg";
+    case MediaKind::Mp3:
+      return "MP3";
+    case MediaKind::Unknown:
+      break;
   }
   return "unknown";
 }

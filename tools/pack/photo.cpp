@@ -34,14 +34,34 @@ Rgb upright(const Rgb& in, int orientation) {
     for (int x = 0; x < out.width; ++x) {
       int sx = x, sy = y;
       switch (orientation) {
-        case 2: sx = in.width - 1 - x; break;
-        case 3: sx = in.width - 1 - x; sy = in.height - 1 - y; break;
-        case 4: sy = in.height - 1 - y; break;
-        case 5: sx = y; sy = x; break;
-        case 6: sx = y; sy = in.height - 1 - x; break;
-        case 7: sx = in.width - 1 - y; sy = in.height - 1 - x; break;
-        case 8: sx = in.width - 1 - y; sy = x; break;
-        default: break;
+        case 2:
+          sx = in.width - 1 - x;
+          break;
+        case 3:
+          sx = in.width - 1 - x;
+          sy = in.height - 1 - y;
+          break;
+        case 4:
+          sy = in.height - 1 - y;
+          break;
+        case 5:
+          sx = y;
+          sy = x;
+          break;
+        case 6:
+          sx = y;
+          sy = in.height - 1 - x;
+          break;
+        case 7:
+          sx = in.width - 1 - y;
+          sy = in.height - 1 - x;
+          break;
+        case 8:
+          sx = in.width - 1 - y;
+          sy = x;
+          break;
+        default:
+          break;
       }
       const auto* s = &in.pixels[(static_cast<std::size_t>(sy) * in.width + sx) * 3];
       auto* d = &out.pixels[(static_cast<std::size_t>(y) * out.width + x) * 3];
@@ -58,17 +78,22 @@ Rgb resample(const Rgb& in, double sx, double sy, double sw, double sh, int w, i
   Rgb out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
   for (int y = 0; y < h; ++y) {
     const int y0 = std::clamp(static_cast<int>(sy + sh * y / h), 0, in.height - 1);
-    const int y1 = std::clamp(static_cast<int>(std::ceil(sy + sh * (y + 1) / h)), y0 + 1, in.height);
+    const int y1 =
+        std::clamp(static_cast<int>(std::ceil(sy + sh * (y + 1) / h)), y0 + 1, in.height);
     for (int x = 0; x < w; ++x) {
       const int x0 = std::clamp(static_cast<int>(sx + sw * x / w), 0, in.width - 1);
-      const int x1 = std::clamp(static_cast<int>(std::ceil(sx + sw * (x + 1) / w)), x0 + 1, in.width);
+      const int x1 =
+          std::clamp(static_cast<int>(std::ceil(sx + sw * (x + 1) / w)), x0 + 1, in.width);
       unsigned long sum[3] = {0, 0, 0};
       for (int yy = y0; yy < y1; ++yy)
         for (int xx = x0; xx < x1; ++xx)
-          for (int c = 0; c < 3; ++c) sum[c] += in.pixels[(static_cast<std::size_t>(yy) * in.width + xx) * 3 + c];
-      const unsigned long n = static_cast<unsigned long>(y1 - y0) * static_cast<unsigned long>(x1 - x0);
+          for (int c = 0; c < 3; ++c)
+            sum[c] += in.pixels[(static_cast<std::size_t>(yy) * in.width + xx) * 3 + c];
+      const unsigned long n =
+          static_cast<unsigned long>(y1 - y0) * static_cast<unsigned long>(x1 - x0);
       for (int c = 0; c < 3; ++c)
-        out.pixels[(static_cast<std::size_t>(y) * w + x) * 3 + c] = static_cast<std::uint8_t>(sum[c] / n);
+        out.pixels[(static_cast<std::size_t>(y) * w + x) * 3 + c] =
+            static_cast<std::uint8_t>(sum[c] / n);
     }
   }
   return out;
@@ -122,7 +147,8 @@ bool readPhoto(const std::filesystem::path& file, Rgb& out, std::string& error) 
     out.width = w;
     out.height = h;
     out.pixels.resize(static_cast<std::size_t>(w) * h * 3);
-    ok = tjDecompress2(tj, data.data(), data.size(), out.pixels.data(), w, 0, h, TJPF_RGB, TJFLAG_ACCURATEDCT) == 0;
+    ok = tjDecompress2(tj, data.data(), data.size(), out.pixels.data(), w, 0, h, TJPF_RGB,
+                       TJFLAG_ACCURATEDCT) == 0;
   }
   if (!ok) error = tjGetErrorStr2(tj);
   tjDestroy(tj);
@@ -138,33 +164,40 @@ Rgb framePhoto(const Rgb& photo, int width, int height, const std::string& fit,
   const double shape = static_cast<double>(photo.width) / photo.height;
   if (fit == "fit") {
     // The whole photo, as large as the frame allows, centred on the background.
-    const int w = shape > frame ? width : std::max(1, static_cast<int>(std::lround(height * shape)));
-    const int h = shape > frame ? std::max(1, static_cast<int>(std::lround(width / shape))) : height;
+    const int w =
+        shape > frame ? width : std::max(1, static_cast<int>(std::lround(height * shape)));
+    const int h =
+        shape > frame ? std::max(1, static_cast<int>(std::lround(width / shape))) : height;
     const Rgb inner = resample(photo, 0, 0, photo.width, photo.height, w, h);
     Rgb out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
     for (std::size_t i = 0; i < out.pixels.size(); i += 3)
-      std::copy(background.begin(), background.end(), out.pixels.begin() + static_cast<std::ptrdiff_t>(i));
+      std::copy(background.begin(), background.end(),
+                out.pixels.begin() + static_cast<std::ptrdiff_t>(i));
     const int ox = (width - w) / 2, oy = (height - h) / 2;
     for (int y = 0; y < h; ++y)
-      std::copy_n(&inner.pixels[static_cast<std::size_t>(y) * w * 3], static_cast<std::size_t>(w) * 3,
+      std::copy_n(&inner.pixels[static_cast<std::size_t>(y) * w * 3],
+                  static_cast<std::size_t>(w) * 3,
                   &out.pixels[(static_cast<std::size_t>(y + oy) * width + ox) * 3]);
     return out;
   }
   // Crop: the largest part of the frame's shape, centred on the focus as far as the edges let.
   double sw = photo.width, sh = photo.height;
-  if (shape > frame) sw = photo.height * frame;
-  else sh = photo.width / frame;
+  if (shape > frame)
+    sw = photo.height * frame;
+  else
+    sh = photo.width / frame;
   const double sx = std::clamp(focus[0] * photo.width - sw / 2, 0.0, photo.width - sw);
   const double sy = std::clamp(focus[1] * photo.height - sh / 2, 0.0, photo.height - sh);
   return resample(photo, sx, sy, sw, sh, width, height);
 }
 
-bool writeJpeg(const Rgb& picture, const std::filesystem::path& file, int quality, std::string& error) {
+bool writeJpeg(const Rgb& picture, const std::filesystem::path& file, int quality,
+               std::string& error) {
   tjhandle tj = tjInitCompress();
   unsigned char* buf = nullptr;
   unsigned long size = 0;
-  const bool ok = tjCompress2(tj, picture.pixels.data(), picture.width, 0, picture.height, TJPF_RGB, &buf,
-                              &size, TJSAMP_420, quality, TJFLAG_ACCURATEDCT) == 0;
+  const bool ok = tjCompress2(tj, picture.pixels.data(), picture.width, 0, picture.height, TJPF_RGB,
+                              &buf, &size, TJSAMP_420, quality, TJFLAG_ACCURATEDCT) == 0;
   if (!ok) error = tjGetErrorStr2(tj);
   tjDestroy(tj);
   if (ok) {
@@ -176,7 +209,8 @@ bool writeJpeg(const Rgb& picture, const std::filesystem::path& file, int qualit
   return ok && error.empty();
 }
 
-bool addRestartMarkers(const std::filesystem::path& in, const std::filesystem::path& out, std::string& error) {
+bool addRestartMarkers(const std::filesystem::path& in, const std::filesystem::path& out,
+                       std::string& error) {
   const auto data = readAll(in);
   jpeg_decompress_struct src{};
   jpeg_compress_struct dst{};

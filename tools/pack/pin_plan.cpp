@@ -57,8 +57,9 @@ std::optional<PinPlan> planPins(const Manifest& m, Problems& problems) {
       if (!s) {
         problems.error(line, at, "unknown site \"" + st.sites[i] + "\"");
       } else if (!s->hasPin()) {
-        problems.error(line, at,
-                       "site \"" + s->id + "\" has no pin (no coordinates), so it cannot be visited");
+        problems.error(
+            line, at,
+            "site \"" + s->id + "\" has no pin (no coordinates), so it cannot be visited");
       } else if (auto [it, fresh] = stampOf.emplace(s->id, &st); !fresh) {
         problems.error(line, at,
                        "site \"" + s->id + "\" already shows stamp \"" + it->second->id + "\"");
@@ -69,13 +70,17 @@ std::optional<PinPlan> planPins(const Manifest& m, Problems& problems) {
   std::vector<const Stamp*> shared;
   for (const auto& st : m.stamps)
     if (st.sites.size() > 1) shared.push_back(&st);
-  std::stable_sort(shared.begin(), shared.end(),
-                   [](const Stamp* a, const Stamp* b) { return a->sites.size() > b->sites.size(); });
+  std::stable_sort(shared.begin(), shared.end(), [](const Stamp* a, const Stamp* b) {
+    return a->sites.size() > b->sites.size();
+  });
   std::array<const Stamp*, 3> owner{};
   std::array<bool, 3> usedWithoutStamp{};
+  // The smallest group that holds a stamp's sites: pairs take 4 and 5 before 3, 7, 8, 9, 10.
+  const std::array<std::size_t, 3> bySize{2, 1, 0};
   for (const Stamp* st : shared) {
     bool placed = false;
-    for (std::size_t g = 0; g < kGroups.size() && !placed; ++g) {
+    for (std::size_t g : bySize) {
+      if (placed) break;
       if (owner[g] || kGroups[g].pins.size() < st->sites.size()) continue;
       owner[g] = st;
       placed = true;
@@ -166,8 +171,8 @@ std::vector<std::string> describePins(const PinPlan& plan) {
       if (st == plan.siteStamp.end())
         line += ", no stamp";
       else
-        line += ", stamp " + st->second + " (slot " + std::to_string(plan.stampSlot.at(st->second)) +
-                ")";
+        line += ", stamp " + st->second + " (slot " +
+                std::to_string(plan.stampSlot.at(st->second)) + ")";
       if (!s->marker.empty()) line += ", marker " + s->marker;
     }
     out.push_back(std::move(line));

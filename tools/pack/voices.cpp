@@ -43,7 +43,8 @@ std::string shapeOf(std::string p) {
   return "mid";
 }
 
-void writeWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples, int rate) {
+void writeWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples,
+              int rate) {
   std::ofstream out(file, std::ios::binary);
   auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -91,13 +92,15 @@ struct WavData {
 
 bool readWav(const std::filesystem::path& file, WavData& w, std::string& error) {
   std::ifstream in(file, std::ios::binary);
-  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
   auto u16 = [&](std::size_t at) { return static_cast<unsigned>(d[at] | (d[at + 1] << 8)); };
   auto u32 = [&](std::size_t at) {
     return static_cast<std::uint32_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) |
                                       (std::uint32_t{d[at + 3]} << 24));
   };
-  if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 || std::memcmp(&d[8], "WAVE", 4) != 0) {
+  if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 ||
+      std::memcmp(&d[8], "WAVE", 4) != 0) {
     error = "not a WAV file";
     return false;
   }
@@ -117,7 +120,8 @@ bool readWav(const std::filesystem::path& file, WavData& w, std::string& error) 
       w.frames = n / (static_cast<std::size_t>(w.channels) * static_cast<std::size_t>(w.width));
       if (w.width == 2)
         for (std::size_t f = 0; f < w.frames; ++f)
-          w.first.push_back(static_cast<std::int16_t>(u16(body + f * 2 * static_cast<std::size_t>(w.channels))));
+          w.first.push_back(
+              static_cast<std::int16_t>(u16(body + f * 2 * static_cast<std::size_t>(w.channels))));
       return true;
     }
     i = body + len + (len & 1);
@@ -169,8 +173,8 @@ std::size_t characters(const std::string& text) {
 bool speakEnglish(const std::vector<std::string>& sentences, const std::filesystem::path& wav,
                   Voice& voice, std::string& error) {
   std::lock_guard lock(gEspeakMutex);
-  static int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
-                                      espeakINITIALIZE_PHONEME_EVENTS);
+  static int rate =
+      espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
   if (rate <= 0) {
     error = "espeak-ng could not start (is espeak-ng-data installed?)";
     return false;
@@ -232,7 +236,9 @@ bool recordedVoice(const std::filesystem::path& clip, const std::vector<std::str
   MouthKeys shapes;
   for (std::size_t k = 0; k < levels.size(); ++k) {
     const double r = top > 0 ? levels[k] / top : 0;
-    shapes.emplace_back(static_cast<double>(k * step) / w.rate, r < 0.12 ? "rest" : r < 0.45 ? "mid" : "open");
+    shapes.emplace_back(static_cast<double>(k * step) / w.rate, r < 0.12   ? "rest"
+                                                                : r < 0.45 ? "mid"
+                                                                           : "open");
   }
   shapes.emplace_back(static_cast<double>(w.first.size()) / w.rate, "rest");
   voice.mouth = keys(shapes);
