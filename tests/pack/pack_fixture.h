@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/pack/photo.h"
+#include "tools/pack/voices.h"
 
 namespace tg::pack::test {
 
@@ -131,23 +132,7 @@ inline void writeWav(const fs::path& file, double seconds, std::size_t padBytes 
   for (std::uint32_t i = 0; i < n; ++i)
     s[i] = static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate));
   fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const auto bytes = static_cast<std::uint32_t>(s.size() * 2);
-  out.write("RIFF", 4);
-  u32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(bytes);
-  out.write(reinterpret_cast<const char*>(s.data()), bytes);
+  tg::pack::writeWav(file, s, rate);
 }
 
 class PackFixture : public ::testing::Test {

@@ -152,9 +152,8 @@ const char* const kTopicPages[] = {"PopupNature", "PopupDino", "PopupSanctity"};
 
 class Builder {
  public:
-  Builder(const Manifest& m, const PinPlan& plan, const Voices& voices, const fs::path& frames,
-          Problems& problems)
-      : m_(m), plan_(plan), voices_(voices), frames_(frames), problems_(problems) {}
+  Builder(const Manifest& m, const PinPlan& plan, const Voices& voices, const fs::path& frames)
+      : m_(m), plan_(plan), voices_(voices), frames_(frames) {}
 
   Content run() {
     catalogue_ = frame("catalogue.json");
@@ -670,7 +669,6 @@ class Builder {
   const PinPlan& plan_;
   const Voices& voices_;
   fs::path frames_;
-  Problems& problems_;
   Content content_;
   Json catalogue_;
 };
@@ -700,7 +698,7 @@ std::vector<TalkRef> talksOf(const Manifest& m, const PinPlan& plan) {
 Content makeContent(const Manifest& manifest, const PinPlan& plan, const Voices& voices,
                     const fs::path& frames, Problems& problems) {
   try {
-    return Builder(manifest, plan, voices, frames, problems).run();
+    return Builder(manifest, plan, voices, frames).run();
   } catch (const std::exception& e) {
     // Only a broken frame of the pack tool's own lands here, never the manifest.
     problems.error(0, "", e.what());

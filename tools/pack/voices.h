@@ -5,6 +5,7 @@
 // guide's timeline plays: espeak-ng's phonemes for a spoken voice, the loudness of a recorded
 // WAV, a syllable rhythm for a talk without voice.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -41,6 +42,10 @@ bool recordedVoice(const std::filesystem::path& clip, const std::vector<std::str
 
 // A talk without voice: subtitles and a moving mouth for the given length.
 Voice silentVoice(const std::vector<std::string>& sentences, double seconds, int seed);
+
+// Writes 16-bit mono samples as a WAV file.
+void writeWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples,
+              int rate);
 
 // Rounds to thousandths exactly as a decimal text would.
 double round3(double v);
