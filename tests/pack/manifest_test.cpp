@@ -11,7 +11,7 @@ namespace {
 // Every problem of the pack in DIR, as check prints them.
 std::vector<std::string> problemsOf(const fs::path& dir, bool warnings = false) {
   Problems problems;
-  if (auto m = loadManifest(dir, problems)) {
+  if (auto m = loadManifest(dir, problems); m && m->parsed) {
     checkManifest(*m, problems);
     planPins(*m, problems);
   }

@@ -115,9 +115,11 @@ class Build {
     if (!prepareOut()) return 1;
     stage("check");
     auto manifest = loadManifest(dir_, problems_);
-    if (manifest) checkManifest(*manifest, problems_);
     std::optional<PinPlan> plan;
-    if (manifest) plan = planPins(*manifest, problems_);
+    if (manifest && manifest->parsed) {
+      checkManifest(*manifest, problems_);
+      plan = planPins(*manifest, problems_);
+    }
     if (!manifest || !plan || problems_.hasErrors()) {
       log_ << "\n";
       problems_.print(log_);
@@ -462,7 +464,7 @@ Tools findTools(const fs::path& exe) {
 int checkPack(const fs::path& dir, std::ostream& out) {
   Problems problems("province.toml");
   auto manifest = loadManifest(dir, problems);
-  if (manifest) {
+  if (manifest && manifest->parsed) {
     checkManifest(*manifest, problems);
     planPins(*manifest, problems);
   }

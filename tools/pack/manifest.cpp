@@ -451,6 +451,7 @@ Manifest readManifest(const std::string& text, const std::filesystem::path& dir,
     return m;
   }
   const toml::table& root = parsed.table();
+  m.parsed = true;
   Reader r(text, problems);
   r.only(root, "",
          {"province", "server", "topics", "markers", "panoramas", "sites", "stamps",

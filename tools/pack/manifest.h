@@ -127,6 +127,7 @@ struct MapArea {
 
 struct Manifest {
   std::filesystem::path dir;  // the pack's folder; files are relative to it
+  bool parsed = false;        // false after a syntax error: nothing else was read
   std::string id;
   Texts name;
   std::string attribution;
