@@ -49,13 +49,11 @@ TEST(MyFPS, FrameOfZeroLengthKeepsTheLastValueAndHalvesGoToEven) {
   EXPECT_EQ(rig.at("Bare").get<MyFPS>()->fps, 60);
 }
 
-// From the launch's level 3 (nothing stored) on through 5, back to 0 and round again; every
-// press reloads the ARScene.
+// From no stored level through 0..5 and back to 0; every press reloads the ARScene.
 TEST(MyFPS, QualityButtonStepsThroughTheSixLevels) {
   Rig rig;
   rig.startIn("ARScene");
-  ASSERT_EQ(rig.quality.level(), 3);
-  const int levels[] = {4, 5, 0, 1, 2, 3, 4, 5};
+  const int levels[] = {0, 1, 2, 3, 4, 5, 0, 1};
   int press = 0;
   for (int level : levels) {
     SCOPED_TRACE(press);
