@@ -19,9 +19,9 @@ bounds, for slow and loaded machines).
     person_test.py TOURGUIDE CASE WORK_DIR      (exit 77: skipped, no X server here)
     person_test.py --list                       (the cases, for CMake)
 
-A case is a function `case_NAME(desk, app, ...)` below, with its script named in CASES and
-the stand-ins for desktop programs it puts first on PATH (xdg-open records its arguments
-unless the case says otherwise).
+A case is a function `case_NAME(desk, app, ...)` below, with its script named in CASES and its
+options: "standins", desktop programs put first on PATH as shell snippets (xdg-open records
+its arguments unless the case says otherwise), and "camera", the app's `--camera` (none).
 """
 
 import os
@@ -399,6 +399,59 @@ def case_headset_turn(desk, app):
     app.end()
 
 
+def case_headset_reticle(desk, app):
+    # The gaze reticle shows against a bright sky too: it has a dark outline.
+    app.takes_input()
+    app.await_("value CameraVR/GazeReticle:MeshRenderer.enabled true")
+    app.sync()
+    ox, oy, w, h = desk.geometry()
+    shot = desk.screenshot(save=os.path.join(desk.work, "headset.png"))
+    for eye, centre in (("left", ox + w // 4), ("right", ox + 3 * w // 4)):
+        box = (centre - 10, oy + h // 2 - 10, 20, 20)
+        dark = share(shot, box, lambda r, g, b: r + g + b < 150)
+        light = share(shot, box, lambda r, g, b: r + g + b > 600)
+        app.check("the %s eye's reticle has a dark edge and a light ring" % eye,
+                  dark > 0 and light > 0, "dark %.2f, light %.2f" % (dark, light))
+    for _ in range(3):
+        desk.key("Right")
+    app.sync()
+    app.end()
+
+
+def case_quality_button(desk, app):
+    # The first press of the quality button steps on from the level the meter shows (3).
+    app.takes_input()
+    x, y = app.where[0]
+    desk.click(x, y)
+    app.await_('event "quality 4"')
+    app.end()
+
+
+def case_camera_views(desk, app):
+    # The camera plane keeps a 16:9 camera's shape; the test view's button stops the camera,
+    # says so, and starts it again.
+    app.takes_input()
+    app.sync()
+    left, top, right, bottom = app.corners("MainCanvas/CameraSurface")
+    ox, oy, _, _ = desk.geometry()
+    shot = desk.screenshot(save=os.path.join(desk.work, "plane.png"))
+    # The test pattern's second bar is a bright yellow; the letterbox above and below the picture
+    # is the dark page.
+    column = ox + left + (right - left) * 15 // 100
+    rows = [y for y in range(top, bottom) if sum(shot[2](column, oy + y)) > 400]
+    shown = (max(rows) - min(rows) + 1) if rows else 0
+    ratio = (right - left) / max(shown, 1)
+    app.check("the camera shows at 16:9", abs(ratio - 16 / 9) < 0.1, "%.2f" % ratio)
+    app.send("load-scene CameraTest")
+    x, y = app.locate("MainCanvas/ButtonStopCamera")
+    for running, label in ((False, "Start camera"), (True, "Stop camera")):
+        desk.click(x, y)
+        app.await_('camera "Test pattern 1" %s' % ("capturing" if running else "stopped"))
+        app.send('expect text MainCanvas/ButtonStopCamera/Label "%s"' %
+                 ("เปิดกล้อง · Start camera" if not running else "หยุดกล้อง · Stop camera"))
+    app.end()
+
+
 def case_resize(desk, app):
     app.takes_input()
     desk.resize(760, 800)
@@ -444,14 +497,18 @@ CASES = {
     "live_marker_post": ("live_marker.script", case_live_marker, (1,)),
     "live_marker_ring": ("live_marker.script", case_live_marker, (2,)),
     "walk_keys": ("walk_keys.script", case_walk_keys, ()),
-    "map_link": ("map_link.script", case_map_link, ("geo:",), {"xdg-mime": "echo maps.desktop"}),
+    "map_link": ("map_link.script", case_map_link, ("geo:",),
+                 {"standins": {"xdg-mime": "echo maps.desktop"}}),
     "map_link_web": ("map_link.script", case_map_link,
                      ("https://www.openstreetmap.org/?mlat=14.1118&mlon=99.3204#map=16/14.1118/99.3204",),
-                     {"xdg-mime": "true"}),
+                     {"standins": {"xdg-mime": "true"}}),
     "map_link_fails": ("map_link.script", case_map_link_fails, (),
-                       {"xdg-mime": "true", "xdg-open": "exit 3"}),
+                       {"standins": {"xdg-mime": "true", "xdg-open": "exit 3"}}),
+    "quality_button": ("quality_button.script", case_quality_button, ()),
+    "camera_views": ("camera_views.script", case_camera_views, (), {"camera": "test"}),
     "back_key": ("back_key.script", case_back_key, ()),
     "headset_turn": ("headset_turn.script", case_headset_turn, ()),
+    "headset_reticle": ("headset_turn.script", case_headset_reticle, ()),
     "resize": ("resize.script", case_resize, ()),
     "viewer_controls": ("viewer_controls.script", case_viewer_controls, ()),
 }
@@ -463,7 +520,7 @@ def main():
         return 0
     tourguide, case, work = sys.argv[1], sys.argv[2], sys.argv[3]
     script, action, args, *rest = CASES[case]
-    standins = rest[0] if rest else {}
+    options = rest[0] if rest else {}
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     try:
@@ -478,14 +535,14 @@ def main():
         os.makedirs(bin_dir)
         opened = os.path.join(work, "opened.txt")
         programs = {"xdg-open": 'for a in "$@"; do printf "%%s\\n" "$a"; done >> "%s"' % opened}
-        programs.update(standins)
+        programs.update(options.get("standins", {}))
         for name, body in programs.items():
             with open(os.path.join(bin_dir, name), "w") as f:
                 f.write("#!/bin/sh\n" + body + "\n")
             os.chmod(os.path.join(bin_dir, name), 0o755)
         desk.env["PATH"] = bin_dir + os.pathsep + desk.env.get("PATH", "")
         app = App([tourguide, "--script", os.path.join(SCRIPTS, script), "--data-dir",
-                   os.path.join(work, "data"), "--camera", "none"], desk.env)
+                   os.path.join(work, "data"), "--camera", options.get("camera", "none")], desk.env)
         try:
             action(desk, app, *args)
             # The rest of the script runs on its own, to its end.
