@@ -465,6 +465,19 @@ def case_resize(desk, app):
     app.end()
 
 
+def case_viewer_panoramas(desk, app):
+    app.takes_input()
+    (nx, ny), (px, py) = app.where[0], app.where[1]
+    desk.click(nx, ny)
+    app.await_("skybox _Tex pano_phu_kraduk_yak")
+    app.send('expect text CanvasUI/Caption/Text "Phu Kraduk Yak Fossil Hill · Hilltop"')
+    for _ in range(2):
+        desk.click(px, py)
+        app.sync()
+    app.await_("skybox _Tex pano_khao_mek_lom")
+    app.end()
+
+
 def overlap(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
@@ -511,6 +524,7 @@ CASES = {
     "headset_reticle": ("headset_turn.script", case_headset_reticle, ()),
     "resize": ("resize.script", case_resize, ()),
     "viewer_controls": ("viewer_controls.script", case_viewer_controls, ()),
+    "viewer_panoramas": ("viewer_panoramas.script", case_viewer_panoramas, ()),
 }
 
 
