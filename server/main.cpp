@@ -172,6 +172,8 @@ int serve(const CommandLine& cl) {
   sigaddset(&stops, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // A file-size limit makes writes fail (and the store answer 503), not the process die.
+  signal(SIGXFSZ, SIG_IGN);
 
   const std::string packId = pack->id;
   ProvinceServer province(s, std::move(*pack), *store, logLine);
@@ -188,7 +190,10 @@ int serve(const CommandLine& cl) {
   http.set_read_timeout(10);
   http.set_write_timeout(30);
   province.mount(http);
-  if (!http.bind_to_port(s.address, s.port)) {
+  // Port 0 takes any free port (the log line says which).
+  const int port = s.port == 0 ? http.bind_to_any_port(s.address)
+                               : (http.bind_to_port(s.address, s.port) ? s.port : -1);
+  if (port <= 0) {
     logLine("Cannot listen on " + s.address + ":" + std::to_string(s.port));
     return 2;
   }
@@ -198,7 +203,7 @@ int serve(const CommandLine& cl) {
     logLine("Stopping");
     http.stop();
   });
-  logLine("Listening on http://" + s.address + ":" + std::to_string(s.port) + " (province " +
+  logLine("Listening on http://" + s.address + ":" + std::to_string(port) + " (province " +
           packId + ", " + store->describe() + ")");
   const bool ok = http.listen_after_bind();
   // The stopper may still wait for a signal: send it one so it ends.

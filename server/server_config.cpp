@@ -34,7 +34,7 @@ std::string apply(ServerSettings& s, const std::string& key, const std::string& 
     s.address = value;
     return {};
   }
-  if (key == "port") return whole(1, 65535, s.port);
+  if (key == "port") return whole(0, 65535, s.port);
   if (key == "database") {
     s.database = value;
     return {};

@@ -44,7 +44,7 @@ TEST(ServerConfig, NamesTheFileAndLineOfEveryProblem) {
   EXPECT_FALSE(readConfigFile(dir.path / "bad.conf", s, problems));
   const std::string f = (dir.path / "bad.conf").string();
   ASSERT_EQ(problems.size(), 4u);
-  EXPECT_EQ(problems[0], f + ":1: port: expected a whole number from 1 to 65535");
+  EXPECT_EQ(problems[0], f + ":1: port: expected a whole number from 0 to 65535");
   EXPECT_EQ(problems[1], f + ":2: expected key = value");
   EXPECT_EQ(problems[2].rfind(f + ":3: colour: unknown setting", 0), 0u);
   EXPECT_EQ(problems[3], f + ":4: secure_cookies: expected true or false");
