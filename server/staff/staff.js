@@ -95,11 +95,15 @@ function drawTable() {
 
 function drawMap() {
   state.layers.clearLayers();
+  const objects = new Set(state.lists.filter(l => l.form === "objects").map(l => l.name));
   for (const s of state.sites) {
-    const marker = L.circleMarker([s.lat, s.lon], { radius: 6, color: "#1f5fa8", fillOpacity: 0.7 });
+    // Pins in blue with their radius; the objects of an object list (trees) small and green.
+    const object = objects.has(s.list);
+    const marker = L.circleMarker([s.lat, s.lon], object ? { radius: 3, color: "#3c8d40", fillOpacity: 0.7 }
+                                                         : { radius: 6, color: "#1f5fa8", fillOpacity: 0.7 });
     marker.bindTooltip(s.list + " " + s.position + ": " + s.name);
     state.layers.addLayer(marker);
-    if (s.radius > 0) state.layers.addLayer(L.circle([s.lat, s.lon], { radius: s.radius * 1000, color: "#1f5fa8", weight: 1, fill: false }));
+    if (!object && s.radius > 0) state.layers.addLayer(L.circle([s.lat, s.lon], { radius: s.radius * 1000, color: "#1f5fa8", weight: 1, fill: false }));
   }
   for (const r of state.records) {
     const marker = L.circleMarker([r.lat, r.lon], { radius: 8, color: "#c0392b", fillOpacity: 0.8 });
