@@ -34,8 +34,8 @@ void logLine(std::string_view line) {
 bool plainStaffName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
   for (const char c : name) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-          c == '.' || c == '_' || c == '-' || c == '@'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+          c == '_' || c == '-' || c == '@'))
       return false;
   }
   return true;
@@ -120,8 +120,8 @@ int check(const CommandLine& cl) {
     }
     if (!std::filesystem::is_regular_file(pack->web() / "index.html"))
       problems.push_back((pack->web() / "index.html").string() + ": missing (no web site)");
-    for (const char* f : {"province.mbtiles", "province_labels_th.mbtiles",
-                          "province_labels_en.mbtiles"}) {
+    for (const char* f :
+         {"province.mbtiles", "province_labels_th.mbtiles", "province_labels_en.mbtiles"}) {
       std::string problem;
       if (!tg::MbtilesReader::open(pack->map() / f, problem)) problems.push_back(problem);
     }
@@ -185,9 +185,15 @@ int serve(const CommandLine& cl) {
   }
   httplib::Server http;
   const int threads = s.threads;
-  http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  http.new_task_queue = [threads] {
+    return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+  };
   http.set_payload_max_length(64 * 1024);
   http.set_read_timeout(10);
+  // Each open connection holds a worker while it waits for its next request: keep the wait
+  // short so that many visitors share the workers.
+  http.set_keep_alive_max_count(100);
+  http.set_keep_alive_timeout(2);
   http.set_write_timeout(30);
   province.mount(http);
   // Port 0 takes any free port (the log line says which).
@@ -203,8 +209,8 @@ int serve(const CommandLine& cl) {
     logLine("Stopping");
     http.stop();
   });
-  logLine("Listening on http://" + s.address + ":" + std::to_string(port) + " (province " +
-          packId + ", " + store->describe() + ")");
+  logLine("Listening on http://" + s.address + ":" + std::to_string(port) + " (province " + packId +
+          ", " + store->describe() + ")");
   const bool ok = http.listen_after_bind();
   // The stopper may still wait for a signal: send it one so it ends.
   pthread_kill(stopper.native_handle(), SIGTERM);

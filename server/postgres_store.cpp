@@ -60,7 +60,8 @@ class Result {
   Result& operator=(const Result&) = delete;
   int rows() const { return PQntuples(r_); }
   std::string text(int row, int col) const {
-    return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+    return std::string(PQgetvalue(r_, row, col),
+                       static_cast<std::size_t>(PQgetlength(r_, row, col)));
   }
   PGresult* get() const { return r_; }
   std::int64_t integer(int row, int col) const {
@@ -126,15 +127,15 @@ class PostgresStore final : public Store {
     Tx tx(*this);
     // Two processes given the same resend at once: the second waits and finds the first's.
     run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {n.request});
-    auto found = run(
-        "SELECT id FROM surveys WHERE request = $1 AND received_at >= $2 "
-        "ORDER BY id DESC LIMIT 1",
-        {n.request, num(since)});
+    auto found =
+        run("SELECT id FROM surveys WHERE request = $1 AND received_at >= $2 "
+            "ORDER BY id DESC LIMIT 1",
+            {n.request, num(since)});
     if (found.rows() > 0) return {found.integer(0, 0), true};
-    auto added = run(
-        "INSERT INTO surveys(received_at, client, request, file, name, lat, lon, radius) "
-        "VALUES($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
-        {num(now), n.client, n.request, n.file, n.name, num(n.lat), num(n.lon), num(n.radius)});
+    auto added =
+        run("INSERT INTO surveys(received_at, client, request, file, name, lat, lon, radius) "
+            "VALUES($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+            {num(now), n.client, n.request, n.file, n.name, num(n.lat), num(n.lon), num(n.radius)});
     const std::int64_t id = added.integer(0, 0);
     tx.commit();
     return {id, false};
@@ -197,8 +198,7 @@ class PostgresStore final : public Store {
   std::vector<Site> sites() override {
     std::lock_guard lock(mutex_);
     auto r = run(
-        "SELECT id, list, position, name, lat, lon, radius FROM sites ORDER BY list, position",
-        {});
+        "SELECT id, list, position, name, lat, lon, radius FROM sites ORDER BY list, position", {});
     std::vector<Site> out;
     for (int i = 0; i < r.rows(); ++i) {
       out.push_back({r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3), r.real(i, 4),
@@ -222,11 +222,11 @@ class PostgresStore final : public Store {
       // The list's row lock orders two processes placing a site after the same last one.
       if (run("SELECT name FROM point_lists WHERE name = $1 FOR UPDATE", {a.list}).rows() == 0)
         return std::nullopt;
-      auto r = run(
-          "INSERT INTO sites(list, position, name, lat, lon, radius, updated_at) "
-          "SELECT $1, coalesce(max(position) + 1, 0), $2, $3, $4, $5, $6 FROM sites "
-          "WHERE list = $1 RETURNING id",
-          {a.list, a.name, num(a.lat), num(a.lon), num(a.radius), num(now)});
+      auto r =
+          run("INSERT INTO sites(list, position, name, lat, lon, radius, updated_at) "
+              "SELECT $1, coalesce(max(position) + 1, 0), $2, $3, $4, $5, $6 FROM sites "
+              "WHERE list = $1 RETURNING id",
+              {a.list, a.name, num(a.lat), num(a.lon), num(a.radius), num(now)});
       siteId = r.integer(0, 0);
     }
     run("UPDATE surveys SET state='approved', site_id=$1, decided_at=$2, decided_by=$3 "
@@ -238,10 +238,10 @@ class PostgresStore final : public Store {
 
   bool reject(std::int64_t surveyId, const std::string& staff, std::int64_t now) override {
     std::lock_guard lock(mutex_);
-    auto r = run(
-        "UPDATE surveys SET state='rejected', decided_at=$1, decided_by=$2 "
-        "WHERE id=$3 AND state='pending'",
-        {num(now), staff, num(surveyId)});
+    auto r =
+        run("UPDATE surveys SET state='rejected', decided_at=$1, decided_by=$2 "
+            "WHERE id=$3 AND state='pending'",
+            {num(now), staff, num(surveyId)});
     return r.changed() > 0;
   }
 
@@ -279,10 +279,10 @@ class PostgresStore final : public Store {
 
   std::optional<Publication> latestPublication(bool withLists) override {
     std::lock_guard lock(mutex_);
-    auto r = run(
-        "SELECT version, published_at, published_by FROM publications ORDER BY version DESC "
-        "LIMIT 1",
-        {});
+    auto r =
+        run("SELECT version, published_at, published_by FROM publications ORDER BY version DESC "
+            "LIMIT 1",
+            {});
     if (r.rows() == 0) return std::nullopt;
     Publication p{r.integer(0, 0), r.integer(0, 1), r.text(0, 2), {}};
     if (withLists) {
@@ -296,11 +296,11 @@ class PostgresStore final : public Store {
   bool putStaff(const std::string& name, const std::string& hash, std::int64_t now) override {
     std::lock_guard lock(mutex_);
     Tx tx(*this);
-    auto r = run(
-        "INSERT INTO staff(name, password_hash, created_at) VALUES($1, $2, $3) "
-        "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash "
-        "RETURNING (xmax = 0)",
-        {name, hash, num(now)});
+    auto r =
+        run("INSERT INTO staff(name, password_hash, created_at) VALUES($1, $2, $3) "
+            "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash "
+            "RETURNING (xmax = 0)",
+            {name, hash, num(now)});
     const bool created = r.text(0, 0) == "t";
     if (!created) run("DELETE FROM staff_sessions WHERE staff = $1", {name});
     tx.commit();
@@ -325,10 +325,10 @@ class PostgresStore final : public Store {
 
   std::optional<StaffSession> session(const std::string& tokenHash, std::int64_t now) override {
     std::lock_guard lock(mutex_);
-    auto r = run(
-        "SELECT staff, csrf, expires_at FROM staff_sessions WHERE token_hash = $1 AND "
-        "expires_at > $2",
-        {tokenHash, num(now)});
+    auto r =
+        run("SELECT staff, csrf, expires_at FROM staff_sessions WHERE token_hash = $1 AND "
+            "expires_at > $2",
+            {tokenHash, num(now)});
     if (r.rows() == 0) return std::nullopt;
     return StaffSession{r.text(0, 0), r.text(0, 1), r.integer(0, 2)};
   }
@@ -402,9 +402,8 @@ class PostgresStore final : public Store {
     run("CREATE TABLE IF NOT EXISTS schema_migrations(version INTEGER PRIMARY KEY, "
         "applied_at BIGINT NOT NULL)",
         {});
-    const int version =
-        static_cast<int>(run("SELECT coalesce(max(version), 0) FROM schema_migrations", {})
-                             .integer(0, 0));
+    const int version = static_cast<int>(
+        run("SELECT coalesce(max(version), 0) FROM schema_migrations", {}).integer(0, 0));
     if (version > kSchemaVersion) {
       throw StoreError(StoreError::Kind::Failed,
                        "PostgreSQL: schema version " + std::to_string(version) +
@@ -413,9 +412,9 @@ class PostgresStore final : public Store {
     for (int v = version; v < kSchemaVersion; ++v) {
       Result r(PQexec(conn_, kMigrations[v]));
       if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-        throw StoreError(StoreError::Kind::Failed,
-                         std::string("PostgreSQL: migration ") + std::to_string(v + 1) + ": " +
-                             PQerrorMessage(conn_));
+        throw StoreError(StoreError::Kind::Failed, std::string("PostgreSQL: migration ") +
+                                                       std::to_string(v + 1) + ": " +
+                                                       PQerrorMessage(conn_));
       }
       run("INSERT INTO schema_migrations(version, applied_at) "
           "VALUES($1, extract(epoch from now())::bigint)",
@@ -453,10 +452,10 @@ class PostgresStore final : public Store {
   std::int64_t insertPublication(const std::vector<PublishedList>& lists, const std::string& staff,
                                  std::int64_t now) {
     run("LOCK TABLE publications IN EXCLUSIVE MODE", {});
-    auto r = run(
-        "INSERT INTO publications(version, published_at, published_by) "
-        "SELECT coalesce(max(version), 0) + 1, $1, $2 FROM publications RETURNING version",
-        {num(now), staff});
+    auto r =
+        run("INSERT INTO publications(version, published_at, published_by) "
+            "SELECT coalesce(max(version), 0) + 1, $1, $2 FROM publications RETURNING version",
+            {num(now), staff});
     const std::int64_t version = r.integer(0, 0);
     for (const auto& l : lists) {
       run("INSERT INTO published_lists(version, name, body) VALUES($1, $2, $3)",

@@ -21,8 +21,8 @@ bool readFile(const std::filesystem::path& file, std::string& out) {
 bool plainListName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
   for (const char c : name) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-          c == '_' || c == '-'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '-'))
       return false;
   }
   return true;
@@ -63,9 +63,8 @@ std::optional<ProvincePack> readProvincePack(const std::filesystem::path& root,
   }
   if (json.contains("bounds")) {
     const auto& b = json["bounds"];
-    if (b.is_array() && b.size() == 4 && std::all_of(b.begin(), b.end(), [](auto& v) {
-          return v.is_number();
-        })) {
+    if (b.is_array() && b.size() == 4 &&
+        std::all_of(b.begin(), b.end(), [](auto& v) { return v.is_number(); })) {
       for (int i = 0; i < 4; ++i) pack.bounds[i] = b[i].template get<double>();
     } else {
       problems.push_back(where + "bounds: expected [west, south, east, north]");

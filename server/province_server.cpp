@@ -129,10 +129,18 @@ std::optional<std::int64_t> pathId(const Request& req) {
 }
 
 json surveyJson(const SurveyEntry& e) {
-  return {{"id", e.id},         {"receivedAt", e.receivedAt}, {"client", e.client},
-          {"file", e.file},     {"name", e.name},             {"lat", e.lat},
-          {"lon", e.lon},       {"radius", e.radius},         {"state", stateName(e.state)},
-          {"siteId", e.siteId}, {"mergedInto", e.mergedInto}, {"decidedBy", e.decidedBy}};
+  return {{"id", e.id},
+          {"receivedAt", e.receivedAt},
+          {"client", e.client},
+          {"file", e.file},
+          {"name", e.name},
+          {"lat", e.lat},
+          {"lon", e.lon},
+          {"radius", e.radius},
+          {"state", stateName(e.state)},
+          {"siteId", e.siteId},
+          {"mergedInto", e.mergedInto},
+          {"decidedBy", e.decidedBy}};
 }
 
 std::string isoTime(std::int64_t seconds) {
@@ -148,8 +156,8 @@ std::string isoTime(std::int64_t seconds) {
 // ("=", "+", "-", "@" first) is led by "'" so that opening the export runs nothing.
 std::string csvField(const std::string& value, bool textual) {
   std::string v = value;
-  if (textual && !v.empty() && (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@' ||
-                                v[0] == '\t' || v[0] == '\r'))
+  if (textual && !v.empty() &&
+      (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@' || v[0] == '\t' || v[0] == '\r'))
     v.insert(v.begin(), '\'');
   if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
   std::string out = "\"";
@@ -299,8 +307,9 @@ void ProvinceServer::guarded(const Request& req, Response& res,
     if (e.kind() == StoreError::Kind::Unavailable) {
       log_("Store unavailable: " + std::string(e.what()));
       res.set_header("Retry-After", "60");
-      text(res, 503, "The server cannot store anything now (" + std::string(e.what()) +
-                         "); nothing was changed. Try again later.");
+      text(res, 503,
+           "The server cannot store anything now (" + std::string(e.what()) +
+               "); nothing was changed. Try again later.");
     } else {
       log_("Store failure: " + std::string(e.what()));
       text(res, 500, "The server failed to store this; nothing was changed.");
@@ -440,7 +449,7 @@ void ProvinceServer::staffPage(const Request& req, Response& res) {
 // [SECTION] Staff sign-in
 
 std::optional<ProvinceServer::Signed> ProvinceServer::signedIn(const Request& req, Response& res,
-                                                                bool change) {
+                                                               bool change) {
   const std::string token = cookie(req, kSessionCookie);
   if (token.empty()) {
     error(res, 401, "Sign in first");
@@ -550,20 +559,26 @@ void ProvinceServer::sites(const Request& req, Response& res) {
   if (!signedIn(req, res, false)) return;
   json lists = json::array();
   for (const auto& l : store_.lists()) {
-    lists.push_back({{"name", l.name}, {"form", l.form == PointListForm::Pins ? "pins" : "objects"}});
+    lists.push_back(
+        {{"name", l.name}, {"form", l.form == PointListForm::Pins ? "pins" : "objects"}});
   }
   json sites = json::array();
   for (const auto& s : store_.sites()) {
-    sites.push_back({{"id", s.id},   {"list", s.list}, {"position", s.position}, {"name", s.name},
-                     {"lat", s.lat}, {"lon", s.lon},   {"radius", s.radius}});
+    sites.push_back({{"id", s.id},
+                     {"list", s.list},
+                     {"position", s.position},
+                     {"name", s.name},
+                     {"lat", s.lat},
+                     {"lon", s.lon},
+                     {"radius", s.radius}});
   }
   const auto latest = store_.latestPublication(false);
-  answerJson(res, 200,
-             {{"lists", lists},
-              {"sites", sites},
-              {"published",
-               {{"version", latest ? latest->version : 0},
-                {"at", latest ? latest->publishedAt : 0}}}});
+  answerJson(
+      res, 200,
+      {{"lists", lists},
+       {"sites", sites},
+       {"published",
+        {{"version", latest ? latest->version : 0}, {"at", latest ? latest->publishedAt : 0}}}});
 }
 
 void ProvinceServer::approve(const Request& req, Response& res) {
@@ -651,7 +666,8 @@ void ProvinceServer::merge(const Request& req, Response& res) {
 }
 
 void ProvinceServer::publishNow(const std::string& staff) {
-  const auto publication = store_.publish(buildLists(store_.lists(), store_.sites()), staff, clock());
+  const auto publication =
+      store_.publish(buildLists(store_.lists(), store_.sites()), staff, clock());
   lists_.set(publication);
   log_("Staff " + staff + " published version " + std::to_string(publication.version));
 }
@@ -670,11 +686,11 @@ void ProvinceServer::exportCsv(const Request& req, Response& res) {
       "id,received_at,client,state,file,name,lat,lon,radius_km,site_id,merged_into,decided_by\r\n";
   for (const auto& e : store_.surveys(std::nullopt)) {
     out += std::to_string(e.id) + "," + isoTime(e.receivedAt) + "," + csvField(e.client, true) +
-           "," + stateName(e.state) + "," + csvField(e.file, true) + "," +
-           csvField(e.name, true) + "," + number(e.lat) + "," + number(e.lon) + "," +
-           number(e.radius) + "," + (e.siteId ? std::to_string(e.siteId) : "") + "," +
-           (e.mergedInto ? std::to_string(e.mergedInto) : "") + "," +
-           csvField(e.decidedBy, true) + "\r\n";
+           "," + stateName(e.state) + "," + csvField(e.file, true) + "," + csvField(e.name, true) +
+           "," + number(e.lat) + "," + number(e.lon) + "," + number(e.radius) + "," +
+           (e.siteId ? std::to_string(e.siteId) : "") + "," +
+           (e.mergedInto ? std::to_string(e.mergedInto) : "") + "," + csvField(e.decidedBy, true) +
+           "\r\n";
   }
   res.set_header("Content-Disposition", "attachment; filename=\"surveys.csv\"");
   res.set_header("Cache-Control", "no-store");

@@ -31,8 +31,8 @@ struct ServerSettings {
   // An SQLite file or a postgresql:// URI; empty: OUT/server.sqlite.
   std::string database;
   std::filesystem::path province;
-  // Worker threads answering requests.
-  int threads = 8;
+  // Worker threads answering requests; an open connection holds one between its requests.
+  int threads = 32;
   // A resend of the same request within this many seconds is the same record.
   std::int64_t resendWindow = 7 * 24 * 3600;
   std::filesystem::path leaflet = "/usr/share/javascript/leaflet";
@@ -95,8 +95,7 @@ class ProvinceServer {
 
   // The signed-in staff of the request; for a change also its CSRF token checked. Answers
   // 401 or 403 itself when there is none.
-  std::optional<Signed> signedIn(const httplib::Request& req, httplib::Response& res,
-                                 bool change);
+  std::optional<Signed> signedIn(const httplib::Request& req, httplib::Response& res, bool change);
   // Runs a handler, answering 503 or 500 for a store failure.
   void guarded(const httplib::Request& req, httplib::Response& res,
                void (ProvinceServer::*handler)(const httplib::Request&, httplib::Response&));

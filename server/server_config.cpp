@@ -25,7 +25,8 @@ std::optional<long long> wholeNumber(const std::string& v, long long low, long l
 std::string apply(ServerSettings& s, const std::string& key, const std::string& value) {
   auto whole = [&](long long low, long long high, auto& into) -> std::string {
     const auto n = wholeNumber(value, low, high);
-    if (!n) return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    if (!n)
+      return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     into = static_cast<std::remove_reference_t<decltype(into)>>(*n);
     return {};
   };
@@ -105,7 +106,7 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv,
   CommandLine cl;
   std::vector<std::pair<std::string, std::string>> options;
   static const std::map<std::string, std::string> kOptionKeys = {
-      {"--address", "address"}, {"--port", "port"},       {"--database", "database"},
+      {"--address", "address"},   {"--port", "port"},       {"--database", "database"},
       {"--province", "province"}, {"--threads", "threads"}, {"--leaflet", "leaflet"}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -120,8 +120,8 @@ std::optional<SiteFile> SiteFiles::find(std::string_view path) {
   f.body = std::make_shared<const std::string>(s.str());
   f.type = contentType(file);
   f.etag = "\"" + tokenDigest(*f.body).substr(0, 32) + "\"";
-  f.cacheControl = hashedName(file.filename().string()) ? "public, max-age=31536000, immutable"
-                                                        : "no-cache";
+  f.cacheControl =
+      hashedName(file.filename().string()) ? "public, max-age=31536000, immutable" : "no-cache";
   f.modifiedAt = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::file_clock::to_sys(mtime).time_since_epoch())
                      .count();

@@ -159,10 +159,9 @@ constexpr const char* kSurveyColumns =
 class SqliteStore final : public Store {
  public:
   explicit SqliteStore(const std::filesystem::path& file) : file_(file) {
-    const int rc = sqlite3_open_v2(file.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       const std::string what = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
       sqlite3_close(db_);
@@ -233,7 +232,8 @@ class SqliteStore final : public Store {
     any.step();
     if (any.integer(0) > 0) return false;
     for (const auto& l : lists) {
-      Statement s(db_, "INSERT INTO point_lists(name, form, origin_lat, origin_lon) VALUES(?,?,?,?)");
+      Statement s(db_,
+                  "INSERT INTO point_lists(name, form, origin_lat, origin_lon) VALUES(?,?,?,?)");
       s.bind(1, l.name).bind(2, std::string(formName(l.form))).bind(3, l.originLat);
       s.bind(4, l.originLon).run();
     }
@@ -254,7 +254,8 @@ class SqliteStore final : public Store {
     Statement s(db_, "SELECT name, form, origin_lat, origin_lon FROM point_lists ORDER BY name");
     std::vector<ListInfo> out;
     while (s.step()) {
-      out.push_back({s.text(0), s.text(1) == "objects" ? PointListForm::Objects : PointListForm::Pins,
+      out.push_back({s.text(0),
+                     s.text(1) == "objects" ? PointListForm::Objects : PointListForm::Pins,
                      s.real(2), s.real(3)});
     }
     return out;
@@ -267,8 +268,8 @@ class SqliteStore final : public Store {
                 "ORDER BY list, position");
     std::vector<Site> out;
     while (s.step()) {
-      out.push_back({s.integer(0), s.text(1), s.integer(2), s.text(3), s.real(4), s.real(5),
-                     s.real(6)});
+      out.push_back(
+          {s.integer(0), s.text(1), s.integer(2), s.text(3), s.real(4), s.real(5), s.real(6)});
     }
     return out;
   }

@@ -34,7 +34,8 @@ bool sameSecret(std::string_view a, std::string_view b);
 // within `window` seconds, further tries are refused until the window has passed.
 class SignInThrottle {
  public:
-  SignInThrottle(int maxFailures, std::int64_t window) : maxFailures_(maxFailures), window_(window) {}
+  SignInThrottle(int maxFailures, std::int64_t window)
+      : maxFailures_(maxFailures), window_(window) {}
   // Seconds until a try is heard again; 0 when it may be tried now.
   std::int64_t blockedFor(const std::string& key, std::int64_t now);
   void failed(const std::string& key, std::int64_t now);

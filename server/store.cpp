@@ -20,8 +20,8 @@ const char* stateName(RecordState state) {
 }
 
 std::optional<RecordState> stateFromName(std::string_view name) {
-  for (auto s : {RecordState::Pending, RecordState::Approved, RecordState::Rejected,
-                 RecordState::Merged}) {
+  for (auto s :
+       {RecordState::Pending, RecordState::Approved, RecordState::Rejected, RecordState::Merged}) {
     if (name == stateName(s)) return s;
   }
   return std::nullopt;

@@ -98,8 +98,8 @@ std::variant<SurveyRecord, std::string> parseSurveyQuery(std::string_view query)
     if (!v) return std::string(kKeys[k]) + " is not a number: \"" + values[k]->substr(0, 32) + "\"";
     if (!(*v >= low && *v <= high)) {
       return std::string(kKeys[k]) + " " + *values[k] + " is out of range (" +
-             std::to_string(static_cast<int>(low)) + " to " + std::to_string(static_cast<int>(high)) +
-             ")";
+             std::to_string(static_cast<int>(low)) + " to " +
+             std::to_string(static_cast<int>(high)) + ")";
     }
     into = *v;
     return {};

@@ -51,8 +51,9 @@ std::optional<PointList> parsePointList(std::string_view text, PointListForm for
   std::size_t i = 0;
   auto number = [&](double& into) {
     const auto v = parseListNumber(all[i]);
-    if (!v) problem = "field " + std::to_string(i + 1) + " is not a number: \"" +
-                      std::string(all[i].substr(0, 40)) + "\"";
+    if (!v)
+      problem = "field " + std::to_string(i + 1) + " is not a number: \"" +
+                std::string(all[i].substr(0, 40)) + "\"";
     into = v.value_or(0);
     ++i;
     return v.has_value();

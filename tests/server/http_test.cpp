@@ -104,8 +104,9 @@ TEST_P(HttpTest, TakesTheAppsSurveyOnceAndRefusesBadRecords) {
   now += 300;
   auto again = c.Get(kAppRequest);
   EXPECT_EQ(again->body, "saved 1 (already received)\n");
-  auto bad = c.Get("/gateway/tallowmere/test/write.php?file=a.txt&lat=north;&long=99;&name=G;"
-                   "&radius=0.05;");
+  auto bad = c.Get(
+      "/gateway/tallowmere/test/write.php?file=a.txt&lat=north;&long=99;&name=G;"
+      "&radius=0.05;");
   EXPECT_EQ(bad->status, 400);
   EXPECT_EQ(bad->body, "Survey record refused: lat is not a number: \"north\"\n");
   const auto all = store->surveys(std::nullopt);
@@ -123,8 +124,9 @@ TEST_P(HttpTest, ServesTheListsWithValidators) {
   auto c = client();
   auto main = c.Get("/points/mainpoint.txt");
   ASSERT_EQ(main->status, 200);
-  EXPECT_EQ(main->body, "14.090878;99.304575;OC_Pumpkin_Hat;14.0911884307861;99.3058776855469;"
-                        "0.05;OC_Corn_Hat;14.0904655456543;99.3074798583984;0.015");
+  EXPECT_EQ(main->body,
+            "14.090878;99.304575;OC_Pumpkin_Hat;14.0911884307861;99.3058776855469;"
+            "0.05;OC_Corn_Hat;14.0904655456543;99.3074798583984;0.015");
   EXPECT_EQ(c.Get("/points/envipoint.txt")->body, kEnviList);
   EXPECT_EQ(c.Get("/points/other.txt")->status, 404);
   const std::string etag = main->get_header_value("ETag");
@@ -190,15 +192,17 @@ TEST_P(HttpTest, ChangesNeedASessionItsCsrfTokenAndJson) {
   EXPECT_EQ(change("/staff/api/records/1/reject", json::object(), false)->status, 403);
   {
     httplib::Headers h = {{"Cookie", cookie}, {"X-CSRF-Token", "forged"}};
-    EXPECT_EQ(client().Post("/staff/api/records/1/reject", h, "{}", "application/json")->status, 403);
+    EXPECT_EQ(client().Post("/staff/api/records/1/reject", h, "{}", "application/json")->status,
+              403);
   }
   {
     // A cross-site form sends a simple type, which no change accepts.
     httplib::Headers h = {{"Cookie", cookie}, {"X-CSRF-Token", csrf}};
-    EXPECT_EQ(client()
-                  .Post("/staff/api/records/1/reject", h, "a=1", "application/x-www-form-urlencoded")
-                  ->status,
-              415);
+    EXPECT_EQ(
+        client()
+            .Post("/staff/api/records/1/reject", h, "a=1", "application/x-www-form-urlencoded")
+            ->status,
+        415);
   }
   EXPECT_EQ(store->survey(1)->state, RecordState::Pending);
   EXPECT_EQ(change("/staff/api/signout", json::object())->status, 200);
@@ -209,8 +213,9 @@ TEST_P(HttpTest, ChangesNeedASessionItsCsrfTokenAndJson) {
 // new validator; an approval into an existing site changes it in place.
 TEST_P(HttpTest, ApprovedRecordsReachTheListsAtThePublish) {
   client().Get(kAppRequest);
-  client().Get("/gateway/tallowmere/test/write.php?file=b.txt&lat=14.0904;&long=99.3075;"
-               "&name=Corn;&radius=0.02;");
+  client().Get(
+      "/gateway/tallowmere/test/write.php?file=b.txt&lat=14.0904;&long=99.3075;"
+      "&name=Corn;&radius=0.02;");
   signIn();
   const auto before = client().Get("/points/mainpoint.txt");
   auto pending = json::parse(read("/staff/api/records")->body);
@@ -221,8 +226,8 @@ TEST_P(HttpTest, ApprovedRecordsReachTheListsAtThePublish) {
   EXPECT_EQ(change("/staff/api/records/1/approve", {{"radius", -1}})->status, 400);
   EXPECT_EQ(change("/staff/api/records/1/approve", {{"lat", "north"}})->status, 400);
   EXPECT_EQ(change("/staff/api/records/1/approve", {{"list", "nolist"}})->status, 400);
-  auto approved =
-      change("/staff/api/records/1/approve", {{"name", "ประตู Gate"}, {"lat", 14.0912}, {"radius", 0.06}});
+  auto approved = change("/staff/api/records/1/approve",
+                         {{"name", "ประตู Gate"}, {"lat", 14.0912}, {"radius", 0.06}});
   ASSERT_EQ(approved->status, 200) << approved->body;
   EXPECT_EQ(change("/staff/api/records/1/approve", json::object())->status, 409);
   // Not published yet: the lists are as they were.
@@ -231,16 +236,19 @@ TEST_P(HttpTest, ApprovedRecordsReachTheListsAtThePublish) {
   std::int64_t corn = 0;
   for (const auto& s : sites)
     if (s["name"] == "OC_Corn_Hat") corn = s["id"];
-  ASSERT_EQ(change("/staff/api/records/2/approve", {{"site", corn}, {"name", "Corn"}})->status, 200);
+  ASSERT_EQ(change("/staff/api/records/2/approve", {{"site", corn}, {"name", "Corn"}})->status,
+            200);
   now += 60;
   auto published = change("/staff/api/publish", json::object());
   ASSERT_EQ(published->status, 200);
   EXPECT_EQ(json::parse(published->body)["version"], 2);
   const auto after = client().Get("/points/mainpoint.txt");
-  EXPECT_EQ(after->body, "14.090878;99.304575;OC_Pumpkin_Hat;14.0911884307861;99.3058776855469;"
-                         "0.05;Corn;14.0904;99.3075;0.02;ประตู Gate;14.0912;99.3058776855469;0.06");
+  EXPECT_EQ(after->body,
+            "14.090878;99.304575;OC_Pumpkin_Hat;14.0911884307861;99.3058776855469;"
+            "0.05;Corn;14.0904;99.3075;0.02;ประตู Gate;14.0912;99.3058776855469;0.06");
   EXPECT_NE(after->get_header_value("ETag"), before->get_header_value("ETag"));
-  EXPECT_EQ(client().Get("/points/mainpoint.txt", {{"If-None-Match", before->get_header_value("ETag")}})
+  EXPECT_EQ(client()
+                .Get("/points/mainpoint.txt", {{"If-None-Match", before->get_header_value("ETag")}})
                 ->status,
             200);
   EXPECT_EQ(after->get_header_value("Last-Modified"), httpDate(now));
@@ -248,18 +256,20 @@ TEST_P(HttpTest, ApprovedRecordsReachTheListsAtThePublish) {
 
 TEST_P(HttpTest, ExportsEveryRecord) {
   client().Get(kAppRequest);
-  client().Get("/gateway/tallowmere/test/write.php?file=x.txt&lat=1;&long=2;"
-               "&name=%3DHYPERLINK(%22x%22)%2C1;&radius=0.5;");
+  client().Get(
+      "/gateway/tallowmere/test/write.php?file=x.txt&lat=1;&long=2;"
+      "&name=%3DHYPERLINK(%22x%22)%2C1;&radius=0.5;");
   signIn();
   ASSERT_EQ(change("/staff/api/records/2/reject", json::object())->status, 200);
   const auto csv = read("/staff/api/export.csv");
   ASSERT_EQ(csv->status, 200);
-  EXPECT_EQ(csv->body,
-            "id,received_at,client,state,file,name,lat,lon,radius_km,site_id,merged_into,decided_by\r\n"
-            "2,2027-01-15T08:00:00Z,127.0.0.1,rejected,x.txt,\"'=HYPERLINK(\"\"x\"\"),1\",1,2,0.5,,,"
-            "anna\r\n"
-            "1,2027-01-15T08:00:00Z,127.0.0.1,pending,site1.txt,ประตู & Gate,14.0911884307861,"
-            "99.3058776855469,0.05,,,\r\n");
+  EXPECT_EQ(
+      csv->body,
+      "id,received_at,client,state,file,name,lat,lon,radius_km,site_id,merged_into,decided_by\r\n"
+      "2,2027-01-15T08:00:00Z,127.0.0.1,rejected,x.txt,\"'=HYPERLINK(\"\"x\"\"),1\",1,2,0.5,,,"
+      "anna\r\n"
+      "1,2027-01-15T08:00:00Z,127.0.0.1,pending,site1.txt,ประตู & Gate,14.0911884307861,"
+      "99.3058776855469,0.05,,,\r\n");
   const auto geo = json::parse(read("/staff/api/export.geojson")->body);
   ASSERT_EQ(geo["features"].size(), 2u);
   EXPECT_EQ(geo["features"][1]["geometry"]["coordinates"][0], 99.3058776855469);

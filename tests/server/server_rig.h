@@ -6,13 +6,13 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "store.h"
 #include "temp_dir.h"
@@ -110,7 +110,7 @@ class StoreRig {
   std::string name_;
 };
 
-#define TG_NEED_STORE(rig)                                                              \
+#define TG_NEED_STORE(rig) \
   if (!(rig).available()) GTEST_SKIP() << "no PostgreSQL server (postgres_instance.py)"
 
 }  // namespace tg::servertest

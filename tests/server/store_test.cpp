@@ -167,8 +167,9 @@ TEST(SqliteStore, RefusesAFileThatIsNotItsOwn) {
   const auto foreign = dir.path / "foreign.sqlite";
   const auto later = dir.path / "later.sqlite";
   for (const auto& [file, sql] : {std::pair{foreign, "CREATE TABLE t(x); INSERT INTO t VALUES(1);"},
-                                  std::pair{later, "PRAGMA application_id = 1413960534; "
-                                                   "PRAGMA user_version = 99;"}}) {
+                                  std::pair{later,
+                                            "PRAGMA application_id = 1413960534; "
+                                            "PRAGMA user_version = 99;"}}) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
