@@ -21,13 +21,21 @@ using nlohmann::json;
 
 // [SECTION] Small helpers
 
-std::string httpDate(std::int64_t seconds) {
+namespace {
+
+std::string utcTime(std::int64_t seconds, const char* format) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
   gmtime_r(&t, &tm);
-  char out[40];
-  std::strftime(out, sizeof out, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  char out[48];
+  std::strftime(out, sizeof out, format, &tm);
   return out;
+}
+
+}  // namespace
+
+std::string httpDate(std::int64_t seconds) {
+  return utcTime(seconds, "%a, %d %b %Y %H:%M:%S GMT");
 }
 
 std::optional<std::int64_t> parseHttpDate(std::string_view text) {
@@ -144,12 +152,7 @@ json surveyJson(const SurveyEntry& e) {
 }
 
 std::string isoTime(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char out[32];
-  std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return out;
+  return utcTime(seconds, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 // A CSV field: quoted when it must be, and a text that a spreadsheet would take for a formula

@@ -19,17 +19,10 @@ here = Path(__file__).parent
 sys.path.insert(0, str(here))
 sys.path.insert(0, str(here.parent / "web"))
 from devtools_pipe import Browser  # noqa: E402
-from server_process import Server, add_staff  # noqa: E402
+from server_process import Checks, Server, add_staff  # noqa: E402
 
 PASSWORD = "staff password 1"
-failures = []
-passes = []
-
-
-def check(what, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + what + (f": {detail}" if detail and not ok else ""))
-    (passes if ok else failures).append(what)
-    return ok
+check = Checks()
 
 
 # A marker template for each pin number: the demo scene has 13, one for each of its pins; a
@@ -134,10 +127,9 @@ def main():
         if browser:
             browser.close()
         server.stop()
-    if failures:
+    if check.failed:
         print(server.log[-3000:])
-    print(f"{len(passes)} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    return check.summary()
 
 
 if __name__ == "__main__":

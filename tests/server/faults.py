@@ -20,16 +20,10 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
-from server_process import Server, Staff, add_staff, postgres_uri, survey_path  # noqa: E402
+from server_process import Checks, Server, Staff, add_staff, postgres_uri, survey_path  # noqa: E402
 
 PASSWORD = "a long enough password"
-failures = []
-passes = []
-
-
-def check(what, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + what + (f": {detail}" if detail and not ok else ""))
-    (passes if ok else failures).append(what)
+check = Checks()
 
 
 def stored_names(server):
@@ -149,8 +143,7 @@ def main():
     else:
         print("skip PostgreSQL: no private server")
     full_disk(exe, pack, work)
-    print(f"{len(passes)} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    return check.summary()
 
 
 if __name__ == "__main__":

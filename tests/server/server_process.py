@@ -125,3 +125,19 @@ def postgres_uri(state_file):
     subprocess.run([os.path.join(info["bin"], "psql"), info["uri"], "-q", "-c",
                     f"CREATE DATABASE {name}"], check=True, capture_output=True)
     return info["uri"].replace("/postgres?", f"/{name}?")
+
+
+class Checks:
+    """Named checks printed as they run, closing with the 'N passed, N failed' line."""
+
+    def __init__(self):
+        self.passed, self.failed = [], []
+
+    def __call__(self, what, ok, detail=""):
+        print(("ok   " if ok else "FAIL ") + what + (f": {detail}" if detail and not ok else ""))
+        (self.passed if ok else self.failed).append(what)
+        return ok
+
+    def summary(self):
+        print(f"{len(self.passed)} passed, {len(self.failed)} failed")
+        return 1 if self.failed else 0
