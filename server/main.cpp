@@ -24,7 +24,13 @@ using namespace tg::server;
 
 std::mutex logMutex;
 
-void logLine(std::string_view line) {
+// One line each: a control character from outside (a name typed at sign-in, a survey's value)
+// cannot start a line of its own in the journal.
+void logLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
   std::lock_guard lock(logMutex);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
@@ -149,7 +155,8 @@ int check(const CommandLine& cl) {
 int serve(const CommandLine& cl) {
   const auto& s = cl.settings;
   if (s.province.empty()) {
-    logLine("No province pack given (--province OUT)\n" + std::string(kUsage));
+    logLine("No province pack given (--province OUT)");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::vector<std::string> problems;

@@ -330,6 +330,12 @@ void ProvinceServer::guarded(const Request& req, Response& res,
 void ProvinceServer::intake(const Request& req, Response& res) {
   res.set_header("Access-Control-Allow-Origin", "*");
   res.set_header("Cache-Control", "no-store");
+  // A HEAD (a link checker, a prefetch) keeps nothing.
+  if (req.method != "GET") {
+    res.set_header("Allow", "GET");
+    text(res, 405, "Surveys are sent with GET");
+    return;
+  }
   const auto question = req.target.find('?');
   const std::string_view query = question == std::string::npos
                                      ? std::string_view()
@@ -528,6 +534,9 @@ void ProvinceServer::sessionInfo(const Request& req, Response& res) {
   const auto who = signedIn(req, res, false);
   if (!who) return;
   const auto& b = pack_.bounds;
+  const auto base = tiles_->layers.find("base");
+  const std::string attribution =
+      base != tiles_->layers.end() ? base->second.reader->info().attribution : "";
   answerJson(res, 200,
              {{"staff", who->staff},
               {"csrf", who->csrf},
@@ -537,7 +546,8 @@ void ProvinceServer::sessionInfo(const Request& req, Response& res) {
                 {"nameEn", pack_.nameEn},
                 {"centre", {pack_.centreLat, pack_.centreLon}},
                 {"bounds", {b[0], b[1], b[2], b[3]}},
-                {"tiles", !tiles_->layers.empty()}}}});
+                {"tiles", !tiles_->layers.empty()},
+                {"attribution", attribution}}}});
 }
 
 // [SECTION] Review

@@ -53,8 +53,9 @@ function enter(session) {
 function makeMap(p) {
   const centre = p ? p.centre : [0, 0];
   state.map = L.map("map", { minZoom: 10, maxZoom: 19 }).setView(centre, 15);
-  L.tileLayer("/tiles/base/{z}/{x}/{y}.png", { maxNativeZoom: 18, maxZoom: 19,
-    attribution: "Map data © OpenStreetMap contributors" }).addTo(state.map);
+  // The pack's own attribution, whatever its map was drawn from.
+  state.base = L.tileLayer("/tiles/base/{z}/{x}/{y}.png", { maxNativeZoom: 18, maxZoom: 19,
+    attribution: p ? p.attribution : "" }).addTo(state.map);
   L.tileLayer("/tiles/labels-th/{z}/{x}/{y}.png", { maxNativeZoom: 18, maxZoom: 19 })
     .addTo(state.map);
   state.layers = L.layerGroup().addTo(state.map);
@@ -221,6 +222,7 @@ $("signin-form").addEventListener("submit", async event => {
   if (session.ok && session.data.province) {
     $("province-name").textContent = session.data.province.nameEn + " · " + session.data.province.nameTh;
     state.map.setView(session.data.province.centre, 15);
+    state.map.attributionControl.addAttribution(session.data.province.attribution);
   }
 });
 $("editor").addEventListener("submit", approve);

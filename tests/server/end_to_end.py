@@ -108,6 +108,10 @@ def main():
     subprocess.run(args, check=True)
     database = work / "server.sqlite"
     add_staff(exe, pack, database, "anna", PASSWORD)
+    checked = subprocess.run([exe, "--check", "--province", str(pack), "--database", str(database)],
+                             capture_output=True, text=True)
+    check("--check finds the pack and the database good", checked.returncode == 0,
+          checked.stdout + checked.stderr)
     server = Server(exe, pack, database)
     browser = None
     try:

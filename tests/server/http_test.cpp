@@ -115,6 +115,11 @@ TEST_P(HttpTest, TakesTheAppsSurveyOnceAndRefusesBadRecords) {
   EXPECT_EQ(all[0].client, "127.0.0.1");
   EXPECT_EQ(all[0].state, RecordState::Pending);
   EXPECT_EQ(all[0].receivedAt, 1'800'000'000);
+  // A HEAD keeps nothing.
+  EXPECT_EQ(c.Head("/gateway/tallowmere/test/write.php?file=h.txt&lat=1;&long=1;&name=H;"
+                   "&radius=1;")
+                ->status,
+            405);
   // Past the window the same request is a new record.
   now += 600;
   EXPECT_EQ(c.Get(kAppRequest)->body, "saved 2\n");
