@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+#include "staff_auth.h"
+
 namespace tg::server {
 
 namespace {
@@ -20,11 +22,11 @@ CREATE TABLE sites(id BIGSERIAL PRIMARY KEY, list TEXT NOT NULL REFERENCES point
   lon DOUBLE PRECISION NOT NULL, radius DOUBLE PRECISION NOT NULL, updated_at BIGINT NOT NULL,
   UNIQUE(list, position));
 CREATE TABLE surveys(id BIGSERIAL PRIMARY KEY, received_at BIGINT NOT NULL, client TEXT NOT NULL,
-  request TEXT NOT NULL, file TEXT NOT NULL, name TEXT NOT NULL, lat DOUBLE PRECISION NOT NULL,
+  request TEXT NOT NULL, request_digest TEXT NOT NULL, file TEXT NOT NULL, name TEXT NOT NULL, lat DOUBLE PRECISION NOT NULL,
   lon DOUBLE PRECISION NOT NULL, radius DOUBLE PRECISION NOT NULL,
   state TEXT NOT NULL DEFAULT 'pending', site_id BIGINT REFERENCES sites(id),
   merged_into BIGINT REFERENCES surveys(id), decided_at BIGINT, decided_by TEXT);
-CREATE INDEX surveys_by_request ON surveys(request, received_at);
+CREATE INDEX surveys_by_request ON surveys(request_digest, received_at);
 CREATE INDEX surveys_by_state ON surveys(state);
 CREATE TABLE publications(version BIGINT PRIMARY KEY, published_at BIGINT NOT NULL,
   published_by TEXT NOT NULL);
@@ -127,15 +129,18 @@ class PostgresStore final : public Store {
     Tx tx(*this);
     // Two processes given the same resend at once: the second waits and finds the first's.
     run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {n.request});
-    auto found =
-        run("SELECT id FROM surveys WHERE request = $1 AND received_at >= $2 "
-            "ORDER BY id DESC LIMIT 1",
-            {n.request, num(since)});
+    // The index holds the digest: a request can be longer than an index entry may be.
+    const std::string digest = textDigest(n.request);
+    auto found = run(
+        "SELECT id FROM surveys WHERE request_digest = $1 AND request = $2 AND received_at >= $3 "
+        "ORDER BY id DESC LIMIT 1",
+        {digest, n.request, num(since)});
     if (found.rows() > 0) return {found.integer(0, 0), true};
-    auto added =
-        run("INSERT INTO surveys(received_at, client, request, file, name, lat, lon, radius) "
-            "VALUES($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
-            {num(now), n.client, n.request, n.file, n.name, num(n.lat), num(n.lon), num(n.radius)});
+    auto added = run(
+        "INSERT INTO surveys(received_at, client, request, request_digest, file, name, lat, lon, "
+        "radius) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id",
+        {num(now), n.client, n.request, digest, n.file, n.name, num(n.lat), num(n.lon),
+         num(n.radius)});
     const std::int64_t id = added.integer(0, 0);
     tx.commit();
     return {id, false};

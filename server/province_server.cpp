@@ -464,7 +464,7 @@ std::optional<ProvinceServer::Signed> ProvinceServer::signedIn(const Request& re
     error(res, 401, "Sign in first");
     return std::nullopt;
   }
-  const std::string digest = tokenDigest(token);
+  const std::string digest = textDigest(token);
   const auto session = store_.session(digest, clock());
   if (!session) {
     error(res, 401, "The session has ended; sign in again");
@@ -511,7 +511,7 @@ void ProvinceServer::signIn(const Request& req, Response& res) {
   throttle_.succeeded(byClient);
   const std::string token = randomToken();
   const StaffSession session{name, randomToken(), now + settings_.sessionSeconds};
-  store_.putSession(tokenDigest(token), session);
+  store_.putSession(textDigest(token), session);
   std::string set = std::string(kSessionCookie) + "=" + token +
                     "; Path=/staff; HttpOnly; SameSite=Strict; Max-Age=" +
                     std::to_string(settings_.sessionSeconds);

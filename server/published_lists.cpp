@@ -30,7 +30,7 @@ void ListCache::set(const Publication& p) {
   next->version = p.version;
   next->publishedAt = p.publishedAt;
   for (const auto& l : p.lists) {
-    next->lists[l.name] = {l.body, "\"" + tokenDigest(l.body).substr(0, 32) + "\""};
+    next->lists[l.name] = {l.body, "\"" + textDigest(l.body).substr(0, 32) + "\""};
   }
   std::lock_guard lock(mutex_);
   if (lists_->version <= p.version) lists_ = std::move(next);

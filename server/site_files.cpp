@@ -119,7 +119,7 @@ std::optional<SiteFile> SiteFiles::find(std::string_view path) {
   SiteFile f;
   f.body = std::make_shared<const std::string>(s.str());
   f.type = contentType(file);
-  f.etag = "\"" + tokenDigest(*f.body).substr(0, 32) + "\"";
+  f.etag = "\"" + textDigest(*f.body).substr(0, 32) + "\"";
   f.cacheControl =
       hashedName(file.filename().string()) ? "public, max-age=31536000, immutable" : "no-cache";
   f.modifiedAt = std::chrono::duration_cast<std::chrono::seconds>(

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "staff_auth.h"
+
 namespace tg::server {
 
 namespace {
@@ -20,11 +22,11 @@ CREATE TABLE sites(id INTEGER PRIMARY KEY, list TEXT NOT NULL REFERENCES point_l
   position INTEGER NOT NULL, name TEXT NOT NULL, lat REAL NOT NULL, lon REAL NOT NULL,
   radius REAL NOT NULL, updated_at INTEGER NOT NULL, UNIQUE(list, position));
 CREATE TABLE surveys(id INTEGER PRIMARY KEY, received_at INTEGER NOT NULL, client TEXT NOT NULL,
-  request TEXT NOT NULL, file TEXT NOT NULL, name TEXT NOT NULL, lat REAL NOT NULL,
+  request TEXT NOT NULL, request_digest TEXT NOT NULL, file TEXT NOT NULL, name TEXT NOT NULL, lat REAL NOT NULL,
   lon REAL NOT NULL, radius REAL NOT NULL, state TEXT NOT NULL DEFAULT 'pending',
   site_id INTEGER REFERENCES sites(id), merged_into INTEGER REFERENCES surveys(id),
   decided_at INTEGER, decided_by TEXT);
-CREATE INDEX surveys_by_request ON surveys(request, received_at);
+CREATE INDEX surveys_by_request ON surveys(request_digest, received_at);
 CREATE INDEX surveys_by_state ON surveys(state);
 CREATE TABLE publications(version INTEGER PRIMARY KEY, published_at INTEGER NOT NULL,
   published_by TEXT NOT NULL);
@@ -193,16 +195,17 @@ class SqliteStore final : public Store {
   Intake addSurvey(const NewSurvey& n, std::int64_t now, std::int64_t since) override {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
+    const std::string digest = textDigest(n.request);
     Statement find(db_,
-                   "SELECT id FROM surveys WHERE request = ? AND received_at >= ? "
-                   "ORDER BY id DESC LIMIT 1");
-    find.bind(1, n.request).bind(2, since);
+                   "SELECT id FROM surveys WHERE request_digest = ? AND request = ? AND "
+                   "received_at >= ? ORDER BY id DESC LIMIT 1");
+    find.bind(1, digest).bind(2, n.request).bind(3, since);
     if (find.step()) return {find.integer(0), true};
     Statement add(db_,
-                  "INSERT INTO surveys(received_at, client, request, file, name, lat, lon, radius) "
-                  "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-    add.bind(1, now).bind(2, n.client).bind(3, n.request).bind(4, n.file).bind(5, n.name);
-    add.bind(6, n.lat).bind(7, n.lon).bind(8, n.radius).run();
+                  "INSERT INTO surveys(received_at, client, request, request_digest, file, name, "
+                  "lat, lon, radius) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    add.bind(1, now).bind(2, n.client).bind(3, n.request).bind(4, digest).bind(5, n.file);
+    add.bind(6, n.name).bind(7, n.lat).bind(8, n.lon).bind(9, n.radius).run();
     const std::int64_t id = sqlite3_last_insert_rowid(db_);
     tx.commit();
     return {id, false};

@@ -33,7 +33,7 @@ std::string randomToken() {
   return out;
 }
 
-std::string tokenDigest(std::string_view token) {
+std::string textDigest(std::string_view token) {
   unsigned char digest[32];
   crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
                      token.size(), nullptr, 0);

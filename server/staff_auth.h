@@ -24,9 +24,9 @@ void spendPasswordCheck(std::string_view password);
 
 // 32 random bytes, URL-safe base64 without padding.
 std::string randomToken();
-// What the store keeps of a session token (hex of its BLAKE2b digest): a stolen database
-// holds no usable session.
-std::string tokenDigest(std::string_view token);
+// Hex of a text's BLAKE2b digest: what the store keeps of a session token (a stolen database
+// holds no usable session), the validators of served files, a request's index key.
+std::string textDigest(std::string_view token);
 // Equal texts, compared in time that does not depend on where they differ.
 bool sameSecret(std::string_view a, std::string_view b);
 

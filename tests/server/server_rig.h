@@ -73,7 +73,7 @@ inline std::string postgresBase() {
 // A database of its own for one test, dropped at the end; for SQLite a file in a scratch folder.
 class StoreRig {
  public:
-  explicit StoreRig(Backend backend) : backend_(backend) {
+  explicit StoreRig(Backend backend) {
     if (backend == Backend::Sqlite) {
       database = (dir_.path / "server.sqlite").string();
       return;
@@ -104,7 +104,6 @@ class StoreRig {
     PQclear(PQexec(c, sql.c_str()));
     PQfinish(c);
   }
-  Backend backend_;
   TempDir dir_{"tg-server"};
   std::string base_;
   std::string name_;

@@ -58,10 +58,17 @@ TEST_P(StoreTest, TheSameRequestWithinTheWindowIsOneRecord) {
   EXPECT_EQ(pending[2].receivedAt, 1000);
 }
 
-// Thai and every other byte of UTF-8 come back as they went in.
+// Thai and every other byte of UTF-8 come back as they went in; a request as long as the
+// intake takes (a long Thai name, nine bytes a letter encoded) is found again when resent.
 TEST_P(StoreTest, KeepsTextsAsTheyAre) {
-  const auto in = store->addSurvey(survey("ประตู & Gate \"'\\ %"), 1, 0);
-  EXPECT_EQ(store->survey(in.id)->name, "ประตู & Gate \"'\\ %");
+  const std::string name = "ประตู & Gate \"'\\ %";
+  const auto in = store->addSurvey(survey(name), 1, 0);
+  EXPECT_EQ(store->survey(in.id)->name, name);
+  std::string longRequest = "/gateway/tallowmere/test/write.php?name=";
+  while (longRequest.size() < 4090) longRequest += "%E0%B8%9B";
+  const auto first = store->addSurvey(survey("Long", longRequest), 1, 0);
+  EXPECT_EQ(store->addSurvey(survey("Long", longRequest), 2, 0).id, first.id);
+  EXPECT_EQ(store->survey(first.id)->request, longRequest);
 }
 
 TEST_P(StoreTest, SeedsOnceAndApprovesIntoNewAndExistingSites) {
