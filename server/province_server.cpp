@@ -489,6 +489,8 @@ void ProvinceServer::signIn(const Request& req, Response& res) {
   const std::string password = body->value("password", "");
   const std::int64_t now = clock();
   const std::string byName = "name:" + name;
+  // FIXME: behind a proxy every client has the proxy's address; a configured proxy's
+  // X-Forwarded-For is not read yet, so the per-address hold then covers every staff member.
   const std::string byClient = "client:" + req.remote_addr;
   const std::int64_t wait =
       std::max(throttle_.blockedFor(byName, now), throttle_.blockedFor(byClient, now));

@@ -136,6 +136,8 @@ class Store {
                     const Publication& first) = 0;
   virtual std::vector<ListInfo> lists() = 0;
   // In list order, then position.
+  // FIXME: a site cannot be removed or moved in its list yet (staff can only change it); a
+  // removal would renumber the pins after it, which the app's guides and stamps index.
   virtual std::vector<Site> sites() = 0;
 
   // A pending record into a site (a new one is placed after the list's last). Returns the
