@@ -124,8 +124,10 @@ int check(const CommandLine& cl) {
       std::string problem;
       if (!readPackList(l, problem)) problems.push_back(problem);
     }
+    // A pack may come without its web site: the rest serves, and the check says so.
     if (!std::filesystem::is_regular_file(pack->web() / "index.html"))
-      problems.push_back((pack->web() / "index.html").string() + ": missing (no web site)");
+      std::cout << "note: " << (pack->web() / "index.html").string()
+                << " is missing: no web app is served\n";
     for (const char* f :
          {"province.mbtiles", "province_labels_th.mbtiles", "province_labels_en.mbtiles"}) {
       std::string problem;

@@ -1,6 +1,5 @@
 #include "province_pack.h"
 
-#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -55,66 +54,56 @@ std::optional<ProvincePack> readProvincePack(const std::filesystem::path& root,
     into = j[field].get<std::string>();
   };
   text_of(json, "id", pack.id);
-  if (json.contains("names") && json["names"].is_object()) {
-    text_of(json["names"], "th", pack.nameTh);
-    text_of(json["names"], "en", pack.nameEn);
+  if (json.contains("name") && json["name"].is_object()) {
+    text_of(json["name"], "th", pack.nameTh);
+    text_of(json["name"], "en", pack.nameEn);
   } else {
-    problems.push_back(where + "names: expected {\"th\": ..., \"en\": ...}");
+    problems.push_back(where + "name: expected {\"th\": ..., \"en\": ...}");
   }
-  if (json.contains("bounds")) {
-    const auto& b = json["bounds"];
-    if (b.is_array() && b.size() == 4 &&
-        std::all_of(b.begin(), b.end(), [](auto& v) { return v.is_number(); })) {
-      for (int i = 0; i < 4; ++i) pack.bounds[i] = b[i].template get<double>();
-    } else {
-      problems.push_back(where + "bounds: expected [west, south, east, north]");
+  auto number = [&](const nlohmann::json& j, const char* object, const char* field,
+                    double& into) {
+    if (!j.is_object() || !j.contains(field) || !j[field].is_number()) {
+      problems.push_back(where + object + "." + field + ": expected a number");
+      return;
     }
-  }
+    into = j[field].get<double>();
+  };
+  const auto& b = json.value("bounds", nlohmann::json());
+  number(b, "bounds", "west", pack.bounds[0]);
+  number(b, "bounds", "south", pack.bounds[1]);
+  number(b, "bounds", "east", pack.bounds[2]);
+  number(b, "bounds", "north", pack.bounds[3]);
   const auto& c = json.value("centre", nlohmann::json());
-  if (c.is_array() && c.size() == 2 && c[0].is_number() && c[1].is_number()) {
-    pack.centreLat = c[0].get<double>();
-    pack.centreLon = c[1].get<double>();
-  } else {
-    problems.push_back(where + "centre: expected [latitude, longitude]");
-  }
-  const auto& lists = json.value("lists", nlohmann::json());
+  number(c, "centre", "latitude", pack.centreLat);
+  number(c, "centre", "longitude", pack.centreLon);
+  if (json.contains("attribution") && json["attribution"].is_string())
+    pack.attribution = json["attribution"].get<std::string>();
+  const auto& lists = json.value("pointLists", nlohmann::json());
   if (!lists.is_object() || lists.empty()) {
-    problems.push_back(where + "lists: expected {NAME: FILE, ...} with at least one list");
+    problems.push_back(where + "pointLists: expected {NAME: FILE, ...} with at least one list");
   } else {
     for (const auto& [name, entry] : lists.items()) {
-      const std::string at = where + "lists." + name + ": ";
+      const std::string at = where + "pointLists." + name + ": ";
       if (!plainListName(name)) {
         problems.push_back(at + "a list name is letters, digits, \"_\" and \"-\"");
+        continue;
+      }
+      if (!entry.is_string()) {
+        problems.push_back(at + "expected the list's file under the pack");
+        continue;
+      }
+      const std::string relative = entry.get<std::string>();
+      const std::filesystem::path rel(relative);
+      bool climbs = rel.is_absolute() || relative.empty();
+      for (const auto& part : rel) climbs = climbs || part == "..";
+      if (climbs) {
+        problems.push_back(at + "\"" + relative + "\" is not a file under the pack");
         continue;
       }
       PackList list;
       list.name = name;
       list.form = name == "envipoint" ? PointListForm::Objects : PointListForm::Pins;
-      std::string relative;
-      if (entry.is_string()) {
-        relative = entry.get<std::string>();
-      } else if (entry.is_object() && entry.contains("file") && entry["file"].is_string()) {
-        relative = entry["file"].get<std::string>();
-        const std::string form = entry.value("form", std::string("pins"));
-        if (form == "objects") {
-          list.form = PointListForm::Objects;
-        } else if (form == "pins") {
-          list.form = PointListForm::Pins;
-        } else {
-          problems.push_back(at + "form: expected \"pins\" or \"objects\"");
-        }
-      } else {
-        problems.push_back(at + "expected a file under content/ or {\"file\": ..., \"form\": ...}");
-        continue;
-      }
-      const std::filesystem::path rel(relative);
-      bool climbs = rel.is_absolute();
-      for (const auto& part : rel) climbs = climbs || part == "..";
-      if (climbs || relative.empty()) {
-        problems.push_back(at + "\"" + relative + "\" is not a file under content/");
-        continue;
-      }
-      list.file = root / "content" / rel;
+      list.file = root / rel;
       pack.lists.push_back(std::move(list));
     }
   }

@@ -1,11 +1,12 @@
 #pragma once
-// What the server reads of a built province pack, in one place so that it follows the pack
-// tool's output:
-//   OUT/province.json   id, names {th, en}, bounds [w, s, e, n], centre [lat, lon], and
-//                       lists {NAME: "location/NAME.txt" | {"file": ..., "form": "pins"|"objects"}}
+// What the server reads of a built province pack (tourguide-pack build OUT), in one place:
+//   OUT/province.json   id, name {th, en}, bounds {west, south, east, north}, centre {latitude,
+//                       longitude}, pointLists {NAME: "content/location/NAME.txt"},
+//                       attribution
 //   OUT/content/        the app's content directory (the lists under content/location/)
 //   OUT/map/            province.mbtiles, province_labels_th.mbtiles, province_labels_en.mbtiles
 //   OUT/web/            the web site
+// "envipoint" is an object list (kind, latitude, longitude); every other list holds pins.
 
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,7 @@ struct ProvincePack {
   double centreLat = 0;
   double centreLon = 0;
   std::vector<PackList> lists;
+  std::string attribution;
 
   std::filesystem::path web() const { return root / "web"; }
   std::filesystem::path map() const { return root / "map"; }

@@ -1,4 +1,4 @@
-"""Lays out a small built province pack, as the pack tool will, for the server's tests:
+"""Lays out a small built province pack in the pack tool's layout, for the server's tests:
 
     make_pack.py OUT --content DIR [--assets DIR] [--map DIR] [--web DIR]
 
@@ -67,13 +67,15 @@ def main():
                                         "<script src=\"app.0123abcd.js\"></script>\n" * 20)
         (web / "app.0123abcd.js").write_text("console.log('the app');\n" * 50)
         (web / "sw.js").write_text("self.addEventListener('fetch', () => {});\n")
+    # As tourguide-pack writes it.
     summary = {
         "id": "phu-phanawan",
-        "names": {"th": "ภูพนาวัน", "en": "Phu Phanawan"},
-        "bounds": [99.28, 14.08, 99.32, 14.10],
-        "centre": [14.090878, 99.304575],
-        "lists": {"mainpoint": "location/mainpoint.txt",
-                  "envipoint": {"file": "location/envipoint.txt", "form": "objects"}},
+        "name": {"th": "ภูพนาวัน", "en": "Phu Phanawan"},
+        "bounds": {"west": 99.28, "south": 14.076, "east": 99.324, "north": 14.106},
+        "centre": {"latitude": 14.091, "longitude": 99.302},
+        "pointLists": {"mainpoint": "content/location/mainpoint.txt",
+                       "envipoint": "content/location/envipoint.txt"},
+        "attribution": "Map data: test pack",
     }
     (out / "province.json").write_text(json.dumps(summary, ensure_ascii=False, indent=2) + "\n")
 

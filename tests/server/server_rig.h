@@ -38,10 +38,11 @@ inline const char* kEnviList = "tree03;14.090878;99.304575;tree01;14.090175;99.3
 
 // OUT/province.json, two lists, a web site of three files and one tile of the base map.
 inline void writePack(const TempDir& out) {
-  out.write("province.json", R"({"id": "test-province", "names": {"th": "ทดสอบ", "en": "Test"},
-    "bounds": [99.28, 14.08, 99.32, 14.10], "centre": [14.090878, 99.304575],
-    "lists": {"mainpoint": "location/mainpoint.txt",
-              "envipoint": {"file": "location/envipoint.txt", "form": "objects"}}})");
+  out.write("province.json", R"({"id": "test-province", "name": {"th": "ทดสอบ", "en": "Test"},
+    "bounds": {"west": 99.28, "south": 14.08, "east": 99.32, "north": 14.10},
+    "centre": {"latitude": 14.09, "longitude": 99.30},
+    "pointLists": {"mainpoint": "content/location/mainpoint.txt",
+                   "envipoint": "content/location/envipoint.txt"}})");
   out.write("content/location/mainpoint.txt", kMainList);
   out.write("content/location/envipoint.txt", kEnviList);
   out.write("web/index.html", std::string(2000, 'x'));
