@@ -2,7 +2,8 @@
 
     make_pack.py OUT --content DIR [--assets DIR] [--map DIR] [--web DIR]
 
-OUT/content is a copy of the content directory, OUT/assets a link to the assets, OUT/map a copy
+OUT/content is a copy of the content directory (and OUT/province.json that of the pack it
+belongs to, when it is a built pack's), OUT/assets a link to the assets, OUT/map a copy
 of a map pack (or one tile of each layer when none is given), OUT/web the web site given or a
 small stand-in page, and OUT/province.json the summary the server reads.
 """
@@ -77,7 +78,13 @@ def main():
                        "envipoint": "content/location/envipoint.txt"},
         "attribution": "Map data: test pack",
     }
-    (out / "province.json").write_text(json.dumps(summary, ensure_ascii=False, indent=2) + "\n")
+    built = a.content.parent / "province.json"
+    if built.exists():
+        # The content of a pack tourguide-pack built: its own summary, so the server's reader
+        # is tried on the tool's real output.
+        shutil.copy(built, out / "province.json")
+    else:
+        (out / "province.json").write_text(json.dumps(summary, ensure_ascii=False, indent=2) + "\n")
 
 
 if __name__ == "__main__":
