@@ -60,8 +60,7 @@ std::optional<ProvincePack> readProvincePack(const std::filesystem::path& root,
   } else {
     problems.push_back(where + "name: expected {\"th\": ..., \"en\": ...}");
   }
-  auto number = [&](const nlohmann::json& j, const char* object, const char* field,
-                    double& into) {
+  auto number = [&](const nlohmann::json& j, const char* object, const char* field, double& into) {
     if (!j.is_object() || !j.contains(field) || !j[field].is_number()) {
       problems.push_back(where + object + "." + field + ": expected a number");
       return;
