@@ -27,7 +27,7 @@ class FetchBackoff {
  public:
   void failed(const std::string& file, double now, std::string why) {
     Failure& f = failures_[file];
-    f.count = f.count < 5 ? f.count + 1 : f.count;
+    f.count = f.count < 6 ? f.count + 1 : f.count;
     f.retryAt = now + std::min(2.0 * static_cast<double>(1 << (f.count - 1)), 60.0);
     f.why = std::move(why);
   }
