@@ -5,22 +5,287 @@
 #include <ctime>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace tg::sqlite_file {
 
 namespace fs = std::filesystem;
 
-namespace {
+// [SECTION] Statement
 
-// The integer answer of a statement; false when it fails.
-bool integer(sqlite3* db, const char* sql, std::int64_t& out) {
-  sqlite3_stmt* stmt = nullptr;
-  bool ok = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW;
-  if (ok) out = sqlite3_column_int64(stmt, 0);
-  sqlite3_finalize(stmt);
-  return ok;
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
 }
+
+Statement::Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+  sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+
+// A null pointer would bind as SQL NULL, and an empty string_view may well hold one.
+Statement& Statement::bind(int index, std::string_view text) {
+  sqlite3_bind_text64(stmt_, index, text.data() != nullptr ? text.data() : "", text.size(),
+                      SQLITE_TRANSIENT, SQLITE_UTF8);
+  return *this;
+}
+
+Statement& Statement::bindBlob(int index, std::string_view bytes) {
+  sqlite3_bind_blob64(stmt_, index, bytes.data() != nullptr ? bytes.data() : "", bytes.size(),
+                      SQLITE_TRANSIENT);
+  return *this;
+}
+
+int Statement::step() {
+  return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::type(int column) const {
+  return sqlite3_column_type(stmt_, column);
+}
+
+std::int64_t Statement::integer(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
+
+double Statement::real(int column) const {
+  return sqlite3_column_double(stmt_, column);
+}
+
+std::string Statement::text(int column) const {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return bytes != nullptr
+             ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
+}
+
+std::string Statement::blob(int column) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+  return bytes != nullptr
+             ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
+}
+
+std::int64_t Statement::bytes(int column) const {
+  return sqlite3_column_bytes(stmt_, column);
+}
+
+// [SECTION] Database
+
+Database Database::open(const std::string& location, Mode mode) {
+  // One connection is only ever used from one thread at a time.
+  const int flags =
+      (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+      SQLITE_OPEN_NOMUTEX;
+  Database result;
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(location.c_str(), &raw, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    // A failed open still hands back a handle (unless memory ran out) that must be closed.
+    result.openCode_ = raw != nullptr ? sqlite3_extended_errcode(raw) : rc;
+    result.openError_ = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    sqlite3_close_v2(raw);
+    return result;
+  }
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  result.db_ = raw;
+  return result;
+}
+
+Database::~Database() {
+  close();
+}
+
+Database::Database(Database&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)),
+      openCode_(other.openCode_),
+      openError_(std::move(other.openError_)) {}
+
+Database& Database::operator=(Database&& other) noexcept {
+  if (this != &other) {
+    close();
+    db_ = std::exchange(other.db_, nullptr);
+    openCode_ = other.openCode_;
+    openError_ = std::move(other.openError_);
+  }
+  return *this;
+}
+
+void Database::close() {
+  // _v2: statements still alive (there should be none) keep the handle until they go.
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+int Database::exec(const std::string& sql) {
+  return db_ != nullptr ? sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+}
+
+Statement Database::prepare(std::string_view sql, bool persistent) const {
+  sqlite3_stmt* stmt = nullptr;
+  if (db_ != nullptr) {
+    sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                       persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
+  }
+  return Statement(stmt);
+}
+
+std::optional<std::int64_t> Database::integer(const std::string& sql) const {
+  Statement stmt = prepare(sql);
+  if (stmt.step() != SQLITE_ROW) return std::nullopt;
+  return stmt.integer(0);
+}
+
+std::string Database::error() const {
+  return db_ != nullptr ? sqlite3_errmsg(db_) : openError_.empty() ? "no database" : openError_;
+}
+
+int Database::errorCode() const {
+  return db_ != nullptr   ? sqlite3_extended_errcode(db_)
+         : openCode_ != 0 ? openCode_
+                          : SQLITE_MISUSE;
+}
+
+std::int64_t Database::lastInsertRowid() const {
+  return db_ != nullptr ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+int Database::changes() const {
+  return db_ != nullptr ? sqlite3_changes(db_) : 0;
+}
+
+bool Database::readOnly() const {
+  return db_ != nullptr && sqlite3_db_readonly(db_, "main") == 1;
+}
+
+bool Database::inTransaction() const {
+  return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
+}
+
+// [SECTION] Transaction
+
+Transaction::Transaction(Database& db) : db_(db), begun_(db.exec("BEGIN IMMEDIATE")) {
+  open_ = begun_ == SQLITE_OK;
+}
+
+Transaction::~Transaction() {
+  // A failed statement may already have rolled the transaction back.
+  if (open_ && db_.inTransaction()) db_.exec("ROLLBACK");
+}
+
+int Transaction::commit() {
+  if (!open_) return begun_ != SQLITE_OK ? begun_ : SQLITE_MISUSE;
+  const int rc = db_.exec("COMMIT");
+  // A commit that failed (a full disk) leaves the transaction open, and the error to be read;
+  // the destructor rolls it back so that the connection is usable again.
+  if (rc == SQLITE_OK) open_ = false;
+  return rc;
+}
+
+// [SECTION] Files of ours
+
+Trouble troubleOf(int resultCode) {
+  switch (resultCode & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return Trouble::None;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return Trouble::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Trouble::Locked;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return Trouble::ReadOnly;
+    default:
+      return Trouble::Unusable;
+  }
+}
+
+Classified classify(Database& db, const Mark& mark) {
+  Classified result;
+  const auto id = db.integer("PRAGMA application_id");
+  const auto version = id ? db.integer("PRAGMA user_version") : std::nullopt;
+  if (!id || !version) {
+    result.reason = db.error();
+    result.resultCode = db.errorCode();
+    return result;
+  }
+  result.version = static_cast<std::int32_t>(*version);
+  if (*id == mark.applicationId) {
+    if (*version <= mark.version) {
+      result.kind = Kind::Ours;
+      return result;
+    }
+    result.reason = "written by a later version (schema " + std::to_string(*version) + ")";
+    return result;
+  }
+  if (*id != 0) {
+    result.reason = "another application's database (application id " + std::to_string(*id) + ")";
+    return result;
+  }
+  std::set<std::string, std::less<>> tables;
+  Statement names = db.prepare(
+      "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND "
+      "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+  int rc = SQLITE_ROW;
+  while (names && (rc = names.step()) == SQLITE_ROW) tables.emplace(names.text(0));
+  if (!names || rc != SQLITE_DONE) {
+    result.reason = db.error();
+    result.resultCode = db.errorCode();
+    return result;
+  }
+  if (tables.empty()) {
+    result.kind = Kind::Fresh;
+    return result;
+  }
+  const std::set<std::string, std::less<>> ours(mark.tables.begin(), mark.tables.end());
+  if (tables == ours) {
+    result.kind = Kind::Ours;
+    return result;
+  }
+  // Name a table that is not ours, or failing that one of ours that is missing.
+  std::string odd = *tables.begin();
+  for (const auto& t : tables)
+    if (!ours.contains(t)) odd = t;
+  result.reason = "not a file of this app (it holds the table " + odd + ")";
+  return result;
+}
+
+bool stamp(Database& db, const Mark& mark) {
+  // Already marked: no write, so an open costs no commit (and no sync).
+  if (db.integer("PRAGMA application_id") == mark.applicationId &&
+      db.integer("PRAGMA user_version") == mark.version)
+    return true;
+  return db.exec("PRAGMA application_id=" + std::to_string(mark.applicationId) +
+                 "; PRAGMA user_version=" + std::to_string(mark.version) + ";") == SQLITE_OK;
+}
+
+Check quickCheck(Database& db) {
+  Statement check = db.prepare("PRAGMA quick_check");
+  const int rc = check.step();
+  if (rc == SQLITE_ROW) return {SQLITE_OK, check.text(0)};
+  // A check that could not run at all says so with its own code: a lock is not damage.
+  return {db.errorCode(), db.error()};
+}
+
+namespace {
 
 std::string timestamp() {
   const std::time_t now = std::time(nullptr);
@@ -44,85 +309,34 @@ fs::path withSuffix(const fs::path& path, std::string_view suffix) {
 
 }  // namespace
 
-Kind classify(sqlite3* db, const Mark& mark, std::string& reason) {
-  std::int64_t id = 0, version = 0;
-  if (!integer(db, "PRAGMA application_id", id) || !integer(db, "PRAGMA user_version", version)) {
-    reason = sqlite3_errmsg(db);
-    return Kind::Foreign;
-  }
-  if (id == mark.applicationId) {
-    if (version <= mark.version) return Kind::Ours;
-    reason = "written by a later version (schema " + std::to_string(version) + ")";
-    return Kind::Foreign;
-  }
-  if (id != 0) {
-    reason = "another application's database (application id " + std::to_string(id) + ")";
-    return Kind::Foreign;
-  }
-  std::set<std::string, std::less<>> tables;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND "
-                         "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                         -1, &stmt, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      tables.emplace(name != nullptr ? name : "");
-    }
-  }
-  sqlite3_finalize(stmt);
-  if (tables.empty()) return Kind::Fresh;
-  const std::set<std::string, std::less<>> ours(mark.tables.begin(), mark.tables.end());
-  if (tables == ours) return Kind::Ours;
-  // Name a table that is not ours, or failing that one of ours that is missing.
-  std::string odd = *tables.begin();
-  for (const auto& t : tables)
-    if (!ours.contains(t)) odd = t;
-  reason = "not a file of this app (it holds the table " + odd + ")";
-  return Kind::Foreign;
-}
-
-bool stamp(sqlite3* db, const Mark& mark) {
-  std::int64_t id = 0, version = 0;
-  // Already marked: no write, so an open costs no commit (and no sync).
-  if (integer(db, "PRAGMA application_id", id) && integer(db, "PRAGMA user_version", version) &&
-      id == mark.applicationId && version == mark.version)
-    return true;
-  const std::string sql = "PRAGMA application_id=" + std::to_string(mark.applicationId) +
-                          "; PRAGMA user_version=" + std::to_string(mark.version) + ";";
-  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-std::string quickCheck(sqlite3* db) {
-  sqlite3_stmt* stmt = nullptr;
-  std::string verdict;
-  const int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
-  if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    verdict = text != nullptr ? text : "";
-  } else {
-    verdict = sqlite3_errmsg(db);
-  }
-  sqlite3_finalize(stmt);
-  return verdict;
-}
+// The files SQLite keeps beside a database: the rollback journal, or the write-ahead log and its
+// index. Each belongs to its database and only to it.
+constexpr std::string_view kCompanions[] = {"-journal", "-wal", "-shm"};
 
 // Renames rather than deletes so whatever was in the file can still be recovered by hand. The
-// journal travels with it because it may hold the half of a transaction the file is missing.
+// journal (or log) travels with it because it may hold the half of a transaction the file is
+// missing, and because a fresh file must not find it beside it.
 Aside moveAside(const fs::path& file) {
   const fs::path base = withSuffix(file, ".corrupt-" + timestamp());
   fs::path aside = base;
+  const auto occupied = [](const fs::path& path) {
+    if (taken(path)) return true;
+    for (const auto suffix : kCompanions)
+      if (taken(withSuffix(path, suffix))) return true;
+    return false;
+  };
   // rename() silently replaces its target, which would destroy an earlier aside file.
-  for (int n = 2; taken(aside) || taken(withSuffix(aside, "-journal")); ++n) {
+  for (int n = 2; occupied(aside); ++n) {
     aside = withSuffix(withSuffix(base, "-"), std::to_string(n));
   }
   std::error_code ec;
   fs::rename(file, aside, ec);
   if (ec) return {aside, ec.message()};
-  const fs::path journal = withSuffix(file, "-journal");
-  if (taken(journal)) {
-    fs::rename(journal, withSuffix(aside, "-journal"), ec);
-    if (ec) return {aside, "its journal " + journal.string() + " stayed behind: " + ec.message()};
+  for (const auto suffix : kCompanions) {
+    const fs::path companion = withSuffix(file, suffix);
+    if (!taken(companion)) continue;
+    fs::rename(companion, withSuffix(aside, suffix), ec);
+    if (ec) return {aside, "its " + companion.string() + " stayed behind: " + ec.message()};
   }
   return {aside, {}};
 }

@@ -8,8 +8,7 @@
 #include <string_view>
 
 #include "platform/survey_outbox.h"
-
-struct sqlite3;
+#include "services/sqlite_file.h"
 
 namespace tg {
 
@@ -44,7 +43,7 @@ class SqliteSurveyOutbox final : public SurveyOutbox {
   std::filesystem::path file_;
   Report report_;
   bool inMemory_ = false;
-  sqlite3* db_ = nullptr;
+  sqlite_file::Database db_;
 };
 
 }  // namespace tg

@@ -12,9 +12,7 @@
 #include <string_view>
 
 #include "platform/tile_source.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "services/sqlite_file.h"
 
 namespace tg {
 
@@ -49,10 +47,10 @@ class TileCache {
   TileCache() = default;
   bool prepare(std::string& problem);
   void close();
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* select_ = nullptr;
-  sqlite3_stmt* touch_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
+  sqlite_file::Database db_;
+  sqlite_file::Statement select_;
+  sqlite_file::Statement touch_;
+  sqlite_file::Statement insert_;
   std::int64_t maxBytes_ = 0;
   // Recency counter: larger is more recent (a clock may repeat a second).
   std::int64_t use_ = 0;
