@@ -53,15 +53,9 @@ class PreferenceStore final : public Prefs {
  private:
   using Value = std::variant<std::string, std::int32_t>;
 
-  enum class Attach { Ok, Damaged, Unusable };
-  struct AttachResult {
-    Attach outcome;
-    std::string reason;
-  };
-
   PreferenceStore(std::filesystem::path file, Report report);
 
-  AttachResult attach(const std::string& location);
+  bool attach(const std::string& location);
   void detach();
   void runInMemory(const std::filesystem::path& where, const std::string& reason);
   void tell(const std::string& line) const;
@@ -70,6 +64,8 @@ class PreferenceStore final : public Prefs {
   std::filesystem::path file_;
   Report report_;
   bool inMemory_ = false;
+  // Why the last attach() failed.
+  std::string why_;
   sqlite_file::Database db_;
   sqlite_file::Statement upsert_;
   sqlite_file::Statement erase_;

@@ -1,7 +1,10 @@
 #include "services/sqlite_file.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <set>
 #include <system_error>
@@ -50,6 +53,7 @@ int Statement::step() {
 }
 
 void Statement::reset() {
+  if (stmt_ == nullptr) return;
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
@@ -339,6 +343,128 @@ Aside moveAside(const fs::path& file) {
     if (ec) return {aside, "its " + companion.string() + " stayed behind: " + ec.message()};
   }
   return {aside, {}};
+}
+
+// [SECTION] Opening a file of ours
+
+Failure failureOf(const Database& db) {
+  return {troubleOf(db.errorCode()), db.error()};
+}
+
+namespace {
+
+// Which file a path names, to tell whether another process replaced it meanwhile.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+std::optional<Identity> identity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+struct Attempt {
+  Database db;
+  Failure failure{Trouble::None, {}};
+  std::optional<Identity> file;
+};
+
+Attempt attempt(const std::string& location, const Schema& schema) {
+  const bool onDisk = location != ":memory:";
+  Attempt result;
+  auto fail = [&](Trouble trouble, std::string reason) {
+    result.db.close();
+    result.failure = {trouble, std::move(reason)};
+    return std::move(result);
+  };
+  if (onDisk) {
+    // SQLite opens a file in a directory it may not write happily and fails only at the first
+    // commit, when it cannot make the journal; asking first keeps that a plain "read-only".
+    const fs::path dir = fs::path(location).parent_path();
+    const std::string where = dir.empty() ? std::string(".") : dir.string();
+    if (::access(where.c_str(), W_OK | X_OK) != 0) {
+      const int error = errno;
+      return fail(error == EACCES || error == EROFS || error == EPERM ? Trouble::ReadOnly
+                                                                      : Trouble::Unusable,
+                  "the directory " + where + " cannot be written: " +
+                      std::error_code(error, std::generic_category()).message());
+    }
+  }
+  result.db = Database::open(location, Database::Mode::ReadWrite);
+  Database& db = result.db;
+  if (!db) return fail(troubleOf(db.errorCode()), db.error());
+  if (onDisk) result.file = identity(location);
+  // Without write permission on the file SQLite quietly opens it read-only.
+  if (db.readOnly()) return fail(Trouble::ReadOnly, "the file is read-only");
+
+  // A damaged page would fail some later read or write with data at stake; it is cheaper to
+  // find it now. This is also the first statement to read the header, so a file that is not a
+  // database fails here.
+  const Check check = quickCheck(db);
+  if (check.resultCode != SQLITE_OK) return fail(troubleOf(check.resultCode), check.verdict);
+  if (check.verdict != "ok") return fail(Trouble::Damaged, "integrity check: " + check.verdict);
+
+  Transaction transaction(db);
+  if (transaction.begun() != SQLITE_OK) return fail(troubleOf(transaction.begun()), db.error());
+  const Classified kind = classify(db, schema.mark);
+  if (kind.kind == Kind::Foreign) {
+    return fail(kind.resultCode != SQLITE_OK ? troubleOf(kind.resultCode) : Trouble::Foreign,
+                kind.reason);
+  }
+  if (schema.setUp) {
+    if (std::optional<Failure> failure = schema.setUp(db, kind)) {
+      return fail(failure->trouble, std::move(failure->reason));
+    }
+  }
+  // Marked only once it has proved to be ours, so a file moved aside stays as it was found.
+  if (!stamp(db, schema.mark)) {
+    const Failure failure = failureOf(db);
+    return fail(failure.trouble, failure.reason);
+  }
+  if (transaction.commit() != SQLITE_OK) {
+    const Failure failure = failureOf(db);
+    return fail(failure.trouble, failure.reason);
+  }
+  if (!schema.pragmas.empty() && db.exec(schema.pragmas) != SQLITE_OK) {
+    const Failure failure = failureOf(db);
+    return fail(failure.trouble, failure.reason);
+  }
+  return result;
+}
+
+}  // namespace
+
+Opened openOurs(const std::string& location, const Schema& schema) {
+  Opened opened;
+  Attempt first = attempt(location, schema);
+  const bool replaceable =
+      first.failure.trouble == Trouble::Damaged || first.failure.trouble == Trouble::Foreign;
+  if (first.failure.trouble == Trouble::None || !replaceable || location == ":memory:") {
+    opened.db = std::move(first.db);
+    opened.trouble = first.failure.trouble;
+    opened.reason = std::move(first.failure.reason);
+    return opened;
+  }
+  // A second instance may have moved the damaged file aside and started a fresh one since this
+  // one looked: that fresh file is not to be moved aside again.
+  if (!first.file || identity(location) == first.file) {
+    opened.aside = moveAside(location);
+    opened.asideTrouble = first.failure.trouble;
+    opened.asideReason = std::move(first.failure.reason);
+    if (!opened.aside->error.empty()) {
+      opened.trouble = opened.asideTrouble;
+      opened.reason = opened.asideReason;
+      return opened;
+    }
+  }
+  Attempt fresh = attempt(location, schema);
+  opened.db = std::move(fresh.db);
+  opened.trouble = fresh.failure.trouble;
+  opened.reason = std::move(fresh.failure.reason);
+  return opened;
 }
 
 }  // namespace tg::sqlite_file

@@ -173,4 +173,40 @@ struct Aside {
 // Renames file (and its journal) to FILE.corrupt-STAMP, never over an earlier aside file.
 Aside moveAside(const std::filesystem::path& file);
 
+// Why a file of ours could not be set up, and what kind of trouble that is.
+struct Failure {
+  Trouble trouble;
+  std::string reason;
+};
+// The failure the database's last call reported.
+Failure failureOf(const Database& db);
+
+// What a store needs of its file.
+struct Schema {
+  Mark mark;
+  // Run once the file has proved to be ours (a journal mode changes the file's header, which a
+  // file moved aside must keep as it was found), and the sync level.
+  std::string pragmas;
+  // Creates the tables of a fresh file or brings an earlier version's up to date, and checks that
+  // the tables hold what the store expects; a damaged failure when they do not. Runs inside the
+  // transaction that marks the file, with the kind and version read inside it, so a second
+  // process opening the same new file waits, then finds the tables made.
+  std::function<std::optional<Failure>(Database&, const Classified&)> setUp;
+};
+
+struct Opened {
+  Database db;  // open, ours and set up; empty when not
+  Trouble trouble = Trouble::None;
+  std::string reason;  // why not
+  // Set when a damaged or foreign file was moved aside first; db is then the fresh file (or
+  // empty when the fresh one failed too, or when the move failed: see aside->error).
+  std::optional<Aside> aside;
+  Trouble asideTrouble = Trouble::None;
+  std::string asideReason;
+};
+// Opens location as a file of ours: writable, quick-checked, classified, set up and marked. A
+// damaged or foreign file at a path (not ":memory:") is moved aside and a fresh one opened; a
+// locked or read-only one is left as it is.
+Opened openOurs(const std::string& location, const Schema& schema);
+
 }  // namespace tg::sqlite_file

@@ -22,8 +22,23 @@ using sqlite_file::Statement;
 constexpr std::string_view kTables[] = {"outbox"};
 constexpr sqlite_file::Mark kMark{0x5447534F, 1, kTables};
 
-bool isDamage(int rc) {
-  return sqlite_file::troubleOf(rc) == sqlite_file::Trouble::Damaged;
+sqlite_file::Schema schema() {
+  using sqlite_file::Failure;
+  return {
+      kMark,
+      // Every record is its own transaction; EXTRA also syncs the directory after the
+      // journal goes, so a commit that returned stays committed through a power cut.
+      "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;",
+      [](Database& db, const sqlite_file::Classified& kind) -> std::optional<Failure> {
+        if (kind.kind == sqlite_file::Kind::Fresh &&
+            db.exec("CREATE TABLE outbox ("
+                    " id INTEGER PRIMARY KEY AUTOINCREMENT, request TEXT NOT NULL);") != SQLITE_OK)
+          return sqlite_file::failureOf(db);
+        if (!db.prepare("SELECT id, request FROM outbox LIMIT 0"))
+          return Failure{sqlite_file::Trouble::Damaged,
+                         "the outbox table does not have the expected columns"};
+        return std::nullopt;
+      }};
 }
 
 }  // namespace
@@ -35,38 +50,6 @@ SqliteSurveyOutbox::~SqliteSurveyOutbox() = default;
 
 void SqliteSurveyOutbox::tell(const std::string& line) const {
   if (report_) report_(line);
-}
-
-bool SqliteSurveyOutbox::attach(const std::string& location, std::string& reason, bool& damaged) {
-  damaged = false;
-  db_ = Database::open(location, Database::Mode::ReadWrite);
-  auto fail = [&](std::string why, bool isDamaged) {
-    reason = std::move(why);
-    damaged = isDamaged;
-    db_.close();
-    return false;
-  };
-  if (!db_) return fail(db_.error(), isDamage(db_.errorCode()));
-  // Every record is its own transaction; EXTRA also syncs the directory after the journal
-  // goes, so a commit that returned stays committed through a power cut.
-  int rc = db_.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;");
-  if (rc != SQLITE_OK) return fail(db_.error(), isDamage(rc));
-  // A damaged page would fail some later keep() or waiting() with records at stake; it is
-  // cheaper to find it now.
-  if (const sqlite_file::Check check = sqlite_file::quickCheck(db_); check.verdict != "ok")
-    return fail("integrity check: " + check.verdict, true);
-  const sqlite_file::Classified kind = sqlite_file::classify(db_, kMark);
-  if (kind.kind == sqlite_file::Kind::Foreign) return fail(kind.reason, true);
-  if (kind.kind == sqlite_file::Kind::Fresh) {
-    rc = db_.exec(
-        "CREATE TABLE outbox ("
-        " id INTEGER PRIMARY KEY AUTOINCREMENT, request TEXT NOT NULL);");
-    if (rc != SQLITE_OK) return fail(db_.error(), isDamage(rc));
-  }
-  if (!db_.prepare("SELECT id, request FROM outbox LIMIT 0"))
-    return fail("the outbox table does not have the expected columns", true);
-  if (!sqlite_file::stamp(db_, kMark)) return fail(db_.error(), false);
-  return true;
 }
 
 std::size_t SqliteSurveyOutbox::copyReadable(const fs::path& aside) {
@@ -87,29 +70,25 @@ std::unique_ptr<SqliteSurveyOutbox> SqliteSurveyOutbox::open(const fs::path& dat
       new SqliteSurveyOutbox(dataDir / kFileName, std::move(report)));
   std::error_code ec;
   fs::create_directories(dataDir, ec);
-  std::string reason;
-  bool damaged = false;
-  if (box->attach(box->file_.string(), reason, damaged)) return box;
-  if (damaged) {
-    // Renamed, never deleted; the records still readable in it go on waiting in the new one.
-    const sqlite_file::Aside aside = sqlite_file::moveAside(box->file_);
-    if (aside.error.empty()) {
-      const std::string why = reason;
-      if (box->attach(box->file_.string(), reason, damaged)) {
-        const std::size_t copied = box->copyReadable(aside.path);
-        box->tell("Survey outbox " + box->file_.string() + " was damaged (" + why +
-                  "); moved aside to " + aside.path.string() + "; " + std::to_string(copied) +
-                  " waiting records copied into a fresh outbox");
-        return box;
-      }
-    } else {
-      reason += "; it could not be moved aside: " + aside.error;
+  sqlite_file::Opened opened = sqlite_file::openOurs(box->file_.string(), schema());
+  if (opened.db) {
+    box->db_ = std::move(opened.db);
+    if (opened.aside) {
+      // Renamed, never deleted; the records still readable in it go on waiting in the new one.
+      const std::size_t copied = box->copyReadable(opened.aside->path);
+      box->tell("Survey outbox " + box->file_.string() + " was damaged (" + opened.asideReason +
+                "); moved aside to " + opened.aside->path.string() + "; " + std::to_string(copied) +
+                " waiting records copied into a fresh outbox");
     }
+    return box;
   }
+  std::string reason = opened.reason;
+  if (opened.aside && !opened.aside->error.empty())
+    reason += "; it could not be moved aside: " + opened.aside->error;
   box->tell("Survey outbox " + box->file_.string() + " cannot be used (" + reason +
             "); records are kept for this run only");
   box->inMemory_ = true;
-  box->attach(":memory:", reason, damaged);
+  box->db_ = sqlite_file::openOurs(":memory:", schema()).db;
   return box;
 }
 

@@ -35,7 +35,6 @@ class SqliteSurveyOutbox final : public SurveyOutbox {
 
  private:
   SqliteSurveyOutbox(std::filesystem::path file, Report report);
-  bool attach(const std::string& location, std::string& reason, bool& damaged);
   // Keeps the records still readable in a file moved aside; how many.
   std::size_t copyReadable(const std::filesystem::path& aside);
   void tell(const std::string& line) const;

@@ -12,7 +12,25 @@ using sqlite_file::Database;
 using sqlite_file::Statement;
 
 // "TGTC" in the file header marks a cache of ours; anything else is not ours to change.
-constexpr int kApplicationId = 0x54475443;
+constexpr std::string_view kTables[] = {"tiles"};
+constexpr sqlite_file::Mark kMark{0x54475443, 1, kTables};
+
+sqlite_file::Schema schema() {
+  using sqlite_file::Failure;
+  // A cache need not survive a power cut, only never be corrupted by one: NORMAL in WAL mode.
+  return {kMark, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;",
+          [](Database& db, const sqlite_file::Classified&) -> std::optional<Failure> {
+            if (db.exec("CREATE TABLE IF NOT EXISTS tiles (z INTEGER, x INTEGER, y INTEGER,"
+                        " data BLOB NOT NULL, fetched INTEGER, expires INTEGER, used INTEGER,"
+                        " PRIMARY KEY (z, x, y));"
+                        "CREATE INDEX IF NOT EXISTS tiles_used ON tiles (used)") != SQLITE_OK)
+              return sqlite_file::failureOf(db);
+            if (!db.prepare("SELECT z, x, y, data, fetched, expires, used FROM tiles LIMIT 0"))
+              return Failure{sqlite_file::Trouble::Damaged,
+                             "the tiles table does not have the expected columns"};
+            return std::nullopt;
+          }};
+}
 
 bool isDamage(int rc) {
   return sqlite_file::troubleOf(rc) == sqlite_file::Trouble::Damaged;
@@ -35,78 +53,74 @@ TileCache::~TileCache() {
   close();
 }
 
-// Checks that the file is ours (or new) and readies the statements; false with a problem when
-// the file must be moved aside.
-bool TileCache::prepare(std::string& problem) {
-  const auto id = db_.integer("PRAGMA application_id");
-  if (!id) {
-    problem = "it is damaged (" + db_.error() + ")";
-    return false;
-  }
-  if (*id != kApplicationId) {
-    const auto tables = db_.integer("SELECT count(*) FROM sqlite_schema");
-    if (!tables) {
-      problem = "it is damaged (" + db_.error() + ")";
-      return false;
-    }
-    if (*id != 0 || *tables != 0) {
-      problem = "it is not a tile cache of this app";
-      return false;
-    }
-    db_.exec("PRAGMA application_id = " + std::to_string(kApplicationId));
-  }
-  int rc = db_.exec(
-      "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-      "CREATE TABLE IF NOT EXISTS tiles (z INTEGER, x INTEGER, y INTEGER, data BLOB NOT NULL,"
-      " fetched INTEGER, expires INTEGER, used INTEGER, PRIMARY KEY (z, x, y));"
-      "CREATE INDEX IF NOT EXISTS tiles_used ON tiles (used)");
-  if (rc == SQLITE_OK) {
-    select_ = db_.prepare(
-        "SELECT data, fetched, expires FROM tiles WHERE z = ? AND x = ? AND y = ?", true);
-    touch_ = db_.prepare("UPDATE tiles SET used = ? WHERE z = ? AND x = ? AND y = ?", true);
-    insert_ = db_.prepare("INSERT OR REPLACE INTO tiles VALUES (?, ?, ?, ?, ?, ?, ?)", true);
-    const auto used = db_.integer("SELECT coalesce(max(used), 0) FROM tiles");
-    if (!select_ || !touch_ || !insert_ || !used) rc = db_.errorCode();
-    use_ = used.value_or(0);
-  }
-  if (rc != SQLITE_OK) {
-    problem = "it is damaged (" + db_.error() + ")";
-    return false;
-  }
-  return true;
+// Readies the statements; false when the file cannot give them.
+bool TileCache::prepare() {
+  select_ =
+      db_.prepare("SELECT data, fetched, expires FROM tiles WHERE z = ? AND x = ? AND y = ?", true);
+  touch_ = db_.prepare("UPDATE tiles SET used = ? WHERE z = ? AND x = ? AND y = ?", true);
+  insert_ = db_.prepare("INSERT OR REPLACE INTO tiles VALUES (?, ?, ?, ?, ?, ?, ?)", true);
+  const auto used = db_.integer("SELECT coalesce(max(used), 0) FROM tiles");
+  use_ = used.value_or(0);
+  return select_ && touch_ && insert_ && used;
 }
 
 std::unique_ptr<TileCache> TileCache::open(const std::filesystem::path& dataDir,
                                            std::int64_t maxBytes, Tell tell) {
+  using sqlite_file::Trouble;
   std::unique_ptr<TileCache> c(new TileCache());
   c->maxBytes_ = maxBytes;
   c->tell_ = std::move(tell);
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
-  const auto file = dataDir / kFileName;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    c->db_ = Database::open(file.string(), Database::Mode::ReadWrite);
-    if (!c->db_) {
-      c->tell_("Map tile cache: " + file.string() + " cannot be opened (" + c->db_.error() +
-               "); tiles are not kept");
-      c->close();
+  const std::string file = (dataDir / kFileName).string();
+  sqlite_file::Opened opened = sqlite_file::openOurs(file, schema());
+  if (opened.aside) {
+    const std::string problem = opened.asideTrouble == Trouble::Foreign
+                                    ? std::string("it is not a tile cache of this app")
+                                    : "it is damaged (" + opened.asideReason + ")";
+    if (!opened.aside->error.empty()) {
+      c->tell_("Map tile cache: " + file + ": " + problem +
+               " and could not be moved aside: " + opened.aside->error + "; tiles are not kept");
       return c;
     }
-    std::string problem;
-    if (c->prepare(problem)) return c;
-    c->close();
-    if (attempt == 1) break;
-    const sqlite_file::Aside aside = sqlite_file::moveAside(file);
-    if (!aside.error.empty()) {
-      c->tell_("Map tile cache: " + file.string() + ": " + problem +
-               " and could not be moved aside: " + aside.error + "; tiles are not kept");
-      return c;
-    }
-    c->tell_("Map tile cache: " + file.string() + ": " + problem + "; moved it aside to " +
-             aside.path.string() + " and started a fresh cache");
+    c->tell_("Map tile cache: " + file + ": " + problem + "; moved it aside to " +
+             opened.aside->path.string() + " and started a fresh cache");
   }
-  c->tell_("Map tile cache: " + file.string() + " cannot be used; tiles are not kept");
+  if (opened.db) {
+    c->db_ = std::move(opened.db);
+    if (c->prepare()) return c;
+    opened.trouble = sqlite_file::troubleOf(c->db_.errorCode());
+    opened.reason = c->db_.error();
+    c->close();
+  }
+  // Said once, here: a cache that cannot be used is simply not used for the rest of the run.
+  switch (opened.trouble) {
+    case Trouble::ReadOnly:
+      c->tell_("Map tile cache: " + file + " is read-only (" + opened.reason +
+               "); tiles are not kept");
+      break;
+    case Trouble::Locked:
+      c->tell_("Map tile cache: " + file + " is held by another process (" + opened.reason +
+               "); tiles are not kept in this run");
+      break;
+    default:
+      c->tell_("Map tile cache: " + file + " cannot be used (" + opened.reason +
+               "); tiles are not kept");
+      break;
+  }
   return c;
+}
+
+// Said once a run: a full disk or a peer's long lock would otherwise say it for every tile. Damage
+// ends the cache's use until the next launch moves the file aside.
+void TileCache::failed(std::string_view what) {
+  const int rc = db_.errorCode();
+  if (!told_) {
+    told_ = true;
+    tell_("Map tile cache: " + std::string(what) + " (" + db_.error() + ")" +
+          (isDamage(rc) ? "; the cache is damaged and is not used until the next start" : ""));
+  }
+  if (isDamage(rc)) close();
 }
 
 std::optional<CachedTile> TileCache::get(const TileKey& key, std::int64_t now) {
@@ -115,7 +129,7 @@ std::optional<CachedTile> TileCache::get(const TileKey& key, std::int64_t now) {
   select_.reset();
   const int rc = bindKey(select_, 1, key).step();
   if (rc != SQLITE_ROW) {
-    if (isDamage(rc)) tell_("Map tile cache: damaged, a tile could not be read");
+    if (rc != SQLITE_DONE) failed("a tile could not be read");
     select_.reset();
     return std::nullopt;
   }
@@ -135,8 +149,10 @@ void TileCache::put(const TileKey& key, std::string_view bytes, std::int64_t fet
   if (!insert_ || static_cast<std::int64_t>(bytes.size()) > maxBytes_) return;
   insert_.reset();
   bindKey(insert_, 1, key).bindBlob(4, bytes).bind(5, fetched).bind(6, expires).bind(7, ++use_);
-  insert_.step();
+  const int rc = insert_.step();
+  if (rc != SQLITE_DONE) failed("a tile could not be kept");
   insert_.reset();
+  if (rc != SQLITE_DONE) return;
   // Oldest use first, until what is left fits.
   std::int64_t total = totalBytes();
   if (total <= maxBytes_) return;

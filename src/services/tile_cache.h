@@ -45,8 +45,9 @@ class TileCache {
 
  private:
   TileCache() = default;
-  bool prepare(std::string& problem);
+  bool prepare();
   void close();
+  void failed(std::string_view what);
   sqlite_file::Database db_;
   sqlite_file::Statement select_;
   sqlite_file::Statement touch_;
@@ -55,6 +56,7 @@ class TileCache {
   // Recency counter: larger is more recent (a clock may repeat a second).
   std::int64_t use_ = 0;
   Tell tell_;
+  bool told_ = false;
 };
 
 }  // namespace tg
