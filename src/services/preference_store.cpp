@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -19,6 +21,14 @@ constexpr const char* kFileName = "prefs.sqlite";
 // "TGPR": marks the file as this app's preference store.
 constexpr std::string_view kTables[] = {"prefs"};
 constexpr sqlite_file::Mark kMark{0x54475052, 1, kTables};
+
+// The general decimal form to 15 significant digits, "." as the decimal point whatever the
+// locale.
+std::string numberText(double number) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, number, std::chars_format::general, 15);
+  return std::string(text, end.ptr);
+}
 
 }  // namespace
 
@@ -50,14 +60,15 @@ bool PreferenceStore::attach(const std::string& location) {
   using sqlite_file::Failure;
   using sqlite_file::Statement;
   std::map<std::string, Value, std::less<>> loaded;
+  std::vector<std::string> mended;  // what became of each value the store does not hold
   sqlite_file::Schema schema{
       kMark,
       // EXTRA rather than FULL: in DELETE journal mode a commit is the unlink of the journal, and
       // only EXTRA syncs the directory after it, so a power cut right after save() cannot bring
       // the journal back and roll that save back.
       "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;",
-      [&loaded](sqlite_file::Database& db,
-                const sqlite_file::Classified&) -> std::optional<Failure> {
+      [&loaded, &mended](sqlite_file::Database& db,
+                         const sqlite_file::Classified&) -> std::optional<Failure> {
         const auto damaged = [](std::string why) {
           return Failure{sqlite_file::Trouble::Damaged, std::move(why)};
         };
@@ -80,27 +91,90 @@ bool PreferenceStore::attach(const std::string& location) {
 
         stmt = db.prepare("SELECT key, value FROM prefs");
         if (!stmt) return sqlite_file::failureOf(db);
+        // Values the store never writes (another program's, or a hand edit) become the nearest
+        // value it holds, so one odd value costs neither the file nor the other keys.
+        struct Mend {
+          std::string key;
+          bool keyIsText;
+          std::optional<Value> value;  // nullopt: the row goes
+        };
+        std::vector<Mend> mends;
         while ((rc = stmt.step()) == SQLITE_ROW) {
-          if (stmt.type(0) != SQLITE_TEXT) return damaged("a key that is not a text");
+          if (stmt.type(0) != SQLITE_TEXT) {
+            mends.push_back({stmt.blob(0), false, std::nullopt});
+            mended.push_back("a key that is not a text (dropped)");
+            continue;
+          }
           std::string key = stmt.text(0);
+          std::optional<Value> value;
+          std::string was;
           switch (stmt.type(1)) {
             case SQLITE_TEXT:
-              loaded.emplace(std::move(key), stmt.text(1));
+              value = stmt.text(1);
               break;
             case SQLITE_INTEGER: {
               const std::int64_t number = stmt.integer(1);
-              if (number < std::numeric_limits<std::int32_t>::min() ||
-                  number > std::numeric_limits<std::int32_t>::max()) {
-                return damaged("the value of " + key + " does not fit in 32 bits");
+              if (number >= std::numeric_limits<std::int32_t>::min() &&
+                  number <= std::numeric_limits<std::int32_t>::max()) {
+                value = static_cast<std::int32_t>(number);
+              } else {
+                value = std::to_string(number);
+                was = "an integer over 32 bits";
               }
-              loaded.emplace(std::move(key), static_cast<std::int32_t>(number));
               break;
             }
+            case SQLITE_FLOAT: {
+              const double number = stmt.real(1);
+              if (number == std::trunc(number) &&
+                  number >= std::numeric_limits<std::int32_t>::min() &&
+                  number <= std::numeric_limits<std::int32_t>::max()) {
+                value = static_cast<std::int32_t>(number);
+              } else {
+                value = numberText(number);
+              }
+              was = "a real number";
+              break;
+            }
+            case SQLITE_BLOB:
+              value = stmt.blob(1);
+              was = "a blob";
+              break;
             default:
-              return damaged("the value of " + key + " is neither a text nor an integer");
+              was = "no value";
+              break;
           }
+          if (!was.empty()) {
+            const auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+            std::string now =
+                !value  ? std::string("dropped")
+                : !text ? "now the integer " + std::to_string(std::get<std::int32_t>(*value))
+                : stmt.type(1) == SQLITE_BLOB
+                    ? "now a text of " + std::to_string(text->size()) + " bytes"
+                    : "now the text \"" + *text + "\"";
+            mended.push_back(key + " (" + was + ", " + now + ")");
+            mends.push_back({key, true, value});
+          }
+          if (value) loaded.insert_or_assign(std::move(key), std::move(*value));
         }
         if (rc != SQLITE_DONE) return sqlite_file::failureOf(db);
+        stmt = Statement();
+        Statement update = db.prepare("UPDATE prefs SET value = ?2 WHERE key = ?1");
+        Statement erase = db.prepare("DELETE FROM prefs WHERE key = ?1");
+        for (const Mend& mend : mends) {
+          Statement& change = mend.value ? update : erase;
+          if (mend.keyIsText) {
+            change.bind(1, mend.key);
+          } else {
+            change.bindBlob(1, mend.key);
+          }
+          if (const auto* text = mend.value ? std::get_if<std::string>(&*mend.value) : nullptr) {
+            change.bind(2, *text);
+          } else if (mend.value) {
+            change.bind(2, std::int64_t{std::get<std::int32_t>(*mend.value)});
+          }
+          if (change.step() != SQLITE_DONE) return sqlite_file::failureOf(db);
+          change.reset();
+        }
         return std::nullopt;
       }};
 
@@ -127,6 +201,12 @@ bool PreferenceStore::attach(const std::string& location) {
     return false;
   }
   values_ = std::move(loaded);
+  if (!mended.empty()) {
+    std::string line = "preferences: " + location + ": kept the values the store does not hold " +
+                       "as the nearest text or 32-bit integer:";
+    for (std::size_t i = 0; i < mended.size(); ++i) line += (i == 0 ? " " : "; ") + mended[i];
+    tell(line);
+  }
   return true;
 }
 

@@ -323,13 +323,6 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndReplacedByAFreshStore) {
                 "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID");
        },
        false},
-      {"a value the store never writes",
-       [](const fs::path& file) {
-         runSql(file,
-                "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
-                "INSERT INTO prefs VALUES('volume', 0.5)");
-       },
-       false},
       {"a damaged page",
        [](const fs::path& file) {
          runSql(file,
@@ -377,6 +370,43 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndReplacedByAFreshStore) {
     EXPECT_EQ(open(dir)->getInt("fresh"), 1);
     EXPECT_EQ(reports_.size(), 1u);
   }
+}
+
+// A value of a type the store never writes costs only itself: it becomes the nearest text or
+// integer (or goes, when nothing is near), once and for all, and every other key stays.
+TEST_F(PreferenceStoreTest, ValuesOfOtherTypesAreConvertedAndTheOtherKeysKept) {
+  using std::string_literals::operator""s;
+  fs::create_directories(dataDir());
+  runSql(dbFile(),
+         "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+         "INSERT INTO prefs VALUES ('language', 'TH'), ('Tutorial', 1), ('volume', 0.5),"
+         " ('QLevel', 3.0), ('big', 1099511627776), ('icon', x'00ff'), (x'6b6579', 'blob key')");
+  const Expect expected[] = {
+      {"language", true, "TH", 0}, {"Tutorial", true, "", 1},         {"volume", true, "0.5", 0},
+      {"QLevel", true, "", 3},     {"big", true, "1099511627776", 0}, {"icon", true, "\0\xff"s, 0},
+      {"key", false, "", 0},
+  };
+  for (int launch = 0; launch < 2; ++launch) {
+    SCOPED_TRACE(launch == 0 ? "first launch" : "next launch");
+    reports_.clear();
+    auto store = open();
+    EXPECT_FALSE(store->inMemory());
+    for (const Expect& e : expected) {
+      SCOPED_TRACE(e.key);
+      EXPECT_EQ(store->hasKey(e.key), e.has);
+      EXPECT_EQ(store->getString(e.key), e.text);
+      EXPECT_EQ(store->getInt(e.key), e.number);
+    }
+    if (launch == 0) {
+      ASSERT_EQ(reports_.size(), 1u);
+      for (const char* key : {"volume", "QLevel", "big", "icon", "not a text"})
+        EXPECT_NE(reports_[0].find(key), std::string::npos) << key << " in " << reports_[0];
+      EXPECT_EQ(reports_[0].find("Tutorial"), std::string::npos) << reports_[0];
+    } else {
+      EXPECT_TRUE(reports_.empty()) << reports_.front();
+    }
+  }
+  EXPECT_TRUE(asideFiles(dataDir()).empty());
 }
 
 TEST_F(PreferenceStoreTest, MovingAsideNeverReplacesAnEarlierAsideFile) {
