@@ -42,17 +42,24 @@ std::string surveyRequest(std::string_view base, std::string_view fileID, std::s
   return path;
 }
 
+SurveyUploads::~SurveyUploads() {
+  if (outbox_ != nullptr)
+    for (const std::int64_t id : onTheirWay_) outbox_->release(id);
+}
+
 std::int64_t SurveyUploads::keep(SurveyOutbox* outbox, const std::string& request) {
-  const std::int64_t id = outbox != nullptr ? outbox->keep(request) : 0;
+  if (outbox == nullptr) return 0;
+  outbox_ = outbox;
+  const std::int64_t id = outbox->keep(request);
   if (id != 0) onTheirWay_.insert(id);
   return id;
 }
 
 std::vector<SurveyOutbox::Record> SurveyUploads::retries(SurveyOutbox* outbox) {
-  std::vector<SurveyOutbox::Record> due;
-  if (outbox == nullptr) return due;
-  for (auto& record : outbox->waiting())
-    if (onTheirWay_.insert(record.id).second) due.push_back(std::move(record));
+  if (outbox == nullptr) return {};
+  outbox_ = outbox;
+  std::vector<SurveyOutbox::Record> due = outbox->claim(nullptr);
+  for (const auto& record : due) onTheirWay_.insert(record.id);
   return due;
 }
 
@@ -63,7 +70,7 @@ void SurveyUploads::answered(SurveyOutbox* outbox, std::int64_t id) {
 }
 
 void SurveyUploads::failed(std::int64_t id) {
-  onTheirWay_.erase(id);
+  if (onTheirWay_.erase(id) != 0 && outbox_ != nullptr) outbox_->release(id);
 }
 
 void SaveLocationData::describe(TypeBuilder<SaveLocationData>& t) {

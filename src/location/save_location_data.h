@@ -28,20 +28,29 @@ inline constexpr std::string_view kDefaultSurveyServer = "http://127.0.0.1:8080"
 std::string surveyRequest(std::string_view base, std::string_view fileID, std::string_view lat,
                           std::string_view lon, std::string_view name, std::string_view radius);
 
-// A component's share of the outbox: which of its records are on their way now, so that a
-// record is never sent twice at once.
+// A component's share of the outbox: the records it claimed and has on their way now. The
+// outbox's claims keep a record from being sent twice at once, by this component, another one or
+// another process.
 class SurveyUploads {
  public:
+  SurveyUploads() = default;
+  // Gives back the records still on their way: their uploads end with the scene, unanswered.
+  ~SurveyUploads();
+  SurveyUploads(const SurveyUploads&) = delete;
+  SurveyUploads& operator=(const SurveyUploads&) = delete;
+
   // Keeps a new record and marks it on its way; 0 when there is no outbox or it failed.
   std::int64_t keep(SurveyOutbox* outbox, const std::string& request);
-  // Records kept earlier that are not on their way, oldest first, now marked on their way.
+  // Records kept earlier that no sender has on its way, oldest first, now claimed.
   std::vector<SurveyOutbox::Record> retries(SurveyOutbox* outbox);
   // The server answered (any status): the record leaves the outbox.
   void answered(SurveyOutbox* outbox, std::int64_t id);
-  // No answer: the record stays for the next retry.
+  // No answer: the record waits for the next retry, by whichever sender comes first.
   void failed(std::int64_t id);
 
  private:
+  // The session's outbox, which outlives every scene.
+  SurveyOutbox* outbox_ = nullptr;
   std::set<std::int64_t> onTheirWay_;
 };
 

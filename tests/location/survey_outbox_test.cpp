@@ -5,8 +5,17 @@
 #include <functional>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "store_files.h"
 #include "survey_rig.h"
 
 namespace tg::surveytest {
@@ -196,6 +205,71 @@ TEST(SurveyOutboxUpload, RetriesGoFirstOnTheNextConfirmation) {
   rig.confirm("site3", "Third", "0.05");
   rig.confirm("site4", "Fourth", "0.05");
   EXPECT_EQ(rig.logged("Retry: "), 2);
+}
+
+// A loopback port free a moment ago, for a server started after the processes that use it.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+// Two instances start the map on one outbox while the server holds its answers, so both have
+// looked at the waiting records before any leaves: each record still reaches the server once.
+TEST(SurveyOutboxUpload, TwoInstancesSendEachWaitingRecordOnce) {
+  constexpr int kRecords = 30;
+  TempDir data;
+  const int port = freePort();
+  ASSERT_GT(port, 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  // Records an earlier run kept and nobody has on its way.
+  SqliteSurveyOutbox::open(data.path, nullptr);
+  testsupport::runSql(data.path / "survey_outbox.sqlite",
+                      testsupport::insertRows(kRecords, "outbox (request)",
+                                              "'" + base + kWritePath + "?file=site' || i"));
+  // Forked before the server's threads exist; they start when the start line closes.
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> instances;
+  for (int n = 0; n < 2; ++n) {
+    instances.push_back(std::make_unique<testsupport::ChildProcess>([&](int out) {
+      ::close(start[1]);
+      char go = 0;
+      [[maybe_unused]] const auto ended = ::read(start[0], &go, 1);
+      SurveyRig rig(data.path, base);
+      const long sending = rig.logged("Retry: ");
+      testsupport::ChildProcess::say(out, std::to_string(sending));
+      return rig.runUntil([&] { return rig.logged("Received: ") == sending; }, 30s) ? 0 : 1;
+    }));
+    ASSERT_TRUE(instances.back()->started());
+  }
+  ::close(start[0]);
+  CollectionServer server(port);
+  server.hold();
+  ::close(start[1]);
+  long sending = 0;
+  for (auto& instance : instances) {
+    const auto line = instance->readLine();
+    ASSERT_TRUE(line) << "an instance ended before the map started";
+    sending += std::stol(*line);
+  }
+  server.answer();
+  for (auto& instance : instances) EXPECT_EQ(instance->wait(), 0);
+
+  EXPECT_EQ(sending, kRecords);
+  std::map<std::string, int> arrivals;
+  for (const auto& r : server.received()) ++arrivals[r.target];
+  EXPECT_EQ(arrivals.size(), static_cast<std::size_t>(kRecords));
+  for (const auto& [target, times] : arrivals) EXPECT_EQ(times, 1) << target;
+  EXPECT_TRUE(SqliteSurveyOutbox::open(data.path, nullptr)->waiting().empty());
 }
 
 // Any answer, an error status too, means the server had it: the record leaves.

@@ -14,8 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tg::testsupport {
@@ -42,7 +44,8 @@ inline void runSql(const std::filesystem::path& file, const std::string& sql) {
   ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
-// SQL that inserts n rows into TABLE (COLUMNS) from SELECT ROW for i from 1 to n.
+// SQL that inserts n rows into `table` ("name (columns)"), each the expression list `row` of i
+// from 1 to n.
 inline std::string insertRows(int n, std::string_view table, std::string_view row) {
   return "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
          std::to_string(n) + ") INSERT INTO " + std::string(table) + " SELECT " + std::string(row) +
@@ -93,20 +96,25 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // The child's next line; nullopt once its output has ended.
+  std::optional<std::string> readLine() {
+    for (;;) {
+      const auto end = pending_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return line;
+      }
+      if (!fill()) break;
+    }
+    if (pending_.empty()) return std::nullopt;
+    return std::exchange(pending_, std::string());
+  }
   // Reads the child's output to its end, then reaps it: its exit status, or -1 when it did not
   // exit by itself.
   int wait(std::vector<std::string>* lines = nullptr) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out_, buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(n));
-    if (lines != nullptr) {
-      for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
-        end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines->push_back(text.substr(start, end - start));
-      }
-    }
+    while (auto line = readLine())
+      if (lines != nullptr) lines->push_back(std::move(*line));
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -121,8 +129,17 @@ class ChildProcess {
   }
 
  private:
+  bool fill() {
+    char buffer[4096];
+    const ssize_t n = out_ >= 0 ? ::read(out_, buffer, sizeof buffer) : 0;
+    if (n <= 0) return false;
+    pending_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
+  std::string pending_;
 };
 
 // Drops to an ordinary user when the tests run as root, who may write anything: permissions are
