@@ -36,6 +36,9 @@ constexpr sqlite_file::Mark kMark{0x5447534F, 2, kTables};
 // than this belongs to a sender that hangs, and the record is free.
 constexpr std::int64_t kClaimLifetimeSeconds = 600;
 
+constexpr std::string_view kUnclaim =
+    "UPDATE outbox SET claim_pid = NULL, claim_start = NULL, claim_outbox = NULL, claim_at = NULL";
+
 sqlite_file::Schema schema() {
   using sqlite_file::Failure;
   return {kMark,
@@ -100,7 +103,11 @@ SqliteSurveyOutbox::SqliteSurveyOutbox(fs::path file, Report report)
   me_.outbox = (static_cast<std::int64_t>(random()) << 31) ^ random();
 }
 
-SqliteSurveyOutbox::~SqliteSurveyOutbox() = default;
+// An outbox that goes sends nothing more: what it still held is free for the next sender.
+SqliteSurveyOutbox::~SqliteSurveyOutbox() {
+  Statement free = db_.prepare(std::string(kUnclaim) + " WHERE claim_outbox = ?1");
+  if (free) free.bind(1, me_.outbox).step();
+}
 
 void SqliteSurveyOutbox::tell(const std::string& line) const {
   if (report_) report_(line);
@@ -232,9 +239,7 @@ std::vector<SurveyOutbox::Record> SqliteSurveyOutbox::claim(
 }
 
 void SqliteSurveyOutbox::release(std::int64_t id) {
-  Statement free = db_.prepare(
-      "UPDATE outbox SET claim_pid = NULL, claim_start = NULL, claim_outbox = NULL,"
-      " claim_at = NULL WHERE id = ?1 AND claim_outbox = ?2");
+  Statement free = db_.prepare(std::string(kUnclaim) + " WHERE id = ?1 AND claim_outbox = ?2");
   // A claim that cannot be given back lapses when this process ends.
   if (!free || free.bind(1, id).bind(2, me_.outbox).step() != SQLITE_DONE)
     tell("Survey outbox: a record could not be given back for a later retry: " + db_.error());

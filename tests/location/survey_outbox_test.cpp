@@ -40,6 +40,47 @@ TEST(SurveyOutboxStore, RecordsSurviveAnAbruptEndInOrder) {
   EXPECT_LT(waiting[0].id, waiting[1].id);
 }
 
+// A claim holds while its sender lives: another outbox of this process or a process still
+// running keeps it; once that process is killed, the record is free at once.
+TEST(SurveyOutboxStore, AClaimLastsAsLongAsItsSender) {
+  TempDir data;
+  auto box = SqliteSurveyOutbox::open(data.path, nullptr);
+  const auto all = [](const SurveyOutbox::Record&) { return true; };
+  {
+    auto other = SqliteSurveyOutbox::open(data.path, nullptr);
+    other->keep("http://a/other");
+    EXPECT_TRUE(box->claim(all).empty());
+  }
+  int hold[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  testsupport::ChildProcess sender([&](int out) {
+    ::close(hold[1]);
+    auto its = SqliteSurveyOutbox::open(data.path, nullptr);
+    its->keep("http://a/child");
+    testsupport::ChildProcess::say(out, "kept");
+    char never = 0;
+    [[maybe_unused]] const auto ended = ::read(hold[0], &never, 1);
+    return 0;
+  });
+  ::close(hold[0]);
+  ASSERT_EQ(sender.readLine(), "kept");
+  // The record of the ended outbox of this process is free; the child's is not.
+  auto claimed = box->claim(all);
+  ASSERT_EQ(claimed.size(), 1u);
+  EXPECT_EQ(claimed[0].request, "http://a/other");
+  EXPECT_TRUE(box->claim(all).empty()) << "claimed twice";
+
+  ::kill(sender.pid(), SIGKILL);
+  sender.wait();
+  ::close(hold[1]);
+  claimed = box->claim(all);
+  ASSERT_EQ(claimed.size(), 1u);
+  EXPECT_EQ(claimed[0].request, "http://a/child");
+  // Given back, a record is free for the next sender.
+  box->release(claimed[0].id);
+  EXPECT_EQ(SqliteSurveyOutbox::open(data.path, nullptr)->claim(all).size(), 1u);
+}
+
 void runSql(const std::filesystem::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);

@@ -96,6 +96,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The child's next line; nullopt once its output has ended.
   std::optional<std::string> readLine() {
     for (;;) {
