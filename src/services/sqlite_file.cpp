@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <limits>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -465,6 +466,76 @@ Opened openOurs(const std::string& location, const Schema& schema) {
   opened.trouble = fresh.failure.trouble;
   opened.reason = std::move(fresh.failure.reason);
   return opened;
+}
+
+// [SECTION] Reading around damage
+
+namespace {
+
+constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+
+// The lowest rowid a scan down from the top reads before it meets damage (or the bottom).
+std::optional<std::int64_t> lowestAboveDamage(Database& db, const std::string& table) {
+  Statement down = db.prepare("SELECT rowid FROM " + table + " ORDER BY rowid DESC");
+  std::optional<std::int64_t> lowest;
+  while (down.step() == SQLITE_ROW) lowest = down.integer(0);
+  return lowest;
+}
+
+// The first rowid from `from` on (below `bound`) that a seek reaches without meeting damage;
+// nullopt when there is none. A seek into a damaged leaf fails, one past it lands in the next
+// leaf: probing rowid after rowid finds the way past, in steps that grow while it fails so that
+// a damaged interior page (or a sparse table) costs a few thousand probes at most.
+std::optional<std::int64_t> nextReadable(Statement& seek, std::int64_t from, std::int64_t bound) {
+  std::int64_t step = 1;
+  for (int failures = 0; from < bound; ++failures) {
+    seek.bind(1, from).bind(2, bound);
+    const int rc = seek.step();
+    const std::int64_t found = seek.integer(0);
+    seek.reset();
+    if (rc == SQLITE_ROW) return found;
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (failures > 0 && failures % 32 == 0 && step < kHighest / 2) step *= 2;
+    from = bound - from > step ? from + step : bound;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool readAround(Database& db, std::string_view table, std::string_view columns,
+                const std::function<void(Statement&)>& row) {
+  const std::string name(table);
+  Statement forward = db.prepare("SELECT rowid, " + std::string(columns) + " FROM " + name +
+                                 " WHERE rowid >= ?1 ORDER BY rowid");
+  Statement seek = db.prepare("SELECT rowid FROM " + name +
+                              " WHERE rowid >= ?1 AND rowid < ?2 ORDER BY rowid LIMIT 1");
+  if (!forward || !seek) return false;
+  std::optional<std::int64_t> top;  // the lowest rowid above the last damage, once looked for
+  bool lookedForTop = false;
+  for (std::int64_t from = kLowest;;) {
+    forward.bind(1, from);
+    std::optional<std::int64_t> last;
+    int rc = SQLITE_ROW;
+    while ((rc = forward.step()) == SQLITE_ROW) {
+      last = forward.integer(0);
+      row(forward);
+    }
+    forward.reset();
+    if (rc == SQLITE_DONE || last == kHighest) return true;
+    // Damage right after the last row read, or at `from` itself: go on beyond it.
+    const std::int64_t gap = last ? *last + 1 : from + 1;
+    if (!lookedForTop) {
+      top = lowestAboveDamage(db, name);
+      lookedForTop = true;
+    }
+    // Past the top no damage is left, so the probes need not go further than it.
+    const bool bounded = top && *top >= gap;
+    const std::optional<std::int64_t> next = nextReadable(seek, gap, bounded ? *top : kHighest);
+    if (!next && !bounded) return true;
+    from = next ? *next : *top;
+  }
 }
 
 }  // namespace tg::sqlite_file

@@ -209,4 +209,10 @@ struct Opened {
 // locked or read-only one is left as it is.
 Opened openOurs(const std::string& location, const Schema& schema);
 
+// Calls row() for every row of table still readable, in rowid order: when a scan meets a damaged
+// page it seeks past the damage by rowid and goes on. The statement's column 0 is the rowid, then
+// the columns listed. False when the table cannot be read at all (no such table or columns).
+bool readAround(Database& db, std::string_view table, std::string_view columns,
+                const std::function<void(Statement&)>& row);
+
 }  // namespace tg::sqlite_file

@@ -119,14 +119,13 @@ std::size_t SqliteSurveyOutbox::copyReadable(const fs::path& aside) {
   // Copied unclaimed: whoever sent them from the old file is no longer their sender.
   sqlite_file::Transaction transaction(db_);
   Statement insert = db_.prepare("INSERT INTO outbox (request) VALUES (?1)");
-  // A plain scan in the order kept; at a damaged page the scan stops with what it had.
-  Statement select = old.prepare("SELECT request FROM outbox");
-  while (select && select.step() == SQLITE_ROW) {
-    if (select.type(0) != SQLITE_TEXT) continue;
-    insert.bind(1, select.text(0));
+  // In the order kept, reading around any damaged page.
+  sqlite_file::readAround(old, "outbox", "request", [&](Statement& record) {
+    if (record.type(1) != SQLITE_TEXT) return;
+    insert.bind(1, record.text(1));
     if (insert.step() == SQLITE_DONE) ++copied;
     insert.reset();
-  }
+  });
   if (transaction.commit() != SQLITE_OK) {
     tell("Survey outbox: the records of " + aside.string() +
          " could not be copied: " + db_.error());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -108,8 +109,11 @@ TEST(SurveyOutboxStore, ForeignOrDamagedFilesAreMovedAsideKeepingWhatCanBeRead) 
   struct Case {
     const char* what;
     std::function<void(const std::filesystem::path&)> make;
-    // Records of the old file found waiting afterwards: exactly, or at least one but fewer.
+    // Records of the old file found waiting afterwards: exactly, or (-1) all but those of one
+    // damaged page.
     int copied;
+    // A gap may lie before the newest record, which is copied too.
+    bool newestCopied = false;
   } cases[] = {
       {"bytes that are no database",
        [](const auto& f) { std::ofstream(f) << std::string(4096, 'x'); }, 0},
@@ -128,15 +132,20 @@ TEST(SurveyOutboxStore, ForeignOrDamagedFilesAreMovedAsideKeepingWhatCanBeRead) 
          runSql(f, "PRAGMA application_id=1234");
        },
        3},
-      {"a damaged page",
+      // The last page holds the newest records; the ones before it stay readable.
+      {"a damaged last page",
        [](const auto& f) {
          earlierOutbox(f, 200);
-         std::string bytes = readAll(f);
-         // The last page holds the newest records; the ones before it stay readable.
-         bytes.replace(bytes.size() - 4096, 4096, std::string(4096, '\xAB'));
-         std::ofstream(f, std::ios::binary) << bytes;
+         testsupport::damagePage(f, testsupport::pageCount(f));
        },
        -1},
+      // Those after a damaged page in the middle are read by seeking past it.
+      {"a damaged page in the middle",
+       [](const auto& f) {
+         earlierOutbox(f, 200);
+         testsupport::damagePage(f, testsupport::pageCount(f) / 2);
+       },
+       -1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,11 +163,22 @@ TEST(SurveyOutboxStore, ForeignOrDamagedFilesAreMovedAsideKeepingWhatCanBeRead) 
     if (c.copied >= 0) {
       EXPECT_EQ(waiting.size(), static_cast<std::size_t>(c.copied));
     } else {
-      EXPECT_GT(waiting.size(), 0u);
+      // A page holds about a dozen records: only those are lost.
+      EXPECT_GE(waiting.size(), 200u - 20u);
       EXPECT_LT(waiting.size(), 200u);
     }
-    for (std::size_t i = 0; i < waiting.size(); ++i)
-      EXPECT_TRUE(waiting[i].request.starts_with("http://a/" + std::to_string(i + 1) + "?"));
+    // Oldest first, each as it was kept; a damaged page in the middle leaves a gap, the last
+    // record is still there.
+    std::size_t expected = 1;
+    for (const auto& record : waiting) {
+      const auto number = std::stoul(record.request.substr(std::strlen("http://a/")));
+      if (c.newestCopied && number > expected) expected = number;
+      EXPECT_EQ(number, expected) << record.request;
+      ++expected;
+    }
+    if (c.newestCopied) {
+      EXPECT_EQ(expected, 201u);
+    }
     EXPECT_NE(reports[0].find(std::to_string(waiting.size()) + " waiting records copied"),
               std::string::npos)
         << reports[0];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -96,6 +97,53 @@ TEST_F(SqliteFiles, InstancesStartedTogetherOnANewDataDirectoryAllKeepWhatTheyWr
     EXPECT_EQ(box->waiting().size(), static_cast<std::size_t>(kInstances));
     for (const auto& e : fs::directory_iterator(dir))
       EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos) << e.path();
+  }
+}
+
+// Rows are read in rowid order around any damaged page; what is lost is what the damaged pages
+// held, whether the rowids follow each other or lie far apart.
+TEST_F(SqliteFiles, ReadAroundReadsEveryRowOutsideTheDamagedPages) {
+  struct Case {
+    const char* what;
+    std::int64_t spacing;         // between consecutive rowids
+    std::vector<double> damaged;  // where in the file, as fractions of its pages
+  };
+  const Case cases[] = {
+      {"one page in the middle", 1, {0.5}},
+      {"two pages apart", 1, {0.3, 0.7}},
+      {"the last page", 1, {1.0}},
+      {"one page, rowids far apart", 1'000'000'007, {0.5}},
+  };
+  constexpr int kRows = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = root_ / "rows.sqlite";
+    fs::remove(file);
+    tg::testsupport::runSql(
+        file, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);" +
+                  tg::testsupport::insertRows(
+                      kRows, "t", std::to_string(c.spacing) + " * i, printf('%.300c', 'x')"));
+    const std::size_t pages = tg::testsupport::pageCount(file);
+    for (const double at : c.damaged)
+      tg::testsupport::damagePage(file,
+                                  std::max<std::size_t>(3, static_cast<std::size_t>(at * pages)));
+
+    auto db =
+        tg::sqlite_file::Database::open(file.string(), tg::sqlite_file::Database::Mode::ReadOnly);
+    std::vector<std::int64_t> read;
+    EXPECT_TRUE(tg::sqlite_file::readAround(db, "t", "v", [&](tg::sqlite_file::Statement& row) {
+      read.push_back(row.integer(0) / c.spacing);
+      EXPECT_EQ(row.text(1).size(), 300u);
+    }));
+    // A page holds a dozen of these rows.
+    EXPECT_LT(read.size(), static_cast<std::size_t>(kRows));
+    EXPECT_GE(read.size(), kRows - 15 * c.damaged.size());
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end()) << "a row read twice";
+    EXPECT_EQ(read.front(), 1);
+    if (c.damaged.back() < 1.0) {
+      EXPECT_EQ(read.back(), kRows);
+    }
   }
 }
 
