@@ -409,10 +409,16 @@ void LocationManager::SentData(const std::string& fileID, const std::string& lat
 }
 
 void LocationManager::RetryWaitingSurveys() {
-  for (const auto& record : surveyUploads_.retries(context().services.find<SurveyOutbox>())) {
+  std::vector<SurveyOutbox::Record> refused;
+  for (const auto& record : surveyUploads_.retries(context().services.find<SurveyOutbox>(),
+                                                   serverBaseAddress, refused)) {
     context().log.write("Retry: " + record.request);
     start(GetRequest(record.request, record.id));
   }
+  for (const auto& record : refused)
+    context().log.write("Not sent again: " + record.request +
+                        " is not an http or https address of the collection server " +
+                        serverBaseAddress + "; it stays in the survey outbox");
 }
 
 Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId, bool reportStatus) {

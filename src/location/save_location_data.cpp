@@ -6,6 +6,11 @@
 
 namespace tg {
 
+namespace {
+// The collection server's path and the query up to the first value.
+constexpr std::string_view kSurveyPath = "/gateway/tallowmere/test/write.php?file=";
+}  // namespace
+
 std::string percentEncode(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -28,7 +33,7 @@ std::string percentEncode(std::string_view value) {
 std::string surveyRequest(std::string_view base, std::string_view fileID, std::string_view lat,
                           std::string_view lon, std::string_view name, std::string_view radius) {
   std::string path(base);
-  path += "/gateway/tallowmere/test/write.php?file=";
+  path += kSurveyPath;
   path += percentEncode(fileID);
   path += ".txt&lat=";
   path += percentEncode(lat);
@@ -55,10 +60,28 @@ std::int64_t SurveyUploads::keep(SurveyOutbox* outbox, const std::string& reques
   return id;
 }
 
-std::vector<SurveyOutbox::Record> SurveyUploads::retries(SurveyOutbox* outbox) {
+bool surveyReplayable(std::string_view base, std::string_view request) {
+  const auto startsWith = [](std::string_view text, std::string_view prefix, bool anyCase) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      const char a = text[i], b = prefix[i];
+      if (a != b && !(anyCase && a >= 'A' && a <= 'Z' && a - 'A' + 'a' == b)) return false;
+    }
+    return true;
+  };
+  if (!startsWith(base, "http://", true) && !startsWith(base, "https://", true)) return false;
+  return startsWith(request, std::string(base) + std::string(kSurveyPath), false);
+}
+
+std::vector<SurveyOutbox::Record> SurveyUploads::retries(
+    SurveyOutbox* outbox, std::string_view base, std::vector<SurveyOutbox::Record>& refused) {
   if (outbox == nullptr) return {};
   outbox_ = outbox;
-  std::vector<SurveyOutbox::Record> due = outbox->claim(nullptr);
+  std::vector<SurveyOutbox::Record> due = outbox->claim([&](const SurveyOutbox::Record& record) {
+    if (surveyReplayable(base, record.request)) return true;
+    if (refused_.insert(record.id).second) refused.push_back(record);
+    return false;
+  });
   for (const auto& record : due) onTheirWay_.insert(record.id);
   return due;
 }

@@ -28,6 +28,11 @@ inline constexpr std::string_view kDefaultSurveyServer = "http://127.0.0.1:8080"
 std::string surveyRequest(std::string_view base, std::string_view fileID, std::string_view lat,
                           std::string_view lon, std::string_view name, std::string_view radius);
 
+// Whether a kept record may go to the collection server at `base` again: only a request of the
+// survey's own form to that address, and only over http or https. The outbox is a file anyone
+// could have written; what it holds is not to be fetched blindly.
+bool surveyReplayable(std::string_view base, std::string_view request);
+
 // A component's share of the outbox: the records it claimed and has on their way now. The
 // outbox's claims keep a record from being sent twice at once, by this component, another one or
 // another process.
@@ -41,8 +46,11 @@ class SurveyUploads {
 
   // Keeps a new record and marks it on its way; 0 when there is no outbox or it failed.
   std::int64_t keep(SurveyOutbox* outbox, const std::string& request);
-  // Records kept earlier that no sender has on its way, oldest first, now claimed.
-  std::vector<SurveyOutbox::Record> retries(SurveyOutbox* outbox);
+  // Records kept earlier for the collection server at `base` that no sender has on its way,
+  // oldest first, now claimed. Those surveyReplayable() refuses stay in the outbox unclaimed;
+  // the ones not refused before are added to `refused`, to be said once.
+  std::vector<SurveyOutbox::Record> retries(SurveyOutbox* outbox, std::string_view base,
+                                            std::vector<SurveyOutbox::Record>& refused);
   // The server answered (any status): the record leaves the outbox.
   void answered(SurveyOutbox* outbox, std::int64_t id);
   // No answer: the record waits for the next retry, by whichever sender comes first.
@@ -52,6 +60,7 @@ class SurveyUploads {
   // The session's outbox, which outlives every scene.
   SurveyOutbox* outbox_ = nullptr;
   std::set<std::int64_t> onTheirWay_;
+  std::set<std::int64_t> refused_;
 };
 
 class SaveLocationData : public Component {

@@ -273,6 +273,12 @@ Classified classify(Database& db, const Mark& mark) {
   return result;
 }
 
+bool writtenByUs(Database& db, const Mark& mark) {
+  const auto id = db.integer("PRAGMA application_id");
+  if (id == mark.applicationId) return true;
+  return id == 0 && classify(db, mark).kind == Kind::Ours;
+}
+
 bool stamp(Database& db, const Mark& mark) {
   // Already marked: no write, so an open costs no commit (and no sync).
   if (db.integer("PRAGMA application_id") == mark.applicationId &&

@@ -157,6 +157,9 @@ struct Classified {
   int resultCode = 0;
 };
 Classified classify(Database& db, const Mark& mark);
+// Marked with our application id (whatever its version), or unmarked with exactly our tables:
+// whatever it holds was written by this app.
+bool writtenByUs(Database& db, const Mark& mark);
 // Writes the application id and the schema version, unless the file has them already.
 bool stamp(Database& db, const Mark& mark);
 

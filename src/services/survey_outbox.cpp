@@ -113,8 +113,10 @@ void SqliteSurveyOutbox::tell(const std::string& line) const {
   if (report_) report_(line);
 }
 
-std::size_t SqliteSurveyOutbox::copyReadable(const fs::path& aside) {
+std::optional<std::size_t> SqliteSurveyOutbox::copyReadable(const fs::path& aside) {
   Database old = Database::open(aside.string(), Database::Mode::ReadOnly);
+  // Another application's rows are not survey records of ours, whatever its table is called.
+  if (!sqlite_file::writtenByUs(old, kMark)) return std::nullopt;
   std::size_t copied = 0;
   // Copied unclaimed: whoever sent them from the old file is no longer their sender.
   sqlite_file::Transaction transaction(db_);
@@ -145,10 +147,11 @@ std::unique_ptr<SqliteSurveyOutbox> SqliteSurveyOutbox::open(const fs::path& dat
     box->db_ = std::move(opened.db);
     if (opened.aside) {
       // Renamed, never deleted; the records still readable in it go on waiting in the new one.
-      const std::size_t copied = box->copyReadable(opened.aside->path);
+      const std::optional<std::size_t> copied = box->copyReadable(opened.aside->path);
       box->tell("Survey outbox " + box->file_.string() + " was damaged (" + opened.asideReason +
-                "); moved aside to " + opened.aside->path.string() + "; " + std::to_string(copied) +
-                " waiting records copied into a fresh outbox");
+                "); moved aside to " + opened.aside->path.string() + "; " +
+                (copied ? std::to_string(*copied) + " waiting records copied into a fresh outbox"
+                        : "not an outbox of this app, so nothing was copied into a fresh one"));
     }
     return box;
   }

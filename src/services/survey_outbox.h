@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/survey_outbox.h"
@@ -41,8 +42,9 @@ class SqliteSurveyOutbox final : public SurveyOutbox {
 
  private:
   SqliteSurveyOutbox(std::filesystem::path file, Report report);
-  // Keeps the records still readable in a file moved aside; how many.
-  std::size_t copyReadable(const std::filesystem::path& aside);
+  // Keeps the records still readable in a file moved aside; how many, or nullopt when the file
+  // is not an outbox of this app.
+  std::optional<std::size_t> copyReadable(const std::filesystem::path& aside);
   void tell(const std::string& line) const;
 
   // Who sends: this process (its id and when it started, which together no later process

@@ -109,6 +109,8 @@ TEST(SurveyOutboxStore, ForeignOrDamagedFilesAreMovedAsideKeepingWhatCanBeRead) 
   struct Case {
     const char* what;
     std::function<void(const std::filesystem::path&)> make;
+    // Whether the file is an outbox of this app: only then are its records copied.
+    bool ours;
     // Records of the old file found waiting afterwards: exactly, or (-1) all but those of one
     // damaged page.
     int copied;
@@ -116,36 +118,37 @@ TEST(SurveyOutboxStore, ForeignOrDamagedFilesAreMovedAsideKeepingWhatCanBeRead) 
     bool newestCopied = false;
   } cases[] = {
       {"bytes that are no database",
-       [](const auto& f) { std::ofstream(f) << std::string(4096, 'x'); }, 0},
+       [](const auto& f) { std::ofstream(f) << std::string(4096, 'x'); }, false, 0},
       {"another program's database",
-       [](const auto& f) { runSql(f, "CREATE TABLE customers(name TEXT)"); }, 0},
+       [](const auto& f) { runSql(f, "CREATE TABLE customers(name TEXT)"); }, false, 0},
       {"an outbox table of another schema",
        [](const auto& f) {
          runSql(f,
                 "CREATE TABLE outbox(id INTEGER PRIMARY KEY, url TEXT);"
                 "INSERT INTO outbox(url) VALUES('http://b/1')");
        },
-       0},
-      {"another application's mark",
+       true, 0},
+      // Its rows look like ours, but they are another application's.
+      {"another application's outbox table",
        [](const auto& f) {
          earlierOutbox(f, 3);
-         runSql(f, "PRAGMA application_id=1234");
+         runSql(f, "PRAGMA application_id=42");
        },
-       3},
+       false, 0},
       // The last page holds the newest records; the ones before it stay readable.
       {"a damaged last page",
        [](const auto& f) {
          earlierOutbox(f, 200);
          testsupport::damagePage(f, testsupport::pageCount(f));
        },
-       -1},
+       true, -1},
       // Those after a damaged page in the middle are read by seeking past it.
       {"a damaged page in the middle",
        [](const auto& f) {
          earlierOutbox(f, 200);
          testsupport::damagePage(f, testsupport::pageCount(f) / 2);
        },
-       -1, true},
+       true, -1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,9 +182,9 @@ TEST(SurveyOutboxStore, ForeignOrDamagedFilesAreMovedAsideKeepingWhatCanBeRead) 
     if (c.newestCopied) {
       EXPECT_EQ(expected, 201u);
     }
-    EXPECT_NE(reports[0].find(std::to_string(waiting.size()) + " waiting records copied"),
-              std::string::npos)
-        << reports[0];
+    const std::string said = c.ours ? std::to_string(waiting.size()) + " waiting records copied"
+                                    : "not an outbox of this app, so nothing was copied";
+    EXPECT_NE(reports[0].find(said), std::string::npos) << reports[0];
     EXPECT_NE(box->keep("http://a/new"), 0);
     // The file moved aside is the file as it was found.
     std::size_t aside = 0;
@@ -247,25 +250,71 @@ TEST(SurveyOutboxUpload, FailedRecordsWaitAndDrainOnTheNextStart) {
 
 TEST(SurveyOutboxUpload, RetriesGoFirstOnTheNextConfirmation) {
   TempDir data;
-  CollectionServer server;
-  SurveyRig rig(data.path, server.base());
-  rig.manager().serverBaseAddress = closedBase();
+  int port = 0;
+  std::string base;
+  {
+    CollectionServer probe;
+    port = probe.port();
+    base = probe.base();
+  }
+  SurveyRig rig(data.path, base);
   rig.confirm("site1", "Lost", "0.05");
   ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Error: ") == 1; }));
 
-  rig.manager().serverBaseAddress = server.base();
+  CollectionServer server(port);
+  server.hold();
   rig.confirm("site2", "New", "0.05");
   EXPECT_EQ(rig.logged("Retry: "), 1);
-  // The old record still points at its own address and fails again; the new one arrives.
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Error: ") == 2 && rig.logged("Received: "); }));
-  ASSERT_EQ(server.received().size(), 1u);
-  EXPECT_EQ(server.received()[0].name, "New;");
-  ASSERT_EQ(rig.outbox->waiting().size(), 1u);
-  EXPECT_NE(rig.outbox->waiting()[0].request.find("name=Lost;"), std::string::npos);
+  std::vector<std::string> started;
+  for (const auto& e : rig.trace.events())
+    if (e.rfind("web-get ", 0) == 0) started.push_back(e.substr(8));
+  ASSERT_EQ(started.size(), 3u);
+  EXPECT_NE(started[1].find("name=Lost;"), std::string::npos) << started[1];
+  EXPECT_NE(started[2].find("name=New;"), std::string::npos) << started[2];
   // A record on its way is not sent twice by a confirmation made meanwhile.
   rig.confirm("site3", "Third", "0.05");
-  rig.confirm("site4", "Fourth", "0.05");
-  EXPECT_EQ(rig.logged("Retry: "), 2);
+  EXPECT_EQ(rig.logged("Retry: "), 1);
+  server.answer();
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 3; }));
+  EXPECT_EQ(server.received().size(), 3u);
+  EXPECT_TRUE(rig.outbox->waiting().empty());
+}
+
+// The outbox is a file on the disk: a record that is not a survey request to the collection
+// server (a file to read, another host, another path, another scheme) is never fetched, is said
+// once, and stays where it is.
+TEST(SurveyOutboxUpload, OnlyTheCollectionServersRecordsAreSentAgain) {
+  TempDir data;
+  CollectionServer server;
+  data.write("secret.txt", "the secret");
+  const std::string good = surveyRequest(server.base(), "site1", "14.1", "99.3", "Gate", "0.05");
+  const std::string refused[] = {
+      "file://" + (data.path / "secret.txt").string(),
+      surveyRequest("http://127.0.0.2:" + std::to_string(server.port()), "site1", "14.1", "99.3",
+                    "Gate", "0.05"),
+      server.base() + "/other.php?file=site1.txt",
+      "ftp" + good.substr(4),
+  };
+  {
+    auto box = SqliteSurveyOutbox::open(data.path, nullptr);
+    for (const auto& request : refused) box->release(box->keep(request));
+    box->release(box->keep(good));
+  }
+  SurveyRig rig(data.path, server.base());
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 1; }));
+  ASSERT_EQ(server.received().size(), 1u);
+  EXPECT_EQ(server.base() + server.received()[0].target, good);
+  EXPECT_EQ(rig.logged("Retry: "), 1);
+  for (const auto& request : refused)
+    EXPECT_EQ(rig.logged("Not sent again: " + request + " is not"), 1) << request;
+  EXPECT_EQ(rig.logged([](std::string_view l) { return l.find("the secret") != l.npos; }), 0);
+  // Said once, however often the records are looked at again; kept as they were.
+  rig.confirm("site2", "Gate", "0.05");
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 2; }));
+  EXPECT_EQ(rig.logged("Not sent again: "), static_cast<long>(std::size(refused)));
+  std::vector<std::string> left;
+  for (const auto& record : rig.outbox->waiting()) left.push_back(record.request);
+  EXPECT_EQ(left, std::vector<std::string>(std::begin(refused), std::end(refused)));
 }
 
 // A loopback port free a moment ago, for a server started after the processes that use it.

@@ -182,6 +182,7 @@ class SurveyRig : public testsupport::HeadlessRig {
   long logged(std::string_view prefix) {
     return HeadlessRig::logged([&](std::string_view l) { return l.starts_with(prefix); });
   }
+  using HeadlessRig::logged;
 
   LocationManager& manager() { return first<LocationManager>(); }
   InputField& input(Ref<InputField> LocationManager::*field) { return *(manager().*field); }
