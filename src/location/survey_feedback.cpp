@@ -25,8 +25,9 @@ Texts texts(SurveyMessage message) {
       return {"ส่งแล้ว", "Sent"};
     case SurveyMessage::SavedForRetry:
       return {"บันทึกไว้แล้ว จะส่งอีกครั้ง", "Saved; will be sent again"};
-    case SurveyMessage::NotSent:
-      return {"ส่งไม่สำเร็จ", "Not sent"};
+    case SurveyMessage::NotSaved:
+      return {"ไม่ได้บันทึก: ส่งไม่สำเร็จ และเครื่องเก็บไว้ไม่ได้",
+              "Not saved: not sent, and the device could not keep it"};
   }
   return {};
 }

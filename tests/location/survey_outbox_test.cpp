@@ -82,18 +82,8 @@ TEST(SurveyOutboxStore, AClaimLastsAsLongAsItsSender) {
   EXPECT_EQ(SqliteSurveyOutbox::open(data.path, nullptr)->claim(all).size(), 1u);
 }
 
-void runSql(const std::filesystem::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-      << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
-
-std::string readAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::readFile;
+using testsupport::runSql;
 
 // An outbox as an earlier build wrote it: our table, no mark, `n` long records.
 void earlierOutbox(const std::filesystem::path& file, int n) {
@@ -155,7 +145,7 @@ TEST(SurveyOutboxStore, ForeignOrDamagedFilesAreMovedAsideKeepingWhatCanBeRead) 
     TempDir data;
     const auto file = data.path / "survey_outbox.sqlite";
     c.make(file);
-    const std::string original = readAll(file);
+    const std::string original = readFile(file);
     std::vector<std::string> reports;
     auto box =
         SqliteSurveyOutbox::open(data.path, [&](std::string_view l) { reports.emplace_back(l); });
@@ -191,7 +181,7 @@ TEST(SurveyOutboxStore, ForeignOrDamagedFilesAreMovedAsideKeepingWhatCanBeRead) 
     for (const auto& e : std::filesystem::directory_iterator(data.path)) {
       if (e.path().filename().string().starts_with("survey_outbox.sqlite.corrupt-")) {
         ++aside;
-        EXPECT_EQ(readAll(e.path()), original);
+        EXPECT_EQ(readFile(e.path()), original);
       }
     }
     EXPECT_EQ(aside, 1u);

@@ -26,33 +26,16 @@
 #include <vector>
 
 #include "services/data_dir.h"
+#include "store_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tg::PreferenceStore;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Runs SQL on a database file directly, to lay down files the store itself would never write.
-void runSql(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  const std::string message = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << message;
-}
+using tg::testsupport::readFile;
+using tg::testsupport::runSql;
+using tg::testsupport::writeFile;
 
 class PreferenceStoreTest : public ::testing::Test {
  protected:
@@ -221,27 +204,7 @@ TEST_F(PreferenceStoreTest, DestroyingWithoutSaveLosesOnlyTheUnsavedWrites) {
   EXPECT_FALSE(reopened->hasKey("unsaved"));
 }
 
-// Makes every write to a regular file fail, as a full disk would, for as long as it lives.
-class NoRoomOnDisk {
- public:
-  NoRoomOnDisk() {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = saved_;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
-  }
-  ~NoRoomOnDisk() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  NoRoomOnDisk(const NoRoomOnDisk&) = delete;
-  NoRoomOnDisk& operator=(const NoRoomOnDisk&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+using tg::testsupport::NoRoomOnDisk;
 
 TEST_F(PreferenceStoreTest, FailedSaveReportsAndKeepsTheWritesForTheNextSave) {
   auto store = open();
