@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "store_files.h"
@@ -83,6 +84,52 @@ TEST(SurveyOutboxStore, AClaimLastsAsLongAsItsSender) {
 }
 
 using testsupport::readFile;
+// Killed at any moment while it keeps, claims, gives back and removes records, an outbox loses
+// no record it said it kept, and its file stays whole.
+TEST(SurveyOutboxStore, AKillAtAnyMomentLosesNoKeptRecord) {
+  TempDir data;
+  std::set<std::string> kept;
+  for (const int acks : {13, 37, 71}) {
+    SCOPED_TRACE(std::to_string(acks) + " records acknowledged");
+    testsupport::ChildProcess child([&](int out) {
+      auto box = SqliteSurveyOutbox::open(data.path, nullptr);
+      const auto all = [](const SurveyOutbox::Record&) { return true; };
+      for (int n = 0;; ++n) {
+        const std::string request = "http://a/" + std::to_string(acks) + "/" + std::to_string(n);
+        if (box->keep(request) == 0) return 1;
+        testsupport::ChildProcess::say(out, request);
+        // An answered record comes and goes; a waiting one goes back and is claimed again.
+        box->remove(box->keep("http://a/answered"));
+        box->release(box->waiting().front().id);
+        if (box->claim(all).empty()) return 2;
+      }
+    });
+    for (int n = 0; n < acks; ++n) {
+      const auto line = child.readLine();
+      ASSERT_TRUE(line) << "the child stopped after " << n << " records";
+      kept.insert(*line);
+    }
+    ::kill(child.pid(), SIGKILL);
+    child.wait();
+    std::vector<std::string> reports;
+    auto box =
+        SqliteSurveyOutbox::open(data.path, [&](std::string_view l) { reports.emplace_back(l); });
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    std::set<std::string> waiting;
+    for (const auto& record : box->waiting()) waiting.insert(record.request);
+    for (const auto& request : kept) EXPECT_TRUE(waiting.contains(request)) << request;
+    EXPECT_EQ(box->claim([](const SurveyOutbox::Record&) { return true; }).size(), waiting.size());
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((data.path / "survey_outbox.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* check = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+  sqlite3_close(db);
+}
+
 using testsupport::runSql;
 
 // An outbox as an earlier build wrote it: our table, no mark, `n` long records.
