@@ -4,9 +4,11 @@
 
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -25,9 +27,10 @@ constexpr sqlite_file::Mark kMark{0x54475052, 1, kTables};
 // The general decimal form to 15 significant digits, "." as the decimal point whatever the
 // locale.
 std::string numberText(double number) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, number, std::chars_format::general, 15);
-  return std::string(text, end.ptr);
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << std::setprecision(15) << number;
+  return text.str();
 }
 
 }  // namespace

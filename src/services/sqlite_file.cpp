@@ -413,6 +413,11 @@ Attempt attempt(const std::string& location, const Schema& schema) {
   const Check check = quickCheck(db);
   if (check.resultCode != SQLITE_OK) return fail(troubleOf(check.resultCode), check.verdict);
   if (check.verdict != "ok") return fail(Trouble::Damaged, "integrity check: " + check.verdict);
+  // A header that forbids writing (a file format newer than this SQLite writes) only shows once
+  // the header has been read. The file is not ours to write, but nothing is wrong with its
+  // permissions either.
+  if (db.readOnly())
+    return fail(Trouble::Foreign, "its file format is newer than this app can write");
 
   Transaction transaction(db);
   if (transaction.begun() != SQLITE_OK) return fail(troubleOf(transaction.begun()), db.error());
@@ -492,10 +497,12 @@ std::optional<std::int64_t> lowestAboveDamage(Database& db, const std::string& t
 // The first rowid from `from` on (below `bound`) that a seek reaches without meeting damage;
 // nullopt when there is none. A seek into a damaged leaf fails, one past it lands in the next
 // leaf: probing rowid after rowid finds the way past, in steps that grow while it fails so that
-// a damaged interior page (or a sparse table) costs a few thousand probes at most.
-std::optional<std::int64_t> nextReadable(Statement& seek, std::int64_t from, std::int64_t bound) {
+// a damaged interior page (or a sparse table) costs a few thousand probes at most. Each probe
+// spends one of `budget`.
+std::optional<std::int64_t> nextReadable(Statement& seek, std::int64_t from, std::int64_t bound,
+                                         int& budget) {
   std::int64_t step = 1;
-  for (int failures = 0; from < bound; ++failures) {
+  for (int failures = 0; from < bound && --budget > 0; ++failures) {
     seek.bind(1, from).bind(2, bound);
     const int rc = seek.step();
     const std::int64_t found = seek.integer(0);
@@ -503,7 +510,9 @@ std::optional<std::int64_t> nextReadable(Statement& seek, std::int64_t from, std
     if (rc == SQLITE_ROW) return found;
     if (rc == SQLITE_DONE) return std::nullopt;
     if (failures > 0 && failures % 32 == 0 && step < kHighest / 2) step *= 2;
-    from = bound - from > step ? from + step : bound;
+    // bound > from, so their distance fits unsigned even from the lowest rowid.
+    const auto distance = static_cast<std::uint64_t>(bound) - static_cast<std::uint64_t>(from);
+    from = distance > static_cast<std::uint64_t>(step) ? from + step : bound;
   }
   return std::nullopt;
 }
@@ -520,28 +529,42 @@ bool readAround(Database& db, std::string_view table, std::string_view columns,
   if (!forward || !seek) return false;
   std::optional<std::int64_t> top;  // the lowest rowid above the last damage, once looked for
   bool lookedForTop = false;
-  for (std::int64_t from = kLowest;;) {
+  // A damaged page may list rowids out of order, or lead back to an earlier page: a row is
+  // given only past the highest given so far, and each scan starts beyond the last.
+  std::optional<std::int64_t> highest;
+  // Pages made of garbage can send the probes along one rowid at a time: what is not found
+  // within this many seeks is given up.
+  int budget = 100'000;
+  for (std::int64_t from = kLowest; --budget > 0;) {
     forward.bind(1, from);
-    std::optional<std::int64_t> last;
     int rc = SQLITE_ROW;
     while ((rc = forward.step()) == SQLITE_ROW) {
-      last = forward.integer(0);
+      const std::int64_t rowid = forward.integer(0);
+      if (highest && rowid <= *highest) continue;
+      highest = rowid;
       row(forward);
     }
     forward.reset();
-    if (rc == SQLITE_DONE || last == kHighest) return true;
-    // Damage right after the last row read, or at `from` itself: go on beyond it.
-    const std::int64_t gap = last ? *last + 1 : from + 1;
+    if (rc != SQLITE_ROW && (rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_NOTADB)
+      return true;  // the end, or a failure no seek gets past (memory, I/O)
+    if (highest == kHighest) return true;
+    // Damage right after the last row given, or at `from` itself: go on beyond it. The app's
+    // tables count rowids from 1, so a first leaf damaged sends the probes there, not through
+    // the negative ones.
+    std::int64_t gap = from == kLowest ? 1 : from + 1;
+    if (highest && *highest >= gap) gap = *highest + 1;
     if (!lookedForTop) {
       top = lowestAboveDamage(db, name);
       lookedForTop = true;
     }
     // Past the top no damage is left, so the probes need not go further than it.
     const bool bounded = top && *top >= gap;
-    const std::optional<std::int64_t> next = nextReadable(seek, gap, bounded ? *top : kHighest);
+    const std::optional<std::int64_t> next =
+        nextReadable(seek, gap, bounded ? *top : kHighest, budget);
     if (!next && !bounded) return true;
-    from = next ? *next : *top;
+    from = next ? std::max(*next, gap) : *top;
   }
+  return true;
 }
 
 }  // namespace tg::sqlite_file

@@ -112,6 +112,7 @@ TEST_F(SqliteFiles, ReadAroundReadsEveryRowOutsideTheDamagedPages) {
       {"one page in the middle", 1, {0.5}},
       {"two pages apart", 1, {0.3, 0.7}},
       {"the last page", 1, {1.0}},
+      {"the first leaf", 1, {0.0}},
       {"one page, rowids far apart", 1'000'000'007, {0.5}},
   };
   constexpr int kRows = 600;
@@ -140,7 +141,9 @@ TEST_F(SqliteFiles, ReadAroundReadsEveryRowOutsideTheDamagedPages) {
     EXPECT_GE(read.size(), kRows - 15 * c.damaged.size());
     EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
     EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end()) << "a row read twice";
-    EXPECT_EQ(read.front(), 1);
+    if (c.damaged.front() > 0.0) {
+      EXPECT_EQ(read.front(), 1);
+    }
     if (c.damaged.back() < 1.0) {
       EXPECT_EQ(read.back(), kRows);
     }
