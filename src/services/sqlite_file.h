@@ -173,7 +173,8 @@ struct Aside {
   std::filesystem::path path;
   std::string error;  // empty on success
 };
-// Renames file (and its journal) to FILE.corrupt-STAMP, never over an earlier aside file.
+// Renames file (and its journal or write-ahead log) to FILE.corrupt-STAMP, never over an earlier
+// aside file.
 Aside moveAside(const std::filesystem::path& file);
 
 // Why a file of ours could not be set up, and what kind of trouble that is.

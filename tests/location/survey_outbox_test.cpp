@@ -235,14 +235,21 @@ TEST(SurveyOutboxStore, ForeignOrDamagedFilesAreMovedAsideKeepingWhatCanBeRead) 
   }
 }
 
-TEST(SurveyOutboxStore, AnUnmarkedOutboxOfAnEarlierBuildIsKept) {
-  TempDir data;
-  earlierOutbox(data.path / "survey_outbox.sqlite", 2);
-  std::vector<std::string> reports;
-  auto box =
-      SqliteSurveyOutbox::open(data.path, [&](std::string_view l) { reports.emplace_back(l); });
-  EXPECT_TRUE(reports.empty());
-  EXPECT_EQ(box->waiting().size(), 2u);
+// Outboxes of earlier builds (unmarked, or of the schema without claims) are brought up to date
+// in place, their records waiting and free to send.
+TEST(SurveyOutboxStore, AnOutboxOfAnEarlierBuildIsKept) {
+  for (const char* mark : {"", "PRAGMA application_id=1413960527; PRAGMA user_version=1;"}) {
+    SCOPED_TRACE(*mark != 0 ? "marked \"TGSO\", schema 1" : "unmarked");
+    TempDir data;
+    earlierOutbox(data.path / "survey_outbox.sqlite", 2);
+    runSql(data.path / "survey_outbox.sqlite", mark);
+    std::vector<std::string> reports;
+    auto box =
+        SqliteSurveyOutbox::open(data.path, [&](std::string_view l) { reports.emplace_back(l); });
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_EQ(box->waiting().size(), 2u);
+    EXPECT_EQ(box->claim(nullptr).size(), 2u);
+  }
 }
 
 // Nothing listens: each record is logged as an error and waits. After a kill, the next map
