@@ -26,8 +26,7 @@ Texts texts(SurveyMessage message) {
     case SurveyMessage::SavedForRetry:
       return {"บันทึกไว้แล้ว จะส่งอีกครั้ง", "Saved; will be sent again"};
     case SurveyMessage::NotSaved:
-      return {"ไม่ได้บันทึก: ส่งไม่สำเร็จ และเครื่องเก็บไว้ไม่ได้",
-              "Not saved: not sent, and the device could not keep it"};
+      return {"ไม่ได้บันทึก: ไม่ได้ส่งและไม่ได้เก็บไว้", "Not saved: neither sent nor kept"};
   }
   return {};
 }

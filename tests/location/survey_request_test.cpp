@@ -150,12 +150,10 @@ TEST_F(SurveyUpload, TheStatusSaysWhetherTheRecordIsKeptAndTheFieldsStayUntilItI
   };
   const Case cases[] = {
       {"kept, no answer", true, false, false, "EN", "Saved; will be sent again", false},
-      {"no outbox, no answer", false, false, false, "EN",
-       "Not saved: not sent, and the device could not keep it", true},
-      {"no outbox, no answer, in Thai", false, false, false, "TH",
-       "ไม่ได้บันทึก: ส่งไม่สำเร็จ และเครื่องเก็บไว้ไม่ได้", true},
-      {"a full disk, no answer", true, true, false, "EN",
-       "Not saved: not sent, and the device could not keep it", true},
+      {"no outbox, no answer", false, false, false, "EN", "Not saved: neither sent nor kept", true},
+      {"no outbox, no answer, in Thai", false, false, false, "TH", "ไม่ได้บันทึก: ไม่ได้ส่งและไม่ได้เก็บไว้",
+       true},
+      {"a full disk, no answer", true, true, false, "EN", "Not saved: neither sent nor kept", true},
       {"no outbox, sent", false, false, true, "EN", "Sent", false},
   };
   for (const Case& c : cases) {
