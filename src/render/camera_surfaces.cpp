@@ -72,6 +72,13 @@ CameraSurfaces::~CameraSurfaces() {
   glDeleteProgram(program_);
 }
 
+bool CameraSurfaces::drawsEdges(detail::Engine& engine) {
+  for (const MeshRenderer* mesh : meshes_.of(engine.world()))
+    if (mesh->enabled && mesh->mesh == "quad" && mesh->gameObject().activeInHierarchy())
+      return true;
+  return false;
+}
+
 void CameraSurfaces::draw(const View3D& view) {
   drawn_ = 0;
   if (!view.engine) return;

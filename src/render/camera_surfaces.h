@@ -19,6 +19,7 @@ class CameraSurfaces final : public Renderer3D {
   CameraSurfaces& operator=(const CameraSurfaces&) = delete;
 
   void draw(const View3D& view) override;
+  bool drawsEdges(detail::Engine& engine) override;
   // Planes drawn in the last pass, for checks.
   int drawn() const { return drawn_; }
 

@@ -1,4 +1,5 @@
 #include "render/jpeg_codec.h"
+#include "render/usable_cpus.h"
 
 // jpeglib.h needs FILE declared first.
 #include <jpeglib.h>
@@ -147,7 +148,7 @@ tjscalingfactor scaleFor(int w, int h, int maxSize) {
 }
 
 unsigned decoderThreads() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return std::clamp(usableCpus(), 1u, 8u);
 }
 
 // Strips of whole restart groups, taken in order by the threads: a few per thread, so the rows

@@ -319,6 +319,12 @@ void MapRenderer::drawMarker(GameObject o, const MeshRenderer& mesh, Vec3 p,
   glBindVertexArray(vao_);
 }
 
+bool MapRenderer::drawsEdges(detail::Engine& engine) {
+  for (const MapView* m : maps_.of(engine.world()))
+    if (m->gameObject().activeInHierarchy()) return true;
+  return false;
+}
+
 void MapRenderer::draw(const View3D& view) {
   if (!view.engine) return;
   detail::Engine& engine = *view.engine;

@@ -42,6 +42,7 @@ class MapRenderer final : public Renderer3D {
   MapRenderer& operator=(const MapRenderer&) = delete;
 
   void draw(const View3D& view) override;
+  bool drawsEdges(detail::Engine& engine) override;
 
  private:
   struct Mesh {

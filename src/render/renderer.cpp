@@ -72,6 +72,21 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
   makeUnitSquare(vao_, vbo_);
 
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+  {
+    // The window's own colour buffer: with no alpha, a target resolved into it has none either.
+#ifdef __EMSCRIPTEN__
+    constexpr GLenum kBack = GL_BACK;
+#else
+    constexpr GLenum kBack = GL_BACK_LEFT;
+#endif
+    GLint alpha = 8;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, kBack,
+                                          GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
+    windowFormat_ = alpha > 0 ? GL_RGBA8 : GL_RGB8;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+  }
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   skybox_ = std::make_unique<SkyboxRenderer>(assetsDir_);
   skybox_->loader().setMaxSize(quality_.maxTextureSize);
@@ -241,33 +256,39 @@ void Renderer::dropTextures() {
   ++textureGeneration_;
 }
 
-GLuint Renderer::beginTarget(int w, int h, int samples) {
-  const bool scaled = target_.fbo && (target_.width != w || target_.height != h);
-  if (target_.fbo && !scaled && target_.samples == samples) return target_.fbo;
+GLuint Renderer::beginTarget(int w, int h, int samples, bool layer) {
+  const bool same = target_.width == w && target_.height == h && target_.samples == samples &&
+                    target_.layer == layer;
+  if (target_.fbo && same) return target_.fbo;
   releaseTarget();
   target_.width = w;
   target_.height = h;
   target_.samples = samples;
+  target_.layer = layer;
+  // Resolved straight into the window, the samples must be in the window's own format.
+  const GLenum format = layer || !directResolve_ ? GL_RGBA8 : windowFormat_;
   glGenFramebuffers(1, &target_.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
   glGenRenderbuffers(1, &target_.colour);
   glBindRenderbuffer(GL_RENDERBUFFER, target_.colour);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_.colour);
   glGenRenderbuffers(1, &target_.depth);
   glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                             target_.depth);
-  if (samples > 0) {
-    // Samples are resolved at the drawing's own size before it is scaled to the window.
+  if (samples > 0 && (layer || !directResolve_ || w != windowW_ || h != windowH_)) {
+    // Samples are resolved at the drawing's own size before it is scaled or composited.
     glGenFramebuffers(1, &target_.resolveFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, target_.resolveFbo);
-    glGenRenderbuffers(1, &target_.resolveColour);
-    glBindRenderbuffer(GL_RENDERBUFFER, target_.resolveColour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              target_.resolveColour);
+    glGenTextures(1, &target_.resolveColour);
+    glBindTexture(GL_TEXTURE_2D, target_.resolveColour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           target_.resolveColour, 0);
   }
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
@@ -284,12 +305,46 @@ GLuint Renderer::beginTarget(int w, int h, int samples) {
 
 void Renderer::resolveTarget(int windowWidth, int windowHeight) {
   GLuint read = target_.fbo;
+  glDisable(GL_SCISSOR_TEST);
+  if (target_.samples > 0 && !target_.resolveFbo) {
+    // The window is the resolve's target: one blit.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, target_.width, target_.height, 0, 0, windowWidth, windowHeight,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!resolveChecked_) {
+      // Asked once: a driver that wants identical formats where ours differ says so here, and
+      // the frames after this one resolve through a texture of their own.
+      resolveChecked_ = true;
+      if (glGetError() == GL_INVALID_OPERATION) {
+        directResolve_ = false;
+        releaseTarget();
+      }
+    }
+    return;
+  }
   if (target_.samples > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_.resolveFbo);
     glBlitFramebuffer(0, 0, target_.width, target_.height, 0, 0, target_.width, target_.height,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     read = target_.resolveFbo;
+  }
+  if (target_.layer) {
+    // The layer holds colours already multiplied by their coverage: laid over the sky.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glBindVertexArray(vao_);
+    glActiveTexture(GL_TEXTURE0);
+    const GpuTexture layer{target_.resolveColour, target_.width, target_.height};
+    quad({0, 0, static_cast<float>(width_), static_cast<float>(height_), 0, 0, 1, 1}, layer,
+         Color{1, 1, 1, 1});
+    return;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -304,7 +359,7 @@ void Renderer::releaseTarget() {
   if (target_.resolveFbo) glDeleteFramebuffers(1, &target_.resolveFbo);
   if (target_.colour) glDeleteRenderbuffers(1, &target_.colour);
   if (target_.depth) glDeleteRenderbuffers(1, &target_.depth);
-  if (target_.resolveColour) glDeleteRenderbuffers(1, &target_.resolveColour);
+  if (target_.resolveColour) glDeleteTextures(1, &target_.resolveColour);
   target_ = {};
 }
 
@@ -342,23 +397,44 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
     return;
   }
   const int samples = std::min(quality_.samples, maxSamples_);
+  const bool scaled = width_ != windowWidth || height_ != windowHeight;
+  // Samples only where something has edges to smooth; the sky, one pass that fills the view,
+  // goes straight into the window beneath a layer of the rest when both show.
+  const int edgeSamples = samples > 0 && drawsEdges(engine, list) ? samples : 0;
+  std::size_t passes = 0;
+  for (const detail::DrawCommand& d : list.commands())
+    passes += d.kind == detail::DrawCommand::Kind::Pass3D ? 1 : 0;
+  const bool layer = edgeSamples > 0 && !scaled && passes == 1 && skybox_->showing();
+  windowW_ = windowWidth;
+  windowH_ = windowHeight;
   GLuint fbo = 0;
-  if (samples > 0 || width_ != windowWidth || height_ != windowHeight)
-    fbo = beginTarget(width_, height_, samples);
+  if (edgeSamples > 0 || scaled)
+    fbo = beginTarget(width_, height_, edgeSamples, layer);
   else
     releaseTarget();
-  if (!fbo && (width_ != windowWidth || height_ != windowHeight)) {
+  if (!fbo && scaled) {
     width_ = windowWidth;
     height_ = windowHeight;
     scaleTo();
     markCovered(list);
+  }
+  layered_ = fbo && layer;
+  if (layered_) {
+    framebuffer_ = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (const detail::DrawCommand& d : list.commands())
+      if (d.kind == detail::DrawCommand::Kind::Pass3D) draw3D(engine, *d.camera, Part::Sky);
   }
   framebuffer_ = fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 
   glViewport(0, 0, width_, height_);
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(0, 0, 0, 1);
+  glClearColor(0, 0, 0, layered_ ? 0 : 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   bool in2D = false;
@@ -367,7 +443,7 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
     const detail::DrawCommand& d = list.commands()[i];
     if (d.kind == detail::DrawCommand::Kind::Pass3D) {
       glDisable(GL_SCISSOR_TEST);
-      draw3D(engine, *d.camera);
+      draw3D(engine, *d.camera, layered_ ? Part::Objects : Part::All);
       in2D = false;
       continue;
     }
@@ -625,7 +701,17 @@ void Renderer::evictText() {
   }
 }
 
-void Renderer::draw3D(detail::Engine& engine, const Camera& cam) {
+bool Renderer::drawsEdges(detail::Engine& engine, const detail::DrawList& list) {
+  for (const detail::DrawCommand& d : list.commands())
+    if (d.kind == detail::DrawCommand::Kind::Pass3D) {
+      for (Renderer3D* h : hooks_)
+        if (h->drawsEdges(engine)) return true;
+      return false;
+    }
+  return false;
+}
+
+void Renderer::draw3D(detail::Engine& engine, const Camera& cam, Part part) {
   const GameObject o = cam.gameObject();
   const Vec3 p = o.worldPosition();
   const Quat q = o.worldRotation();
@@ -646,17 +732,20 @@ void Renderer::draw3D(detail::Engine& engine, const Camera& cam) {
   glViewport(0, 0, width_, height_);
   glEnable(GL_DEPTH_TEST);
   glClear(GL_DEPTH_BUFFER_BIT);
+  auto drawView = [&](const View3D& view) {
+    if (part != Part::Objects) skybox_->draw(view);
+    if (part != Part::Sky)
+      for (Renderer3D* h : hooks_) h->draw(view);
+  };
   if (drawsInStereo(engine, cam)) {
     for (const View3D& e : eyeViews(v, width_, height_)) {
       glViewport(e.viewportX, e.viewportY, e.viewportWidth, e.viewportHeight);
-      skybox_->draw(e);
-      for (Renderer3D* h : hooks_) h->draw(e);
+      drawView(e);
     }
     glViewport(0, 0, width_, height_);
     return;
   }
-  skybox_->draw(v);
-  for (Renderer3D* h : hooks_) h->draw(v);
+  drawView(v);
 }
 
 }  // namespace tg::render

@@ -58,6 +58,12 @@ class Renderer3D {
  public:
   virtual ~Renderer3D() = default;
   virtual void draw(const View3D& view) = 0;
+  // Whether this frame's scene gives the pass geometry whose edges multisampling smooths; a
+  // pass with nothing to draw says no, and a frame of none needs no multisampled target.
+  virtual bool drawsEdges(detail::Engine& engine) {
+    (void)engine;
+    return true;
+  }
 };
 
 class SkyboxRenderer;
@@ -107,10 +113,16 @@ class Renderer {
   void setQuality(const QualitySettings& settings);
   const QualitySettings& quality() const { return quality_; }
   // What the last frame was drawn at: the offscreen size (the window's without one) and its
-  // samples per pixel, after the graphics card's limits.
+  // samples per pixel, after the graphics card's limits. Samples are taken only in frames that
+  // draw geometry with edges (map markers, world-space canvases, camera planes): the sky and
+  // the screen's own rectangles have none, so a frame of them is drawn straight into the
+  // window at every level.
   int renderWidth() const { return width_; }
   int renderHeight() const { return height_; }
   int samplesInUse() const { return target_.samples; }
+  // Whether the last frame drew its sky straight into the window beneath a multisampled layer
+  // of what has edges, composited over it.
+  bool skyBeneathLayer() const { return layered_; }
   // Grows whenever cached textures were dropped; a pass that keeps a texture id looks again.
   std::uint64_t textureGeneration() const { return textureGeneration_; }
   // A run-time picture (a camera image) as a texture, uploaded again when it has a new frame.
@@ -148,15 +160,22 @@ class Renderer {
   void draw2D(const detail::DrawCommand& d);
   void drawText(const detail::DrawCommand& d, const detail::ScreenRect& px);
   void drawSpinner(const detail::DrawCommand& d, const detail::ScreenRect& px);
-  void draw3D(detail::Engine& engine, const Camera& cam);
+  // What of a 3D pass to draw: all of it, only the sky, or all but the sky.
+  enum class Part { All, Sky, Objects };
+  void draw3D(detail::Engine& engine, const Camera& cam, Part part = Part::All);
+  // Whether a 3D pass of the list draws geometry with edges this frame.
+  bool drawsEdges(detail::Engine& engine, const detail::DrawList& list);
   detail::ScreenRect toPixels(const detail::ScreenRect& r) const {
     return {r.min * viewScale_, r.max * viewScale_};
   }
   void evictText();
   void dropTextures();
   void applyFilter(bool mipmaps);
-  // The offscreen target of w x h pixels (multisampled when samples > 0).
-  GLuint beginTarget(int w, int h, int samples);
+  // The offscreen target of w x h pixels (multisampled when samples > 0); a layer (over a sky
+  // drawn in the window) keeps alpha and is resolved into a texture.
+  GLuint beginTarget(int w, int h, int samples, bool layer);
+  // Into the window: a multisampled target of the window's size is resolved straight into it
+  // (one blit); a scaled one is resolved first, then scaled; a layer is composited.
   void resolveTarget(int windowWidth, int windowHeight);
   void releaseTarget();
   const GpuTexture* dynamicTexture(const TextureRef& t);
@@ -209,10 +228,19 @@ class Renderer {
   int maxSamples_ = 0;
   int maxTextureSize_ = 4096;
   struct Target {
-    GLuint fbo = 0, colour = 0, depth = 0;     // drawn into (multisampled or not)
-    GLuint resolveFbo = 0, resolveColour = 0;  // multisampled and scaled: resolved here first
+    GLuint fbo = 0, colour = 0, depth = 0;  // drawn into (multisampled or not)
+    // Multisampled and scaled, or a layer: resolved into this texture first.
+    GLuint resolveFbo = 0, resolveColour = 0;
     int width = 0, height = 0, samples = 0;
+    bool layer = false;
   } target_;
+  bool layered_ = false;
+  int windowW_ = 0, windowH_ = 0;
+  // The window's colour format, which a multisampled target matches so that it can be
+  // resolved straight into the window; cleared when the driver refuses that all the same.
+  GLenum windowFormat_ = GL_RGBA8;
+  bool directResolve_ = true;
+  bool resolveChecked_ = false;
 };
 
 }  // namespace tg::render

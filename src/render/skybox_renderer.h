@@ -31,6 +31,8 @@ class SkyboxRenderer final : public Renderer3D {
   // What is on screen: the texture's name ("" for none) and its turn in degrees.
   const std::string& shown() const { return shown_; }
   float shownRotation() const { return shownRotation_; }
+  // Whether a panorama is drawn behind the views this frame.
+  bool showing() const { return texture_ != nullptr; }
   // True while a wanted panorama is still decoding or uploading.
   bool loading() const { return loading_; }
   // The panorama wanted could not be fetched (offline): the visitor is told so.

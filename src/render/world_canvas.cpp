@@ -167,6 +167,14 @@ void WorldCanvasRenderer::drawReticle(detail::Engine& engine, const View3D& view
   }
 }
 
+bool WorldCanvasRenderer::drawsEdges(detail::Engine& engine) {
+  for (const Canvas* c : canvases_.of(engine.world()))
+    if (c->worldSpace && c->gameObject().activeInHierarchy()) return true;
+  for (const GazeReticle* r : reticles_.of(engine.world()))
+    if (r->gameObject().activeInHierarchy()) return true;
+  return false;
+}
+
 void WorldCanvasRenderer::draw(const View3D& view) {
   if (!view.engine) return;
   detail::Engine& engine = *view.engine;

@@ -24,6 +24,7 @@ class WorldCanvasRenderer final : public Renderer3D {
   WorldCanvasRenderer& operator=(const WorldCanvasRenderer&) = delete;
 
   void draw(const View3D& view) override;
+  bool drawsEdges(detail::Engine& engine) override;
 
  private:
   struct Label {

@@ -2,9 +2,12 @@
 // decoder sees it, at every scale, and a picture the split cannot handle still decodes.
 
 #include "render/jpeg_codec.h"
+#include "render/usable_cpus.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
+
+#include <sched.h>
 
 #include <cstring>
 #include <thread>
@@ -58,7 +61,7 @@ TEST(JpegCodec, StripsDecodeExactlyAsOneDecoderAtEveryScale) {
     const auto jpeg =
         encodeJpeg(px.data(), c.width, c.height, static_cast<std::size_t>(c.width) * 4, 90, error);
     ASSERT_FALSE(jpeg.empty()) << error;
-    if (std::thread::hardware_concurrency() > 1) {
+    if (usableCpus() > 1) {
       EXPECT_GT(jpegDecodeThreads(jpeg), 1);
     }
     int w = 0, h = 0;
@@ -74,7 +77,7 @@ TEST(JpegCodec, StripsDecodeExactlyAsOneDecoderAtEveryScale) {
           told = rows;
         });
     EXPECT_TRUE(early);
-    if (std::thread::hardware_concurrency() > 1) {
+    if (usableCpus() > 1) {
       EXPECT_EQ(told, h);
     }
     ASSERT_EQ(got.width, w) << error;
@@ -82,6 +85,31 @@ TEST(JpegCodec, StripsDecodeExactlyAsOneDecoderAtEveryScale) {
     ASSERT_EQ(got.pixels.size(), want.size());
     EXPECT_EQ(std::memcmp(got.pixels.data(), want.data(), want.size()), 0);
   }
+}
+
+// A process held to some of the machine's cores (taskset, a container) decodes on no more
+// threads than it has cores.
+TEST(JpegCodec, DecodingThreadsFollowTheCoresTheProcessMayUse) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "needs 3 cores to hold the test to 2 of them";
+  const auto px = photo(1024, 512);
+  std::string error;
+  const auto jpeg = encodeJpeg(px.data(), 1024, 512, 1024 * 4, 90, error);
+  ASSERT_FALSE(jpeg.empty()) << error;
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &two);
+      ++taken;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  const unsigned cpus = usableCpus();
+  const int threads = jpegDecodeThreads(jpeg);
+  sched_setaffinity(0, sizeof all, &all);
+  EXPECT_EQ(cpus, 2u);
+  EXPECT_EQ(threads, 2);
 }
 
 TEST(JpegCodec, PicturesTheSplitCannotUseDecodeOnOneThread) {

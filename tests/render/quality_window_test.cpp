@@ -75,6 +75,9 @@ class QualityWindow : public WindowRig {
 TEST_F(QualityWindow, EachLevelAppliesItsSettingsToWhatIsDrawnAfterIt) {
   openWindow();
   launchMenu("EN");
+  // The map: its markers and ground have edges, so the level's samples are taken.
+  session_->engine().context().scenes.load(2);
+  frames(5);
   int windowW = 0, windowH = 0;
   window_->pixelSize(windowW, windowH);
   GLint maxSamples = 0;

@@ -18,6 +18,7 @@
 #include "platform/skybox.h"
 #include "render/panorama_loader.h"
 #include "render/skybox_renderer.h"
+#include "viewer/demo_scene_manager.h"
 #include "window_rig.h"
 
 namespace tg::rendertest {
@@ -145,6 +146,47 @@ TEST_F(SkyboxWindow, ShowsTheNamedPanoramaTurnedByItsRotation) {
   EXPECT_LT(right, 0.03f);
   // The same picture unturned, or turned the other way round, is clearly another view.
   EXPECT_GT(differenceFrom(pano, 0), 2 * right + 0.01f);
+}
+
+// The sky has no edges to smooth: it is drawn straight into the window at every level, and
+// only what has edges (the headset's gaze buttons and reticle) takes samples, in a layer laid
+// over it. The layer changes the picture at those edges and nowhere else.
+TEST_F(SkyboxWindow, TheSkyTakesNoSamplesAndEdgesAreLaidOverItInALayer) {
+  openWindow();
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  if (maxSamples < 2) GTEST_SKIP() << "the driver offers no multisampling";
+  openViewer("pano_doi_kham_saeng", 5);
+  render::Renderer& r = window_->renderer();
+  EXPECT_EQ(r.samplesInUse(), 0) << "the sky alone needs no samples, even at the best level";
+  DemoSceneManager& manager = first<DemoSceneManager>();
+  manager.SwitchMode("vr");
+  // The device loads by the next frame, the reticle after 1 s and its mesh after 2 s.
+  seconds(3);
+  ASSERT_TRUE(session_->engine().context().headset.enabled());
+  render::QualitySettings settings = r.quality();
+  int w = 0, h = 0;
+  settings.samples = 0;
+  r.setQuality(settings);
+  const auto plain = drawnPixels(w, h);
+  EXPECT_EQ(r.samplesInUse(), 0);
+  EXPECT_FALSE(r.skyBeneathLayer());
+  settings.samples = 8;
+  r.setQuality(settings);
+  const auto smoothed = drawnPixels(w, h);
+  EXPECT_EQ(r.samplesInUse(), std::min(8, maxSamples));
+  EXPECT_TRUE(r.skyBeneathLayer());
+  ASSERT_EQ(plain.size(), smoothed.size());
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < plain.size(); i += 4)
+    for (std::size_t c = 0; c < 3; ++c)
+      if (std::abs(int(plain[i + c]) - int(smoothed[i + c])) > 24) {
+        ++changed;
+        break;
+      }
+  const double share = static_cast<double>(changed) / (static_cast<double>(w) * h);
+  EXPECT_GT(changed, 0u) << "the buttons' edges are smoothed";
+  EXPECT_LT(share, 0.02) << "only edges change; the sky under the layer stays as it is";
 }
 
 TEST_F(SkyboxWindow, FollowsTheMaterialsRotationAndTexture) {

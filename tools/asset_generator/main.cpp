@@ -20,6 +20,7 @@
 
 #include "drawing.h"
 #include "render/jpeg_codec.h"
+#include "render/usable_cpus.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
         save(picture, job.name, true);
       }
     };
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned workers = std::clamp(tg::render::usableCpus(), 1u, 4u);
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < workers; ++k) threads.emplace_back(drawPanoramas);
     for (const Job& job : pictures) {
