@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +250,13 @@ void BM_UploadBand(benchmark::State& state) {
 }
 BENCHMARK(BM_UploadBand)->ArgName("with_pixels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Processor time of the calling thread.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // A launch in a hidden window whose assets are the demo's plus the big panorama.
 struct Viewer {
   tg::detail::TypeLibrary types;
@@ -309,23 +317,37 @@ struct Viewer {
   tg::Material& material() {
     return session->engine().context().services.find<tg::Skybox>()->material();
   }
-  // Frames until the panorama is on screen; the longest of them in seconds, or -1. Paced
-  // frames start 1/60 s apart, as with vsync; others follow each other at once.
-  double waitFor(const std::string& name, int* frames = nullptr, bool paced = false) {
+  // Frames until the panorama is on screen; the longest of them in seconds, or -1, and the
+  // most processor time one of them took on this thread (what a loaded machine's waiting for a
+  // core leaves out). Paced frames start 1/60 s apart, as with vsync; others follow each other
+  // at once.
+  double waitFor(const std::string& name, int* frames = nullptr, bool paced = false,
+                 double* longestCpu = nullptr) {
     double longest = 0;
     auto next = Clock::now();
     for (int i = 0; i < 3000; ++i) {
       if (paced) std::this_thread::sleep_until(next);
       const auto t0 = Clock::now();
+      const double c0 = threadSeconds();
       next = t0 + std::chrono::microseconds(16667);
       session->frame(kDt);
       longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t0).count());
+      if (longestCpu) *longestCpu = std::max(*longestCpu, threadSeconds() - c0);
       if (sky().shown() == name && !sky().loading()) {
         if (frames) *frames = i + 1;
         return longest;
       }
     }
     return -1;
+  }
+  // Frames until the loader has nothing left to do, its memory given back (at most 10 s).
+  void settle() {
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    do {
+      session->frame(kDt);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (!sky().loader().idle() && Clock::now() < until);
+    glFinish();
   }
   ~Viewer() {
     session.reset();
@@ -361,29 +383,35 @@ void BM_ViewerFramesWhileLoading8k(benchmark::State& state) {
   if (!v.open(static_cast<int>(state.range(0))))
     return state.SkipWithError(("no viewer: " + v.error).c_str());
   const bool paced = state.range(1) != 0;
-  double longest = 0, frames = 0, pss = 0;
-  int width = 0;
+  double longest = 0, longestCpu = 0, frames = 0, pss = 0;
+  int width = 0, bands = 0;
   for (auto _ : state) {
     v.material().setTexture("_Tex", tg::Texture{"pano_bench_8k"});
     int n = 0;
-    const double s = v.waitFor("pano_bench_8k", &n, paced);
+    const double s = v.waitFor("pano_bench_8k", &n, paced, &longestCpu);
     if (s < 0) return state.SkipWithError("the panorama never showed");
     longest = std::max(longest, s);
     frames += n;
     // Back to the small one, so the next round loads the big one afresh.
     state.PauseTiming();
-    // A few frames on: the loader's memory is given back, the driver's copy stays.
-    for (int i = 0; i < 5; ++i) v.session->frame(kDt);
+    // Once the loader has given its memory back (the driver's copy stays).
+    v.settle();
     pss = std::max(pss, pssMegabytes());
-    width = v.sky().loader().texture("pano_bench_8k")->width;
+    const auto* shown = v.sky().loader().texture("pano_bench_8k");
+    width = shown->width;
+    bands = shown->bands;
     v.material().setTexture("_Tex", tg::Texture{"pano_tham_phra_chan"});
     v.waitFor("pano_tham_phra_chan");
+    v.settle();
     state.ResumeTiming();
   }
   state.counters["longest_frame_ms"] = longest * 1000;
+  state.counters["longest_frame_cpu_ms"] = longestCpu * 1000;
   state.counters["frames_to_show"] = frames / static_cast<double>(state.iterations());
   state.counters["pss_mb"] = pss;
   state.counters["width"] = width;
+  state.counters["bands"] = bands;
+  state.counters["upload_MBps"] = v.sky().loader().uploadRate() / 1e6;
 }
 BENCHMARK(BM_ViewerFramesWhileLoading8k)
     ->ArgNames({"level", "paced"})

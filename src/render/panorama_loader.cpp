@@ -2,6 +2,10 @@
 
 #include <SDL2/SDL_image.h>
 #include <malloc.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -122,6 +126,13 @@ RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::str
 }
 
 PanoramaLoader::PanoramaLoader(std::filesystem::path assetsDir) : assetsDir_(std::move(assetsDir)) {
+#ifdef __GLIBC__
+  // Pictures and the driver's copies of their bands are blocks of megabytes: each is mapped for
+  // itself and unmapped when freed, so a panorama let go gives its memory back at once. (Left
+  // alone, glibc raises its threshold after the first such block is freed and keeps the later
+  // ones in its heaps, where a panorama of another size cannot reuse them.)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   GLint max = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
   glMaxSize_ = max > 0 ? max : 4096;
@@ -165,6 +176,11 @@ std::filesystem::path PanoramaLoader::fileFor(std::string_view name) const {
 }
 
 void PanoramaLoader::work() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  // Decoding is background work: this thread and the strip decoders it starts (which inherit
+  // its niceness) yield to the thread that draws, so a frame is never starved for a core.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 8);
+#endif
   for (;;) {
     std::string name;
     int maxSize = 0;
@@ -175,12 +191,15 @@ void PanoramaLoader::work() {
       if (!trash_.empty()) {
         std::vector<PixelBuffer> gone;
         gone.swap(trash_);
+        freeing_ = true;
         lock.unlock();
         gone.clear();
 #ifdef __GLIBC__
         // The decoding threads' scratch memory sits in their own heaps; hand it back too.
         malloc_trim(0);
 #endif
+        lock.lock();
+        freeing_ = false;
         continue;
       }
       name = std::move(queue_.front());
@@ -239,7 +258,12 @@ void PanoramaLoader::layOut(Entry& e, int width, int height) {
   release(e);
   p.width = width;
   p.height = height;
-  p.bands = std::min(PanoramaTexture::kMaxBands, p.height);
+  // As many rows as go up within the budget at the rate measured (at least one band a frame
+  // is sent, so more bands than that only cost draw-time branches).
+  const double budgetBytes = std::chrono::duration<double>(budget_).count() * rate_;
+  const double rowBytes = static_cast<double>(width) * 4;
+  const int fit = std::max(1, static_cast<int>(budgetBytes / rowBytes) - 2);
+  p.bands = std::clamp((height + fit - 1) / fit, 1, std::min(PanoramaTexture::kMaxBands, height));
   p.bandRows = (p.height + p.bands - 1) / p.bands;
   p.bands = (p.height + p.bandRows - 1) / p.bandRows;
   e.uploadBand = 0;
@@ -284,6 +308,13 @@ bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
     ++e.uploadBand;
     sent = true;
     lastBand_ = Clock::now() - t0;
+    // The next bands' size follows what this driver did: a slow band lowers the rate at once,
+    // a quick one raises it gently.
+    const double seconds = std::chrono::duration<double>(lastBand_).count();
+    if (seconds > 0) {
+      const double measured = static_cast<double>(row) * (last - first) / seconds;
+      rate_ = measured < rate_ ? (rate_ + measured) / 2 : rate_ + (measured - rate_) / 4;
+    }
   }
   if (!decoded) return true;
   // The driver holds its own copy now: the decoded picture's memory goes back at once, on the
@@ -398,6 +429,13 @@ bool PanoramaLoader::pump() {
     if (upload(e, start, sent)) waiting = true;
   }
   return waiting;
+}
+
+bool PanoramaLoader::idle() {
+  for (const auto& [name, e] : entries_)
+    if (e.state == State::Loading) return false;
+  std::lock_guard lock(mutex_);
+  return queue_.empty() && done_.empty() && trash_.empty() && !freeing_;
 }
 
 void PanoramaLoader::keepOnly(const std::set<std::string, std::less<>>& names) {

@@ -44,11 +44,14 @@ RgbaImage decodePicture(const std::filesystem::path& file, int maxSize, std::str
 // Shrinks by area averaging so both sides fit in maxSize, keeping the aspect ratio.
 RgbaImage fitInto(RgbaImage image, int maxSize);
 
-// A panorama on the GPU as horizontal bands, each its own texture: allocating one texture of
-// 8192x4096 stalls a software driver's frame for longer than a frame may take. Each band holds
-// one row more on either side than it covers, so filtering across a band edge is seamless.
+// A panorama on the GPU as horizontal bands, each its own texture allocated with its pixels:
+// one texture of 8192x4096 would stall a frame for longer than a frame may take, and so would
+// an empty allocation (a software driver fills it with zeros first). A band is as large as the
+// driver sends within a frame's upload budget, at the rate measured on the bands before it.
+// Each band holds one row more on either side than it covers, so filtering across a band edge
+// is seamless.
 struct PanoramaTexture {
-  static constexpr int kMaxBands = 4;
+  static constexpr int kMaxBands = 16;
   int width = 0;
   int height = 0;
   int bandRows = 1;  // rows covered per band (the last may cover fewer)
@@ -75,8 +78,12 @@ class PanoramaLoader {
   void decodeInFrames() { inFrames_ = true; }
   // Where missing files come from (null: they are missing).
   void setOnDemand(OnDemandFiles* files) { onDemand_ = files; }
-  // A frame's time for uploads: bands go up until it is spent (at least one band a frame).
+  // A frame's time for uploads: bands go up until it is spent (at least one band a frame), and
+  // a band is sized to fit in it.
   void setUploadBudget(std::chrono::microseconds budget) { budget_ = budget; }
+  // The driver's upload rate in bytes a second, as measured on the bands sent so far (a guess
+  // before the first).
+  double uploadRate() const { return rate_; }
   // Limits the side of a panorama decoded from now on below the GPU's own limit (the quality
   // level's picture size limit).
   void setMaxSize(int size);
@@ -90,6 +97,9 @@ class PanoramaLoader {
   // Once per frame: takes finished decodes and uploads the next strip. True while there is
   // work left (a decode running or bands waiting).
   bool pump();
+  // Whether nothing is left to do: no decode asked for or running, no memory waiting to be
+  // given back on the loader thread.
+  bool idle();
   // Keeps the textures of these names and frees the others' GPU memory.
   void keepOnly(const std::set<std::string, std::less<>>& names);
 
@@ -124,6 +134,8 @@ class PanoramaLoader {
   // About what a 60 Hz frame leaves beside drawing; the last band's time predicts the next.
   Clock::duration budget_ = std::chrono::milliseconds(8);
   Clock::duration lastBand_{};
+  // Bytes a second the driver takes; a software driver's under load until measured.
+  double rate_ = 1e9;
   int glMaxSize_ = 0;
   int maxSize_ = 0;  // guarded by mutex_
   std::map<std::string, Entry, std::less<>> entries_;
@@ -142,6 +154,7 @@ class PanoramaLoader {
   std::deque<Done> done_;
   std::map<std::string, Entry::Partial, std::less<>> partial_;  // of the decode running
   std::vector<PixelBuffer> trash_;  // uploaded pictures' memory, freed on the loader thread
+  bool freeing_ = false;
   bool quit_ = false;
   std::thread thread_;
 

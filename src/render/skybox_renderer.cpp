@@ -5,6 +5,8 @@
 
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -26,18 +28,22 @@ void main() {
 
 // Longitude and latitude per fragment, so the ±180° line is exact; a single mip level with an
 // explicit level of detail, so the jump of the longitude there leaves no filtering artefact.
-// Heading 0 (+z) is the middle of the picture, heading 90° (+x) three quarters across.
-const char* kFragment = R"(#version 330 core
+// Heading 0 (+z) is the middle of the picture, heading 90° (+x) three quarters across. A band's
+// sampler is chosen by a branch per band: samplers may only be indexed by constants.
+std::string fragmentSource() {
+  constexpr int n = PanoramaTexture::kMaxBands;
+  std::string s = R"(#version 330 core
 in vec2 vNdc;
 uniform mat4 uInverse;
 uniform float uRotation;
-uniform sampler2D uBand0, uBand1, uBand2, uBand3;
 uniform int uBands;
 uniform float uHeight;     // image rows
 uniform float uBandRows;   // rows each band covers
-uniform vec4 uFirstRow;    // image row of each band texture's first row
-uniform vec4 uBandHeight;  // rows each band texture holds
-out vec4 outColour;
+)";
+  s += "uniform sampler2D uBand[" + std::to_string(n) + "];\n";
+  s += "uniform float uFirstRow[" + std::to_string(n) + "];    // image row of each band's first\n";
+  s += "uniform float uBandHeight[" + std::to_string(n) + "];  // rows each band texture holds\n";
+  s += R"(out vec4 outColour;
 const float PI = 3.14159265358979;
 void main() {
   vec4 far = uInverse * vec4(vNdc, 1.0, 1.0);
@@ -47,19 +53,22 @@ void main() {
   float u = lon / (2.0 * PI) + 0.5;
   float row = (0.5 - lat / PI) * uHeight;
   int b = clamp(int(row / uBandRows), 0, uBands - 1);
-  vec3 c;
-  if (b == 0) c = textureLod(uBand0, vec2(u, (row - uFirstRow.x) / uBandHeight.x), 0.0).rgb;
-  else if (b == 1) c = textureLod(uBand1, vec2(u, (row - uFirstRow.y) / uBandHeight.y), 0.0).rgb;
-  else if (b == 2) c = textureLod(uBand2, vec2(u, (row - uFirstRow.z) / uBandHeight.z), 0.0).rgb;
-  else c = textureLod(uBand3, vec2(u, (row - uFirstRow.w) / uBandHeight.w), 0.0).rgb;
-  outColour = vec4(c, 1.0);
-}
+  vec3 c = vec3(0.0);
 )";
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    s += std::string(i ? "  else " : "  ") + (i + 1 < n ? "if (b == " + k + ") " : "") +
+         "c = textureLod(uBand[" + k + "], vec2(u, (row - uFirstRow[" + k + "]) / uBandHeight[" +
+         k + "]), 0.0).rgb;\n";
+  }
+  s += "  outColour = vec4(c, 1.0);\n}\n";
+  return s;
+}
 
 }  // namespace
 
 SkyboxRenderer::SkyboxRenderer(std::filesystem::path assetsDir) : loader_(std::move(assetsDir)) {
-  program_ = buildProgram(kVertex, kFragment, "skybox");
+  program_ = buildProgram(kVertex, fragmentSource().c_str(), "skybox");
   uInverse_ = glGetUniformLocation(program_, "uInverse");
   uRotation_ = glGetUniformLocation(program_, "uRotation");
   uBands_ = glGetUniformLocation(program_, "uBands");
@@ -68,8 +77,9 @@ SkyboxRenderer::SkyboxRenderer(std::filesystem::path assetsDir) : loader_(std::m
   uFirstRow_ = glGetUniformLocation(program_, "uFirstRow");
   uBandHeight_ = glGetUniformLocation(program_, "uBandHeight");
   glUseProgram(program_);
-  for (int i = 0; i < PanoramaTexture::kMaxBands; ++i)
-    glUniform1i(glGetUniformLocation(program_, ("uBand" + std::to_string(i)).c_str()), i);
+  GLint units[PanoramaTexture::kMaxBands];
+  for (int i = 0; i < PanoramaTexture::kMaxBands; ++i) units[i] = i;
+  glUniform1iv(glGetUniformLocation(program_, "uBand"), PanoramaTexture::kMaxBands, units);
   glUseProgram(0);
   // The core profile draws nothing without a vertex array, even one with no attributes.
   glGenVertexArrays(1, &vao_);
@@ -118,7 +128,8 @@ void SkyboxRenderer::draw(const View3D& view) {
   glUniformMatrix4fv(uInverse_, 1, GL_FALSE, glm::value_ptr(inverse));
   glUniform1f(uRotation_, shownRotation_);
   const PanoramaTexture& p = *texture_;
-  float first[4] = {}, rows[4] = {1, 1, 1, 1};
+  float first[PanoramaTexture::kMaxBands] = {}, rows[PanoramaTexture::kMaxBands];
+  std::fill(std::begin(rows), std::end(rows), 1.0f);
   for (int i = 0; i < p.bands; ++i) {
     glActiveTexture(GL_TEXTURE0 + i);
     glBindTexture(GL_TEXTURE_2D, p.band[i].id);
@@ -129,8 +140,8 @@ void SkyboxRenderer::draw(const View3D& view) {
   glUniform1i(uBands_, p.bands);
   glUniform1f(uHeight_, static_cast<float>(p.height));
   glUniform1f(uBandRows_, static_cast<float>(p.bandRows));
-  glUniform4fv(uFirstRow_, 1, first);
-  glUniform4fv(uBandHeight_, 1, rows);
+  glUniform1fv(uFirstRow_, PanoramaTexture::kMaxBands, first);
+  glUniform1fv(uBandHeight_, PanoramaTexture::kMaxBands, rows);
   glBindVertexArray(vao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls_;

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 #include <turbojpeg.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
@@ -208,6 +209,33 @@ TEST_F(SkyboxWindow, FollowsTheMaterialsRotationAndTexture) {
     const float right = differenceFrom(pano, c.rotation);
     EXPECT_LT(right, 0.03f);
     EXPECT_GT(differenceFrom(pano, c.rotation + 90), 2 * right + 0.01f);
+  }
+}
+
+// Bands are as large as the driver sends within the frame's upload budget: a tight budget
+// splits the picture into many small bands, a loose one sends it whole, and either way the
+// sky shows the same picture.
+TEST_F(SkyboxWindow, BandsAreSizedToTheUploadBudgetAndShowTheSamePicture) {
+  openWindow();
+  if (!window_) return;
+  openViewer("pano_tham_phra_chan", 5);
+  struct Case {
+    std::chrono::microseconds budget;
+    const char* texture;
+    int bands;  // 0: the most there may be
+  };
+  for (const Case c : {Case{std::chrono::microseconds(100), "pano_khao_mek_lom", 0},
+                       Case{std::chrono::seconds(2), "pano_mother_shrine", 1}}) {
+    SCOPED_TRACE(std::to_string(c.budget.count()) + " us");
+    sky().loader().setUploadBudget(c.budget);
+    material().setTexture("_Tex", Texture{c.texture});
+    material().setFloat("_Rotation", 90);
+    waitForSky(c.texture);
+    const render::PanoramaTexture* t = sky().loader().texture(c.texture);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->bands, c.bands ? c.bands : render::PanoramaTexture::kMaxBands);
+    const Rgb pano = readJpeg(fs::path(TG_ASSETS_DIR) / (std::string(c.texture) + ".jpg"));
+    EXPECT_LT(differenceFrom(pano, 90), 0.03f);
   }
 }
 
