@@ -3,9 +3,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
-#include <algorithm>
 #include <iterator>
 #include <set>
 #include <string>
