@@ -2,10 +2,6 @@
 
 #include <SDL2/SDL_image.h>
 #include <malloc.h>
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -176,11 +172,6 @@ std::filesystem::path PanoramaLoader::fileFor(std::string_view name) const {
 }
 
 void PanoramaLoader::work() {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-  // Decoding is background work: this thread and the strip decoders it starts (which inherit
-  // its niceness) yield to the thread that draws, so a frame is never starved for a core.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 8);
-#endif
   for (;;) {
     std::string name;
     int maxSize = 0;

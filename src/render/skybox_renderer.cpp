@@ -130,11 +130,15 @@ void SkyboxRenderer::draw(const View3D& view) {
   const PanoramaTexture& p = *texture_;
   float first[PanoramaTexture::kMaxBands] = {}, rows[PanoramaTexture::kMaxBands];
   std::fill(std::begin(rows), std::end(rows), 1.0f);
-  for (int i = 0; i < p.bands; ++i) {
+  // Every unit the shader samples holds one of this panorama's bands (those past its last band
+  // are never read): a software driver compiles the shader anew for each mix of bound and
+  // unbound units, a frame's worth of work for each panorama of another band count.
+  for (int i = 0; i < PanoramaTexture::kMaxBands; ++i) {
+    const int b = std::min(i, p.bands - 1);
     glActiveTexture(GL_TEXTURE0 + i);
-    glBindTexture(GL_TEXTURE_2D, p.band[i].id);
-    first[i] = static_cast<float>(p.firstRow[i]);
-    rows[i] = static_cast<float>(p.band[i].height);
+    glBindTexture(GL_TEXTURE_2D, p.band[b].id);
+    first[i] = static_cast<float>(p.firstRow[b]);
+    rows[i] = static_cast<float>(p.band[b].height);
   }
   glActiveTexture(GL_TEXTURE0);
   glUniform1i(uBands_, p.bands);
