@@ -223,11 +223,21 @@ const PanoramaTexture* PanoramaLoader::texture(std::string_view name) {
       std::lock_guard lock(mutex_);
       queue_.emplace_back(name);
     }
+    if (external_) {
+      // Polled in pump: the outside decoder fetches the file itself.
+      std::lock_guard lock(mutex_);
+      queue_.pop_back();
+      return nullptr;
+    }
     if (!inFrames_ && !thread_.joinable()) thread_ = std::thread([this] { work(); });
     wake_.notify_one();
     return nullptr;
   }
-  if (Entry& e = it->second; e.state == State::Unfetched && onDemand_) {
+  if (Entry& e = it->second; e.state == State::Unfetched && external_) {
+    // Fetched again once the back-off allows (the visitor may be back online).
+    if (external_->decode(fileFor(name), maxSize()).state != ExternalPictures::State::Failed)
+      e.state = State::Loading;
+  } else if (e.state == State::Unfetched && onDemand_) {
     std::string why;
     if (onDemand_->want(fileFor(name), why) != OnDemandFiles::State::Failed) {
       e.state = State::Loading;
@@ -260,12 +270,13 @@ void PanoramaLoader::layOut(Entry& e, int width, int height) {
   e.uploadBand = 0;
 }
 
-bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
+bool PanoramaLoader::upload(const std::string& name, Entry& e, Clock::time_point start,
+                            bool& sent) {
   PanoramaTexture& p = e.texture;
-  const bool decoded = !e.pending.empty();
+  const bool decoded = e.external || !e.pending.empty();
   const std::uint8_t* pixels = decoded ? e.pending.pixels.data() : e.partial.pixels;
   const int rows = decoded ? p.height : e.partial.rows;
-  if (!pixels) return true;
+  if (!pixels && !e.external) return true;
   const std::size_t row = static_cast<std::size_t>(p.width) * 4;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -282,8 +293,17 @@ bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
     glBindTexture(GL_TEXTURE_2D, t.id);
     // Allocated with its pixels: an empty allocation first would be filled with zeros for
     // nothing, which costs a software driver more than the copy itself.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, last - first, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels + row * static_cast<std::size_t>(first));
+    if (!e.external) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, last - first, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   pixels + row * static_cast<std::size_t>(first));
+    } else if (!external_->upload(fileFor(name), t.id, first, last - first)) {
+      if (log_)
+        log_->write("Broken panorama: " + fileFor(name).string() + ": its picture was lost");
+      release(e);
+      e.external = false;
+      e.state = State::Failed;
+      return false;
+    }
     // One level only: the skybox never needs mipmaps, and building them would stall a frame.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -308,6 +328,12 @@ bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
     }
   }
   if (!decoded) return true;
+  if (e.external) {
+    external_->release(fileFor(name));
+    e.external = false;
+    e.state = State::Ready;
+    return false;
+  }
   // The driver holds its own copy now: the decoded picture's memory goes back at once, on the
   // loader thread, since unmapping 128 MB takes a frame's while (without one, here).
   if (thread_.joinable()) {
@@ -377,13 +403,41 @@ void PanoramaLoader::decodeSlices(Clock::time_point start) {
   slices_.reset();
 }
 
+void PanoramaLoader::pollExternal(std::deque<Done>& finished) {
+  const int limit = maxSize();
+  for (auto& [name, e] : entries_) {
+    if (e.state != State::Loading || e.external) continue;
+    Done d;
+    d.name = name;
+    if (!plainName(name)) {
+      d.error = "not a picture name";
+      finished.push_back(std::move(d));
+      continue;
+    }
+    const ExternalPictures::Picture picture = external_->decode(fileFor(name), limit);
+    if (picture.state == ExternalPictures::State::Coming) continue;
+    if (picture.state == ExternalPictures::State::Failed) {
+      d.error = picture.error.empty() ? "not a picture" : picture.error;
+      d.unfetched = picture.unfetched;
+      finished.push_back(std::move(d));
+      continue;
+    }
+    layOut(e, picture.width, picture.height);
+    e.external = true;
+  }
+}
+
 bool PanoramaLoader::pump() {
   const Clock::time_point start = Clock::now();
-  if (inFrames_) decodeSlices(start);
   std::deque<Done> finished;
+  if (external_)
+    pollExternal(finished);
+  else if (inFrames_)
+    decodeSlices(start);
   {
     std::lock_guard lock(mutex_);
-    finished.swap(done_);
+    for (Done& d : done_) finished.push_back(std::move(d));
+    done_.clear();
     for (auto& [name, e] : entries_)
       if (auto it = partial_.find(name); it != partial_.end() && e.state == State::Loading)
         e.partial = it->second;
@@ -417,7 +471,7 @@ bool PanoramaLoader::pump() {
   for (auto& [name, e] : entries_) {
     if (e.state != State::Loading) continue;
     if (e.pending.empty() && e.partial.pixels) layOut(e, e.partial.width, e.partial.height);
-    if (upload(e, start, sent)) waiting = true;
+    if (upload(name, e, start, sent)) waiting = true;
   }
   return waiting;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "render/external_pictures.h"
 #include "render/jpeg_codec.h"
 #include "render/on_demand_files.h"
 #include "render/renderer.h"
@@ -78,6 +79,9 @@ class PanoramaLoader {
   void decodeInFrames() { inFrames_ = true; }
   // Where missing files come from (null: they are missing).
   void setOnDemand(OnDemandFiles* files) { onDemand_ = files; }
+  // Who fetches and decodes panoramas instead of this loader (the browser, whose pictures go
+  // to the GPU without passing through the program's memory); before the first texture.
+  void setExternal(ExternalPictures* pictures) { external_ = pictures; }
   // A frame's time for uploads: bands go up until it is spent (at least one band a frame), and
   // a band is sized to fit in it.
   void setUploadBudget(std::chrono::microseconds budget) { budget_ = budget; }
@@ -117,7 +121,8 @@ class PanoramaLoader {
       const std::uint8_t* pixels = nullptr;
       int width = 0, height = 0, rows = 0;
     } partial;
-    int uploadBand = 0;  // the next band to upload
+    int uploadBand = 0;     // the next band to upload
+    bool external = false;  // decoded outside, bands sent from there
   };
   using Clock = std::chrono::steady_clock;
   // Bands for a picture of this size (keeping those already sent when it is the same).
@@ -127,7 +132,10 @@ class PanoramaLoader {
   void decodeSlices(Clock::time_point start);
   void release(Entry& e);
   // Uploads bands while the frame's budget since start lasts; true while some remain.
-  bool upload(Entry& e, Clock::time_point start, bool& sent);
+  bool upload(const std::string& name, Entry& e, Clock::time_point start, bool& sent);
+  // Asks the outside decoder how the pictures it decodes are coming.
+  struct Done;
+  void pollExternal(std::deque<Done>& finished);
 
   std::filesystem::path assetsDir_;
   Log* log_ = nullptr;
@@ -164,6 +172,7 @@ class PanoramaLoader {
   bool inFrames_ = false;
 #endif
   OnDemandFiles* onDemand_ = nullptr;
+  ExternalPictures* external_ = nullptr;
   // The decode in progress without threads.
   std::string slicing_;
   std::unique_ptr<JpegSlices> slices_;

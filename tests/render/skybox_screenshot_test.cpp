@@ -470,5 +470,78 @@ TEST_F(SkyboxWindow, WithoutThreadsAFetchedPanoramaDecodesAStripAFrameAndShows) 
   EXPECT_FALSE(sky().unfetched());
 }
 
+// The browser's own decoder, played by the test: it decodes the file a few polls after it was
+// asked for, sends the rows it is asked for into the texture, fails the files listed as gone
+// (offline) or broken, and records what it was asked.
+struct FakeBrowserPictures final : render::ExternalPictures {
+  std::map<std::string, render::RgbaImage> decoded;
+  std::map<std::string, int> polls;
+  std::set<std::string> gone, broken, released;
+  int uploads = 0;
+  Picture decode(const fs::path& file, int maxSize) override {
+    const std::string name = file.stem().string();
+    if (gone.count(name)) return {State::Failed, 0, 0, "HTTP 503", true};
+    if (++polls[name] < 3) return {};
+    if (broken.count(name)) return {State::Failed, 0, 0, "not a picture", false};
+    auto it = decoded.find(name);
+    if (it == decoded.end()) {
+      std::string error;
+      it = decoded.emplace(name, render::decodePicture(file, maxSize, error)).first;
+    }
+    return {State::Ready, it->second.width, it->second.height, "", false};
+  }
+  bool upload(const fs::path& file, GLuint texture, int firstRow, int rows) override {
+    auto it = decoded.find(file.stem().string());
+    if (it == decoded.end()) return false;
+    ++uploads;
+    const render::RgbaImage& p = it->second;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 p.pixels.data() + static_cast<std::size_t>(firstRow) * p.width * 4);
+    return true;
+  }
+  void release(const fs::path& file) override {
+    released.insert(file.stem().string());
+    decoded.erase(file.stem().string());
+  }
+};
+
+TEST_F(SkyboxWindow, APanoramaDecodedOutsideGoesUpInBandsAndIsLetGoOnceShown) {
+  openWindow();
+  if (!window_) return;
+  FakeBrowserPictures browser;
+  browser.gone.insert("pano_khao_mek_lom");
+  browser.broken.insert("pano_mother_shrine");
+  sky().loader().setExternal(&browser);
+  sky().loader().setUploadBudget(std::chrono::microseconds(0));
+  openViewer("pano_tham_phra_chan", 5);
+  const Rgb pano = readJpeg(fs::path(TG_ASSETS_DIR) / "pano_tham_phra_chan.jpg");
+  EXPECT_LT(differenceFrom(pano, 180), 0.03f);
+  const render::PanoramaTexture* t = sky().loader().texture("pano_tham_phra_chan");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(browser.uploads, t->bands) << "each band sent once, from the browser's picture";
+  EXPECT_EQ(browser.released, std::set<std::string>{"pano_tham_phra_chan"});
+  EXPECT_TRUE(browser.decoded.empty());
+
+  // Offline: logged once, the sky stays, and the file is asked for again while it is wanted.
+  material().setTexture("_Tex", Texture{"pano_khao_mek_lom"});
+  frames(20);
+  EXPECT_EQ(sky().loader().state("pano_khao_mek_lom"), render::PanoramaLoader::State::Unfetched);
+  EXPECT_EQ(sky().shown(), "pano_tham_phra_chan");
+  const std::string file = (fs::path(TG_ASSETS_DIR) / "pano_khao_mek_lom.jpg").string();
+  EXPECT_EQ(count(log_.lines(), "Panorama not fetched: " + file + ": HTTP 503"), 1);
+  browser.gone.clear();
+  waitForSky("pano_khao_mek_lom");
+  EXPECT_FALSE(sky().unfetched());
+
+  // A picture the browser cannot decode is broken for good, and the sky stays as it was.
+  guard_.expect("Broken panorama: ");
+  material().setTexture("_Tex", Texture{"pano_mother_shrine"});
+  frames(20);
+  EXPECT_EQ(sky().loader().state("pano_mother_shrine"), render::PanoramaLoader::State::Failed);
+  EXPECT_EQ(sky().shown(), "pano_khao_mek_lom");
+}
+
 }  // namespace
 }  // namespace tg::rendertest
