@@ -22,6 +22,7 @@
 #include "app/session.h"
 #include "app/window_backend.h"
 #include "bench/bench_window.h"
+#include "location/go_drop_features.h"
 #include "location/load_data_location.h"
 #include "location/location_manager.h"
 
@@ -161,7 +162,8 @@ struct MapLaunch {
   std::unique_ptr<tg::app::Session> session;
   tg::LocationManager* manager = nullptr;
   double launchSeconds = 0;  // the launch itself: scene file, feed, objects
-  double placeSeconds = 0;   // the longest frame of the first 4 s: the markers' placement
+  double placeSeconds = 0;   // the longest frame until the markers stand: their placement
+  bool placed = false;       // every pin has its marker
 
   explicit MapLaunch(int pins, tg::app::WindowBackend* display = nullptr) {
     tg::app::registerAllTypes(types);
@@ -174,16 +176,27 @@ struct MapLaunch {
     session = tg::app::Session::launch(c, types, log, trace, errors);
     launchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!session) std::abort();
-    // Past the placement at 2 s and the guide popup decision at 3 s.
-    for (int i = 0; i < 240; ++i) {
+    const tg::GODropFeatures* drop = nullptr;
+    for (tg::Component* comp : session->engine().world().components()) {
+      if (auto* m = dynamic_cast<tg::LocationManager*>(comp)) manager = m;
+      if (auto* d = dynamic_cast<tg::GODropFeatures*>(comp)) drop = d;
+    }
+    // Past the placement at 2 s and the guide popup decision at 3 s, and on until the markers
+    // stand: a list of 256 KiB or more is read off the frame, in real time, and the markers
+    // are placed once it is in (at most two minutes).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int i = 0;; ++i) {
       const auto f0 = std::chrono::steady_clock::now();
       session->frame(kDt);
       placeSeconds =
           std::max(placeSeconds,
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count());
+      placed = manager && drop && manager->disBetween.size() == static_cast<std::size_t>(pins) &&
+               manager->isNearPin.size() == static_cast<std::size_t>(pins) &&
+               drop->markerTimeline(static_cast<std::size_t>(pins) - 1);
+      if (i >= 240 && (placed || std::chrono::steady_clock::now() > until)) break;
+      if (i >= 240) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    for (tg::Component* comp : session->engine().world().components())
-      if (auto* m = dynamic_cast<tg::LocationManager*>(comp)) manager = m;
   }
 };
 
@@ -191,11 +204,7 @@ constexpr int kPins = 10'000;
 
 void BM_LocationFrameStep(benchmark::State& state) {
   MapLaunch app(kPins);
-  if (!app.manager || app.manager->disBetween.size() != kPins ||
-      app.manager->isNearPin.size() != kPins) {
-    state.SkipWithError("the map did not place its pins");
-    return;
-  }
+  if (!app.placed) return state.SkipWithError("the map did not place its pins");
   app.manager->onFrame();
   const long before = tg::bench::allocations();
   for (auto _ : state) app.manager->onFrame();
@@ -217,6 +226,7 @@ benchmark::Counter perPin(const benchmark::State& state) {
 
 void BM_MapFrame(benchmark::State& state) {
   MapLaunch app(static_cast<int>(state.range(0)));
+  if (!app.placed) return state.SkipWithError("the map did not place its pins");
   app.session->frame(kDt);
   const long before = tg::bench::allocations();
   for (auto _ : state) app.session->frame(kDt);
@@ -229,6 +239,7 @@ void BM_MapFrame(benchmark::State& state) {
 // is measured again.
 void BM_MapFrameWalking(benchmark::State& state) {
   MapLaunch app(static_cast<int>(state.range(0)));
+  if (!app.placed) return state.SkipWithError("the map did not place its pins");
   app.session->frame(kDt);
   tg::Coordinates at = app.manager->currentLocation;
   for (auto _ : state) {
@@ -253,6 +264,7 @@ void BM_MapFrameInWindow(benchmark::State& state) {
   tg::app::WindowBackend display(*window, true);
   {
     MapLaunch app(static_cast<int>(state.range(0)), &display);
+    if (!app.placed) return state.SkipWithError("the map did not place its pins");
     app.session->frame(kDt);
     for (auto _ : state) {
       app.session->frame(kDt);
@@ -271,8 +283,7 @@ void BM_PlaceMarkers(benchmark::State& state) {
   double launch = 0, place = 0;
   for (auto _ : state) {
     MapLaunch app(static_cast<int>(state.range(0)));
-    if (!app.manager || app.manager->disBetween.size() != static_cast<std::size_t>(state.range(0)))
-      return state.SkipWithError("the map did not place its pins");
+    if (!app.placed) return state.SkipWithError("the map did not place its pins");
     launch += app.launchSeconds;
     place += app.placeSeconds;
     state.SetIterationTime(app.launchSeconds + app.placeSeconds);

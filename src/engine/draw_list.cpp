@@ -199,9 +199,12 @@ void buildDrawList(const World& world, const DrawInputs& in, DrawList& out) {
     for (const Node* k : n->children) self(self, k, inside || c);
   };
   for (const Node* r : world.roots()) collect(collect, r, false);
-  std::stable_sort(canvases, canvases + count, [](const Node* a, const Node* b) {
-    return canvasOf(a)->sortOrder < canvasOf(b)->sortOrder;
-  });
+  // By sort order, ties in the tree's order: an insertion sort, which needs no buffer (a
+  // stable sort's would be allocated every frame) and is quickest for a handful of canvases.
+  for (std::size_t i = 1; i < count; ++i)
+    for (std::size_t j = i;
+         j > 0 && canvasOf(canvases[j])->sortOrder < canvasOf(canvases[j - 1])->sortOrder; --j)
+      std::swap(canvases[j], canvases[j - 1]);
   for (std::size_t i = 0; i < count; ++i) {
     walk.scale = in.layout.scale(*canvasOf(canvases[i]));
     const ScreenRect root{{0, 0}, whole.max * (1 / walk.scale)};

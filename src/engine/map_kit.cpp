@@ -136,8 +136,12 @@ const std::vector<StreetLabel>& demoStreetLabels() {
 std::vector<std::string> labelTexts(const MapView& map, const std::vector<StreetLabel>& labels) {
   std::vector<std::string> texts;
   texts.reserve(labels.size());
-  for (const auto& l : labels) texts.push_back(map.labelLanguage == 1 ? l.english : l.local);
+  for (const auto& l : labels) texts.push_back(labelText(map, l));
   return texts;
+}
+
+const std::string& labelText(const MapView& map, const StreetLabel& label) {
+  return map.labelLanguage == 1 ? label.english : label.local;
 }
 
 }  // namespace tg::detail

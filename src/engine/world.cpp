@@ -176,6 +176,19 @@ std::vector<Component*> GameObject::componentsInChildren(bool includeInactive) c
   return out;
 }
 
+Component* GameObject::firstInChildren(bool includeInactive, bool (*matches)(Component*)) const {
+  auto visit = [&](auto&& self, const detail::Node* n) -> Component* {
+    if (!includeInactive && !n->activeInHierarchy) return nullptr;
+    for (Component* c : n->components)
+      if (matches(c)) return c;
+    for (const auto* k : n->children)
+      if (Component* c = self(self, k)) return c;
+    return nullptr;
+  };
+  const detail::Node* n = node();
+  return n ? visit(visit, n) : nullptr;
+}
+
 RoutineId Component::start(Routine routine) {
   return context().scenes.startRoutine(*this, std::move(routine));
 }

@@ -108,10 +108,12 @@ class GameObject {
   }
   template <class T>
   T* getFirstInChildren(bool includeInactive) const {
-    for (Component* c : componentsInChildren(includeInactive))
-      if (auto* t = dynamic_cast<T*>(c)) return t;
-    return nullptr;
+    return dynamic_cast<T*>(firstInChildren(
+        includeInactive, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; }));
   }
+  // The first component, in the order componentsInChildren gives, that matches; without
+  // building the list (drawing looks up every marker's parts each frame).
+  Component* firstInChildren(bool includeInactive, bool (*matches)(Component*)) const;
 
  private:
   friend class detail::World;

@@ -12,9 +12,9 @@ namespace tg::render {
 
 class ExternalPictures {
  public:
-  enum class State { Coming, Ready, Failed };
+  enum class Stage { Coming, Ready, Failed };
   struct Picture {
-    State state = State::Coming;
+    Stage stage = Stage::Coming;
     int width = 0, height = 0;  // once ready: the picture as it will be sent
     std::string error;          // once failed: why
     bool unfetched = false;     // the failure is the fetch's (offline), not the picture's

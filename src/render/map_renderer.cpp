@@ -232,7 +232,6 @@ void MapRenderer::drawStreets(const MapView& map, const View3D& view) {
   const BaseLocationManager* manager = map.locationManager.get();
   if (!manager || !manager->originSet) return;
   const auto& streets = detail::demoStreetLabels();
-  const auto names = detail::labelTexts(map, streets);
   const glm::vec4 road{0.96f, 0.95f, 0.9f, 1};
   for (std::size_t i = 0; i < streets.size(); ++i) {
     const Vec3 p = manager->toScenePosition(streets[i].at);
@@ -246,8 +245,8 @@ void MapRenderer::drawStreets(const MapView& map, const View3D& view) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  for (std::size_t i = 0; i < streets.size() && i < names.size(); ++i) {
-    const GpuTexture* t = labelTexture(i, names[i]);
+  for (std::size_t i = 0; i < streets.size(); ++i) {
+    const GpuTexture* t = labelTexture(i, detail::labelText(map, streets[i]));
     if (!t || t->height <= 0) continue;
     const Vec3 p = manager->toScenePosition(streets[i].at);
     const float h = kLabelMetresHigh;

@@ -235,7 +235,7 @@ const PanoramaTexture* PanoramaLoader::texture(std::string_view name) {
   }
   if (Entry& e = it->second; e.state == State::Unfetched && external_) {
     // Fetched again once the back-off allows (the visitor may be back online).
-    if (external_->decode(fileFor(name), maxSize()).state != ExternalPictures::State::Failed)
+    if (external_->decode(fileFor(name), maxSize()).stage != ExternalPictures::Stage::Failed)
       e.state = State::Loading;
   } else if (e.state == State::Unfetched && onDemand_) {
     std::string why;
@@ -403,7 +403,7 @@ void PanoramaLoader::decodeSlices(Clock::time_point start) {
   slices_.reset();
 }
 
-void PanoramaLoader::pollExternal(std::deque<Done>& finished) {
+void PanoramaLoader::pollExternal(std::vector<Done>& finished) {
   const int limit = maxSize();
   for (auto& [name, e] : entries_) {
     if (e.state != State::Loading || e.external) continue;
@@ -415,8 +415,8 @@ void PanoramaLoader::pollExternal(std::deque<Done>& finished) {
       continue;
     }
     const ExternalPictures::Picture picture = external_->decode(fileFor(name), limit);
-    if (picture.state == ExternalPictures::State::Coming) continue;
-    if (picture.state == ExternalPictures::State::Failed) {
+    if (picture.stage == ExternalPictures::Stage::Coming) continue;
+    if (picture.stage == ExternalPictures::Stage::Failed) {
       d.error = picture.error.empty() ? "not a picture" : picture.error;
       d.unfetched = picture.unfetched;
       finished.push_back(std::move(d));
@@ -429,7 +429,9 @@ void PanoramaLoader::pollExternal(std::deque<Done>& finished) {
 
 bool PanoramaLoader::pump() {
   const Clock::time_point start = Clock::now();
-  std::deque<Done> finished;
+  // Reused each frame: a steady frame allocates nothing.
+  std::vector<Done>& finished = finished_;
+  finished.clear();
   if (external_)
     pollExternal(finished);
   else if (inFrames_)
@@ -483,10 +485,10 @@ bool PanoramaLoader::idle() {
   return queue_.empty() && done_.empty() && trash_.empty() && !freeing_;
 }
 
-void PanoramaLoader::keepOnly(const std::set<std::string, std::less<>>& names) {
+void PanoramaLoader::keepOnly(std::string_view a, std::string_view b) {
   for (auto it = entries_.begin(); it != entries_.end();) {
     // A failed name stays remembered, so it is logged once and not decoded again.
-    if (names.count(it->first) || it->second.state == State::Failed ||
+    if (it->first == a || it->first == b || it->second.state == State::Failed ||
         it->second.state == State::Loading) {
       ++it;
       continue;

@@ -104,8 +104,8 @@ class PanoramaLoader {
   // Whether nothing is left to do: no decode asked for or running, no memory waiting to be
   // given back on the loader thread.
   bool idle();
-  // Keeps the textures of these names and frees the others' GPU memory.
-  void keepOnly(const std::set<std::string, std::less<>>& names);
+  // Keeps the textures of these two names (one may be empty) and frees the others' GPU memory.
+  void keepOnly(std::string_view a, std::string_view b);
 
   // The file a texture name stands for in the assets dir (.jpg first, then .png).
   std::filesystem::path fileFor(std::string_view name) const;
@@ -135,7 +135,7 @@ class PanoramaLoader {
   bool upload(const std::string& name, Entry& e, Clock::time_point start, bool& sent);
   // Asks the outside decoder how the pictures it decodes are coming.
   struct Done;
-  void pollExternal(std::deque<Done>& finished);
+  void pollExternal(std::vector<Done>& finished);
 
   std::filesystem::path assetsDir_;
   Log* log_ = nullptr;
@@ -160,6 +160,7 @@ class PanoramaLoader {
     bool unfetched = false;  // the error is the fetch's, not the picture's
   };
   std::deque<Done> done_;
+  std::vector<Done> finished_;  // taken from done_ by the frame, kept for its memory
   std::map<std::string, Entry::Partial, std::less<>> partial_;  // of the decode running
   std::vector<PixelBuffer> trash_;  // uploaded pictures' memory, freed on the loader thread
   bool freeing_ = false;

@@ -498,10 +498,18 @@ void Renderer::markCovered(const detail::DrawList& list) {
         covered_[i] = true;
         break;
       }
-    // What is hidden now is likely shown soon (the cover lifts): its picture is decoded meanwhile.
+    // What is hidden now is likely shown soon (the cover lifts): its picture is decoded
+    // meanwhile, and fetched first where it is not at hand (the web app's).
     if (covered_[i] && d.kind == K::Rect && !d.sprite.empty() && !d.live &&
-        sprites_.find(d.sprite) == sprites_.end())
+        sprites_.find(d.sprite) == sprites_.end()) {
       prefetch_.want(d.sprite);
+      if (onDemand_) {
+        const std::filesystem::path file = pictureFile(assetsDir_, d.sprite);
+        std::error_code ec;
+        std::string why;
+        if (!std::filesystem::exists(file, ec)) onDemand_->want(file, why);
+      }
+    }
     if (covered_[i] || covers_.size() == kCovers) continue;
     if (!plainOpaque(d)) continue;
     const detail::ScreenRect px = toPixels(d.rect);

@@ -109,8 +109,7 @@ void SkyboxRenderer::beginFrame(detail::Engine& engine) {
     loading_ = loader_.state(wanted.name) == PanoramaLoader::State::Loading;
     unfetched_ = loader_.state(wanted.name) == PanoramaLoader::State::Unfetched;
   }
-  std::set<std::string, std::less<>> keep{shown_, wanted.name};
-  loader_.keepOnly(keep);
+  loader_.keepOnly(shown_, wanted.name);
   if (!shown_.empty()) texture_ = loader_.texture(shown_);
 }
 
