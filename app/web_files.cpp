@@ -7,6 +7,13 @@
 #include <fstream>
 #include <memory>
 
+// The browser's side (app/web/library.js).
+extern "C" {
+void tg_web_picture_decode(void* files, int id, const char* address, int maxSize);
+int tg_web_picture_upload(int id, unsigned texture, int firstRow, int rows);
+void tg_web_picture_release(int id);
+}
+
 namespace tg::app {
 
 namespace {
@@ -44,12 +51,8 @@ render::OnDemandFiles::State WebFiles::want(const std::filesystem::path& file, s
   }
   if (coming_.count(key)) return State::Coming;
   if (failed_.waiting(key, now(), error)) return State::Failed;
-  const std::filesystem::path relative = file.lexically_relative(root_);
-  if (relative.empty() || *relative.begin() == "..") {
-    error = "not among the files served with the app";
-    refused_[key] = error;
-    return State::Failed;
-  }
+  const std::string address = addressOf(key, error);
+  if (address.empty()) return State::Failed;
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
   std::strcpy(attr.requestMethod, "GET");
@@ -59,7 +62,7 @@ render::OnDemandFiles::State WebFiles::want(const std::filesystem::path& file, s
   attr.userData = new Request{this, key};
   coming_.insert(key);
   // A fetch that fails at once has been through its callback already.
-  if (!emscripten_fetch(&attr, relative.generic_string().c_str()) && coming_.count(key)) {
+  if (!emscripten_fetch(&attr, address.c_str()) && coming_.count(key)) {
     delete static_cast<Request*>(attr.userData);
     arrived(key, nullptr, 0, 0);
   }
@@ -88,4 +91,76 @@ void WebFiles::arrived(const std::string& file, const char* data, std::size_t si
   failed_.arrived(file);
 }
 
+std::string WebFiles::addressOf(const std::string& file, std::string& error) {
+  const std::filesystem::path relative = std::filesystem::path(file).lexically_relative(root_);
+  if (relative.empty() || *relative.begin() == "..") {
+    error = "not among the files served with the app";
+    refused_[file] = error;
+    return {};
+  }
+  return relative.generic_string();
+}
+
+render::ExternalPictures::Picture WebFiles::decode(const std::filesystem::path& file, int maxSize) {
+  const std::string key = file.string();
+  Picture failed{Stage::Failed, 0, 0, "", true};
+  if (auto it = refused_.find(key); it != refused_.end()) {
+    failed.error = it->second;
+    return failed;
+  }
+  if (auto it = pictures_.find(key); it != pictures_.end()) {
+    const Picture picture = it->second.picture;
+    // A failure is told once: asked again, the file is fetched again (after the back-off).
+    if (picture.stage == Stage::Failed) pictures_.erase(it);
+    return picture;
+  }
+  if (failed_.waiting(key, now(), failed.error)) return failed;
+  const std::string address = addressOf(key, failed.error);
+  if (address.empty()) return failed;
+  const int id = nextPicture_++;
+  pictures_[key] = {id, {}};
+  tg_web_picture_decode(this, id, address.c_str(), maxSize);
+  return pictures_.count(key) ? pictures_[key].picture : Picture{};
+}
+
+void WebFiles::decoded(int id, int width, int height, int status, bool broken) {
+  for (auto& [file, d] : pictures_) {
+    if (d.id != id) continue;
+    Picture& p = d.picture;
+    if (status == 200 && !broken && width > 0 && height > 0) {
+      p = {Stage::Ready, width, height, "", false};
+      failed_.arrived(file);
+    } else if (status == 200) {
+      p = {Stage::Failed, 0, 0, "the browser cannot decode it", false};
+    } else {
+      const std::string why =
+          status == 0 ? std::string("no answer from the server") : "HTTP " + std::to_string(status);
+      failed_.failed(file, now(), why);
+      p = {Stage::Failed, 0, 0, why, true};
+    }
+    return;
+  }
+  // Let go meanwhile: the browser's copy goes too.
+  tg_web_picture_release(id);
+}
+
+bool WebFiles::upload(const std::filesystem::path& file, GLuint texture, int firstRow, int rows) {
+  auto it = pictures_.find(file.string());
+  if (it == pictures_.end() || it->second.picture.stage != Stage::Ready) return false;
+  return tg_web_picture_upload(it->second.id, texture, firstRow, rows) != 0;
+}
+
+void WebFiles::release(const std::filesystem::path& file) {
+  auto it = pictures_.find(file.string());
+  if (it == pictures_.end()) return;
+  tg_web_picture_release(it->second.id);
+  pictures_.erase(it);
+}
+
 }  // namespace tg::app
+
+// The browser's decoder reports back (see tg_web_picture_decode).
+extern "C" EMSCRIPTEN_KEEPALIVE void tg_web_picture_decoded(void* files, int id, int width,
+                                                            int height, int status, int broken) {
+  static_cast<tg::app::WebFiles*>(files)->decoded(id, width, height, status, broken != 0);
+}

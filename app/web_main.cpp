@@ -1,6 +1,7 @@
-// tourguide-web: the tour guide in a browser tab. The store's folder is read back from
-// IndexedDB first; then each animation frame of the browser runs one frame of the launch
-// (there is no blocking loop and no thread).
+// tourguide-web: the tour guide in a browser tab. Each animation frame of the browser runs one
+// frame of the launch (there is no blocking loop and no thread). The window opens and draws
+// the start scene's black cover at the first animation frame, while the store's folder is
+// read back from IndexedDB; the launch follows once it is.
 
 #include <emscripten.h>
 
@@ -13,9 +14,12 @@
 #include "app/session.h"
 #include "app/web_backend.h"
 #include "app/web_files.h"
+#include "engine/tile_layer.h"
 #include "render/skybox_renderer.h"
+#include "services/mbtiles_reader.h"
 
 extern "C" void tg_web_store_mount(const char* dir);
+extern "C" void tg_web_mark(const char* name, const char* detail);
 
 namespace {
 
@@ -45,6 +49,10 @@ struct WebApp {
   double last = 0;
   bool stopped = false;
   bool shown = false;
+  bool launched = false;
+  // The map pack comes when the map is first opened; until then the map shows its grid.
+  bool mapPackIn = false;
+  std::string panoramaShown;
 };
 
 WebApp& state() {
@@ -58,10 +66,47 @@ void stop(const std::string& why) {
   emscripten_cancel_main_loop();
 }
 
+// The map pack's files, fetched beside the page.
+constexpr const char* kMapFiles[] = {"province.mbtiles", "province_labels_th.mbtiles",
+                                     "province_labels_en.mbtiles"};
+
+bool mapPackHere() {
+  std::error_code ec;
+  for (const char* f : kMapFiles)
+    if (!std::filesystem::exists(std::filesystem::path(kMapPack) / f, ec)) return false;
+  return true;
+}
+
+// Once the map is open, its pack is asked for; when every file is here the map takes it.
+void fetchMapPack() {
+  WebApp& a = state();
+  if (a.mapPackIn || a.session->engine().currentIndex() != 2) return;
+  bool here = true;
+  for (const char* f : kMapFiles) {
+    std::string why;
+    here = a.files.want(std::filesystem::path(kMapPack) / f, why) ==
+               render::OnDemandFiles::State::Here &&
+           here;
+  }
+  if (!here) return;
+  a.mapPackIn = true;
+  auto open = [&a](const char* f) {
+    std::string problem;
+    auto pack = MbtilesReader::open(std::filesystem::path(kMapPack) / f, problem);
+    if (!pack) a.log.write(std::string("Map pack: ") + problem);
+    return pack;
+  };
+  auto base = open(kMapFiles[0]);
+  if (base) a.session->tiles().setPack(std::move(base), open(kMapFiles[1]), open(kMapFiles[2]));
+}
+
 bool launch() {
   WebApp& a = state();
   std::vector<std::string> errors;
   a.session.reset();
+  // A pack already fetched is opened with the launch; one still to come is taken later.
+  a.mapPackIn = mapPackHere();
+  a.config.mapPackDir = a.mapPackIn ? kMapPack : "";
   a.session = Session::launch(a.config, a.types, a.log, a.trace, errors);
   if (!a.session) {
     for (const auto& e : errors) std::cerr << e << "\n";
@@ -72,7 +117,7 @@ bool launch() {
   return true;
 }
 
-bool start() {
+bool openWindow() {
   WebApp& a = state();
   render::WindowConfig wc;
   wc.assetsDir = kAssets;
@@ -83,9 +128,11 @@ bool start() {
     stop("no WebGL2 canvas (" + problem + ")");
     return false;
   }
-  // Panoramas and voices are fetched when first wanted.
+  // Pictures past the first screen and voices are fetched when first wanted; panoramas are
+  // fetched and decoded by the browser.
   a.window->audio().setOnDemand(&a.files);
   a.window->renderer().skybox().loader().setOnDemand(&a.files);
+  a.window->renderer().skybox().loader().setExternal(&a.files);
   a.window->renderer().setOnDemand(&a.files);
   // The notice of what cannot be fetched speaks the visitor's language.
   a.files.setThai([&a] { return a.session && a.session->store().getString("language") == "TH"; });
@@ -97,24 +144,49 @@ bool start() {
   a.config.dataDir = kStore;
   a.config.mapPackDir = kMapPack;
   a.config.platform = PlatformKind::Mobile;
-  return launch();
+  return true;
+}
+
+// Marks on the page's timeline, which its tests and benchmarks read.
+void mark(const char* name, const std::string& detail = {}) {
+  tg_web_mark(name, detail.c_str());
 }
 
 void frame() {
   WebApp& a = state();
-  if (a.stopped || !a.storeReady) return;
-  if (!a.session && !start()) return;
+  if (a.stopped) return;
+  if (!a.window && !openWindow()) return;
+  if (!a.storeReady) {
+    // The start scene's cover, while IndexedDB is read.
+    a.window->draw();
+    if (!a.shown) {
+      a.shown = true;
+      mark("tourguide-first-frame");
+    }
+    return;
+  }
+  if (!a.session && !launch()) return;
   a.backend->pumpEvents();
   const double now = emscripten_get_now();
   // A tab in the background gets no frames: its return counts as one long frame, not a jump.
   const double dt = std::clamp((now - a.last) / 1000.0, 0.0, 0.25);
   a.last = now;
   a.session->frame(dt);
-  // The page's tests time the start-up by this mark.
+  // The page's tests time the start-up by these marks.
   if (!a.shown) {
     a.shown = true;
-    EM_ASM(performance.mark('tourguide-first-frame'));
+    mark("tourguide-first-frame");
   }
+  if (!a.launched) {
+    a.launched = true;
+    mark("tourguide-launched");
+  }
+  const render::SkyboxRenderer& sky = a.window->renderer().skybox();
+  if (!sky.loading() && sky.shown() != a.panoramaShown) {
+    a.panoramaShown = sky.shown();
+    if (!sky.shown().empty()) mark("tourguide-panorama", sky.shown());
+  }
+  fetchMapPack();
   // The back key on the first screen: a tab cannot close itself, so the guide starts again.
   if (a.session->engine().context().app.quitRequested()) {
     a.session->exitNormally();

@@ -1,5 +1,5 @@
-// The browser's side of the web app: the store's folder on IndexedDB, links and files fetched
-// on demand.
+// The browser's side of the web app: the store's folder on IndexedDB, panoramas decoded by the
+// browser, links and files fetched on demand.
 mergeInto(LibraryManager.library, {
   // The data folder mirrored in IndexedDB. SQLite syncs a file at each commit; each sync of a
   // file in the folder writes the folder back to IndexedDB once the commit is over (its journal
@@ -58,6 +58,72 @@ mergeInto(LibraryManager.library, {
     if (TgStore.dir !== null && stream.path && stream.path.indexOf(TgStore.dir + '/') === 0)
       TgStore.schedule();
     return 0;
+  },
+
+  // Panoramas decoded by the browser's own image decoder, off the page's main thread, and sent
+  // to the GPU from the decoded picture: the pixels never enter the program's memory, which a
+  // browser never hands back. Kept by id until the program lets them go.
+  $TgPictures: {bitmaps: {}},
+
+  tg_web_picture_decode__deps: ['$TgPictures', 'tg_web_picture_decoded'],
+  tg_web_picture_decode: function (files, id, addressPointer, maxSize) {
+    var address = UTF8ToString(addressPointer);
+    function told(width, height, status, broken) {
+      _tg_web_picture_decoded(files, id, width, height, status, broken);
+    }
+    fetch(address).then(function (response) {
+      if (!response.ok) {
+        told(0, 0, response.status, 0);
+        return;
+      }
+      return response.blob().then(function (blob) {
+        return createImageBitmap(blob, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'});
+      }).then(function (bitmap) {
+        var w = bitmap.width, h = bitmap.height;
+        if (maxSize <= 0 || (w <= maxSize && h <= maxSize)) return bitmap;
+        // Larger than the texture limit: the browser shrinks it, keeping its shape.
+        var k = Math.min(maxSize / w, maxSize / h);
+        return createImageBitmap(bitmap, {
+          resizeWidth: Math.max(1, Math.floor(w * k)), resizeHeight: Math.max(1, Math.floor(h * k)),
+          resizeQuality: 'high', premultiplyAlpha: 'none', colorSpaceConversion: 'none'
+        }).then(function (small) {
+          bitmap.close();
+          return small;
+        });
+      }).then(function (bitmap) {
+        TgPictures.bitmaps[id] = bitmap;
+        told(bitmap.width, bitmap.height, 200, 0);
+      }, function () {
+        told(0, 0, 200, 1);
+      });
+    }, function () {
+      told(0, 0, 0, 0);
+    });
+  },
+
+  // Rows [firstRow, firstRow + rows) of the decoded picture into the texture, as RGBA8.
+  tg_web_picture_upload__deps: ['$TgPictures', '$GL'],
+  tg_web_picture_upload: function (id, texture, firstRow, rows) {
+    var bitmap = TgPictures.bitmaps[id];
+    if (!bitmap) return 0;
+    GLctx.bindTexture(GLctx.TEXTURE_2D, GL.textures[texture]);
+    GLctx.pixelStorei(GLctx.UNPACK_SKIP_ROWS, firstRow);
+    GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA8, bitmap.width, rows, 0, GLctx.RGBA,
+                     GLctx.UNSIGNED_BYTE, bitmap);
+    GLctx.pixelStorei(GLctx.UNPACK_SKIP_ROWS, 0);
+    return 1;
+  },
+
+  tg_web_picture_release__deps: ['$TgPictures'],
+  tg_web_picture_release: function (id) {
+    var bitmap = TgPictures.bitmaps[id];
+    if (bitmap) bitmap.close();
+    delete TgPictures.bitmaps[id];
+  },
+
+  // A mark on the page's timeline (performance.mark), with its detail.
+  tg_web_mark: function (namePointer, detailPointer) {
+    performance.mark(UTF8ToString(namePointer), {detail: UTF8ToString(detailPointer)});
   },
 
   // A geo link reaches a map application only on Android; elsewhere the web map's page of the

@@ -1,12 +1,13 @@
 // The guide's service worker. The app shell (page, code, the start-up data) is cached at install
 // and read network first, falling back to the cache when the network fails or is slow; content
-// fetched on demand (panoramas, voices) is kept once a visitor has opened it and read cache
-// first. So a visitor with poor or no signal keeps the guide and what they have seen.
+// fetched on demand (pictures, panoramas, voices, the map pack) is kept once a visitor has
+// opened it and read cache first. So a visitor with poor or no signal keeps the guide and what they have seen.
 'use strict';
 
 const VERSION = '@VERSION@';
 const SHELL = @SHELL@;
-const CONTENT_PREFIX = 'assets/';
+// Content fetched when first wanted: pictures, sounds and panoramas, and the map pack.
+const CONTENT_PREFIXES = ['assets/', 'map/'];
 const SHELL_CACHE = 'tourguide-shell-' + VERSION;
 const CONTENT_CACHE = 'tourguide-content-' + VERSION;
 // How long the shell waits for the network before it takes the cached copy.
@@ -72,7 +73,7 @@ self.addEventListener('fetch', (event) => {
   if (url.origin !== self.location.origin) return;  // other servers answer for themselves
   const path = scopePath(url);
   if (path === null) return;
-  if (path.startsWith(CONTENT_PREFIX)) {
+  if (CONTENT_PREFIXES.some((prefix) => path.startsWith(prefix))) {
     event.respondWith(cacheFirst(request));
   } else if (request.mode === 'navigate' || path === '') {
     event.respondWith(networkFirst(request, 'index.html'));
