@@ -480,15 +480,15 @@ struct FakeBrowserPictures final : render::ExternalPictures {
   int uploads = 0;
   Picture decode(const fs::path& file, int maxSize) override {
     const std::string name = file.stem().string();
-    if (gone.count(name)) return {State::Failed, 0, 0, "HTTP 503", true};
+    if (gone.count(name)) return {Stage::Failed, 0, 0, "HTTP 503", true};
     if (++polls[name] < 3) return {};
-    if (broken.count(name)) return {State::Failed, 0, 0, "not a picture", false};
+    if (broken.count(name)) return {Stage::Failed, 0, 0, "not a picture", false};
     auto it = decoded.find(name);
     if (it == decoded.end()) {
       std::string error;
       it = decoded.emplace(name, render::decodePicture(file, maxSize, error)).first;
     }
-    return {State::Ready, it->second.width, it->second.height, "", false};
+    return {Stage::Ready, it->second.width, it->second.height, "", false};
   }
   bool upload(const fs::path& file, GLuint texture, int firstRow, int rows) override {
     auto it = decoded.find(file.stem().string());
