@@ -9,8 +9,8 @@
 namespace tg::app {
 
 const char* usage() {
-  return "usage: tourguide [--province OUT] [--window WxH] [--script FILE]   (the app in a "
-         "window)\n"
+  return "usage: tourguide [--province OUT] [--window WxH] [--script FILE] [--frame-marks]   (the "
+         "app in a window)\n"
          "       tourguide [--province OUT] --check-content  (validate scenes and assets)\n"
          "       tourguide --headless --script FILE [--province OUT] [--data-dir DIR] [--content "
          "DIR]\n"
@@ -38,6 +38,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.headless = true;
     } else if (a == "--no-gyro") {
       o.gyroscope = false;
+    } else if (a == "--frame-marks") {
+      o.frameMarks = true;
     } else if (a == "--offline") {
       o.offline = true;
     } else if (a == "--net-frames") {

@@ -43,6 +43,9 @@ struct Options {
   std::vector<std::string> deniedPermissions;
   // --no-gyro: the device reports no gyroscope.
   bool gyroscope = true;
+  // --frame-marks: a person's window prints when it first draws and when it first shows more
+  // than a cover, for a program that times the launch from outside.
+  bool frameMarks = false;
   // --offline: the device reports no internet connection.
   bool offline = false;
   // --seed N: the seed of the launch's random numbers (the same seed, the same choices).

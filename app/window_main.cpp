@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <epoxy/gl.h>
+
 #include <cctype>
+#include <ctime>
 #include <iostream>
 #include <set>
 
@@ -37,6 +40,8 @@ int runWindow(const Options& options, RunnerConfig config, std::ostream& out, st
   }
   wc.assetsDir = assetsDirFor(options);
   wc.fontFile = options.font;
+  // A person's launches after the first load the shader programs the first one linked.
+  if (!scripted) wc.programCacheDir = config.session.dataDir;
   std::string problem;
   auto window = render::Window::open(wc, problem);
   if (!window) {
@@ -64,6 +69,16 @@ int runWindow(const Options& options, RunnerConfig config, std::ostream& out, st
   }
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
+  // For --frame-marks: milliseconds on the monotonic clock, which a launching program reads too.
+  auto mark = [&out](const char* what) {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    char line[64];
+    std::snprintf(line, sizeof line, "mark %s %.3f\n", what,
+                  static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6);
+    out << line << std::flush;
+  };
+  bool drawn = false, shown = false;
   const Application& app = session->engine().context().app;
   // Closing the window and the back key on the first screen are both a normal exit.
   while (window->pumpEvents(true) && !app.quitRequested()) {
@@ -72,6 +87,19 @@ int runWindow(const Options& options, RunnerConfig config, std::ostream& out, st
     const double dt = std::min(static_cast<double>(now - last) / frequency, 0.25);
     last = now;
     session->frame(dt);
+    if (options.frameMarks && !shown) {
+      const render::Renderer& r = window->renderer();
+      if (!drawn && r.framesDrawn() > 0) {
+        drawn = true;
+        glFinish();
+        mark("first-frame");
+      }
+      if (r.framesDrawn() > 0 && !r.lastFrameWasCover()) {
+        shown = true;
+        glFinish();
+        mark("content");
+      }
+    }
     const int fps = session->engine().context().app.targetFrameRate();
     const double budget = 1.0 / (fps > 0 ? fps : 60);
     // The rest of the frame's time is waited out in short steps that look for a close, so

@@ -51,7 +51,7 @@ glm::mat4 modelOf(const GameObject& o) {
 }  // namespace
 
 CameraSurfaces::CameraSurfaces(Renderer& renderer) : renderer_(renderer) {
-  program_ = buildProgram(kVertex, kFragment, "camera surface");
+  program_ = renderer_.programs().build(kVertex, kFragment, "camera surface");
   uMvp_ = glGetUniformLocation(program_, "uMvp");
   uColour_ = glGetUniformLocation(program_, "uColour");
   // A unit quad about the object's origin in its local x-y plane.

@@ -3,7 +3,12 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "render/shader_dialect.h"
 
@@ -30,8 +35,21 @@ GLuint compile(GLenum kind, const char* written, const char* what) {
 
 }  // namespace
 
+GLuint linkProgram(const char* vertexSource, const char* fragmentSource, const char* what,
+                   bool retrievable);
+
 GLuint buildProgram(const char* vertexSource, const char* fragmentSource, const char* what) {
+  return linkProgram(vertexSource, fragmentSource, what, false);
+}
+
+GLuint linkProgram(const char* vertexSource, const char* fragmentSource, const char* what,
+                   bool retrievable) {
   const GLuint program = glCreateProgram();
+#ifndef __EMSCRIPTEN__
+  if (retrievable) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#else
+  (void)retrievable;
+#endif
   const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, what);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, what);
   glAttachShader(program, vs);
@@ -46,6 +64,108 @@ GLuint buildProgram(const char* vertexSource, const char* fragmentSource, const 
     glGetProgramInfoLog(program, sizeof log, nullptr, log);
     SDL_Log("%s program: %s", what, log);
   }
+  return program;
+}
+
+namespace {
+
+// FNV-1a, 64 bits: the cache's key and each file's check.
+std::uint64_t fnv(const void* data, std::size_t size, std::uint64_t h = 14695981039346656037ull) {
+  const auto* b = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+
+std::string glText(GLenum name) {
+  const auto* s = reinterpret_cast<const char*>(glGetString(name));
+  return s ? s : "";
+}
+
+// A cache file: this header, then the binary.
+struct Header {
+  char magic[4] = {'T', 'G', 'P', 'B'};
+  std::uint32_t format = 0;
+  std::uint64_t size = 0;
+  std::uint64_t check = 0;  // of the binary
+};
+
+}  // namespace
+
+ProgramCache::ProgramCache(std::filesystem::path dir) : dir_(std::move(dir)) {
+#ifndef __EMSCRIPTEN__
+  GLint formats = 0;
+  if (!dir_.empty() &&
+      (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary")))
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  usable_ = formats > 0;
+  driver_ = glText(GL_VENDOR) + "\n" + glText(GL_RENDERER) + "\n" + glText(GL_VERSION) + "\n";
+#endif
+}
+
+GLuint ProgramCache::build(const char* vertexSource, const char* fragmentSource, const char* what) {
+  if (!usable_) return buildProgram(vertexSource, fragmentSource, what);
+  const std::string key = driver_ + vertexSource + "\n" + fragmentSource;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.bin",
+                static_cast<unsigned long long>(fnv(key.data(), key.size())));
+  const std::filesystem::path file = dir_ / "gl-programs" / name;
+  std::error_code ec;
+  {
+    std::ifstream in(file, std::ios::binary);
+    Header h;
+    std::vector<char> binary;
+    if (in.read(reinterpret_cast<char*>(&h), sizeof h) && std::memcmp(h.magic, "TGPB", 4) == 0 &&
+        h.size > 0 && h.size < (64u << 20)) {
+      binary.resize(static_cast<std::size_t>(h.size));
+      if (!in.read(binary.data(), static_cast<std::streamsize>(binary.size())) ||
+          fnv(binary.data(), binary.size()) != h.check)
+        binary.clear();
+    }
+    if (!binary.empty()) {
+      const GLuint program = glCreateProgram();
+      glProgramBinary(program, h.format, binary.data(), static_cast<GLsizei>(binary.size()));
+      GLint ok = 0;
+      glGetProgramiv(program, GL_LINK_STATUS, &ok);
+      if (ok) {
+        ++loaded_;
+        return program;
+      }
+      // Refused (a driver update the version did not tell): compiled again below.
+      glDeleteProgram(program);
+    }
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  const GLuint program = linkProgram(vertexSource, fragmentSource, what, true);
+  GLint ok = 0, size = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &size);
+  if (!ok || size <= 0) return program;
+  std::vector<char> binary(static_cast<std::size_t>(size));
+  GLenum format = 0;
+  GLsizei written = 0;
+  glGetProgramBinary(program, size, &written, &format, binary.data());
+  if (written <= 0) return program;
+  binary.resize(static_cast<std::size_t>(written));
+  Header h;
+  h.format = format;
+  h.size = binary.size();
+  h.check = fnv(binary.data(), binary.size());
+  // Written under another name first: another launch never reads half a file.
+  std::filesystem::create_directories(file.parent_path(), ec);
+  const std::filesystem::path part = file.string() + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&h), sizeof h);
+    out.write(binary.data(), static_cast<std::streamsize>(binary.size()));
+    if (!out) {
+      out.close();
+      std::filesystem::remove(part, ec);
+      return program;
+    }
+  }
+  std::filesystem::rename(part, file, ec);
+  if (!ec) ++stored_;
   return program;
 }
 

@@ -91,8 +91,8 @@ MarkerLook markerLook(Color templateColour, bool colliderEnabled, bool figurePla
   return look;
 }
 
-MapRenderer::MapRenderer(Renderer& renderer) : renderer_(renderer) {
-  program_ = buildProgram(kVertex, kFragment, "map");
+MapRenderer::MapRenderer(Renderer& renderer) : renderer_(renderer), tiles_(renderer.programs()) {
+  program_ = renderer_.programs().build(kVertex, kFragment, "map");
   uMvp_ = glGetUniformLocation(program_, "uMvp");
   uModel_ = glGetUniformLocation(program_, "uModel");
   uColour_ = glGetUniformLocation(program_, "uColour");

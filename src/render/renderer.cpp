@@ -58,11 +58,13 @@ void main() {
 
 }  // namespace
 
-Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFile)
+Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFile,
+                   std::filesystem::path programCacheDir)
     : assetsDir_(std::move(assetsDir)),
       fonts_(std::move(fontFile)),
+      programs_(std::move(programCacheDir)),
       prefetch_(assetsDir_, kPrefetchWorkers) {
-  program_ = buildProgram(kVertex, kFragment, "ui");
+  program_ = programs_.build(kVertex, kFragment, "ui");
   uRect_ = glGetUniformLocation(program_, "uRect");
   uUv_ = glGetUniformLocation(program_, "uUv");
   uColour_ = glGetUniformLocation(program_, "uColour");
@@ -88,7 +90,7 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
     }
   }
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
-  skybox_ = std::make_unique<SkyboxRenderer>(assetsDir_);
+  skybox_ = std::make_unique<SkyboxRenderer>(assetsDir_, programs_);
   skybox_->loader().setMaxSize(quality_.maxTextureSize);
 
   SDL_Surface* w = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
@@ -394,8 +396,10 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
     glClearColor(c.r, c.g, c.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     prefetch_.endFrame();
+    coverFrame_ = true;
     return;
   }
+  coverFrame_ = false;
   const int samples = std::min(quality_.samples, maxSamples_);
   const bool scaled = width_ != windowWidth || height_ != windowHeight;
   // Samples only where something has edges to smooth; the sky, one pass that fills the view,

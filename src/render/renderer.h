@@ -20,6 +20,7 @@
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "render/gl_program.h"
 #include "render/on_demand_files.h"
 #include "render/picture_prefetch.h"
 #include "render/quality_levels.h"
@@ -70,8 +71,10 @@ class SkyboxRenderer;
 
 class Renderer {
  public:
-  // Needs a current OpenGL 3.3 core context.
-  Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFile);
+  // Needs a current OpenGL 3.3 core context. Linked shader programs are kept in
+  // programCacheDir between launches (none: compiled every time).
+  Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFile,
+           std::filesystem::path programCacheDir = {});
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -107,6 +110,8 @@ class Renderer {
   bool noticeShown() const { return noticeShown_; }
   bool isPlaceholder(const GpuTexture& t) const { return t.id == placeholder_.id; }
   FontSet& fonts() { return fonts_; }
+  // Where the drawing passes get their shader programs.
+  ProgramCache& programs() { return programs_; }
 
   // Applies a quality level's settings; pictures and texts are uploaded again when the
   // texture size limit or filtering changed.
@@ -123,6 +128,10 @@ class Renderer {
   // Whether the last frame drew its sky straight into the window beneath a multisampled layer
   // of what has edges, composited over it.
   bool skyBeneathLayer() const { return layered_; }
+  // Frames drawn so far, and whether the last one showed only a plain cover (one colour over
+  // the whole window, as a scene change's).
+  std::uint64_t framesDrawn() const { return frame_; }
+  bool lastFrameWasCover() const { return coverFrame_; }
   // Grows whenever cached textures were dropped; a pass that keeps a texture id looks again.
   std::uint64_t textureGeneration() const { return textureGeneration_; }
   // A run-time picture (a camera image) as a texture, uploaded again when it has a new frame.
@@ -182,6 +191,7 @@ class Renderer {
 
   std::filesystem::path assetsDir_;
   FontSet fonts_;
+  ProgramCache programs_;
   Log* log_ = nullptr;
   std::vector<Renderer3D*> hooks_;
   std::vector<std::unique_ptr<Renderer3D>> owned_;
@@ -235,6 +245,7 @@ class Renderer {
     bool layer = false;
   } target_;
   bool layered_ = false;
+  bool coverFrame_ = false;
   int windowW_ = 0, windowH_ = 0;
   // The window's colour format, which a multisampled target matches so that it can be
   // resolved straight into the window; cleared when the driver refuses that all the same.

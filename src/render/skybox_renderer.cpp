@@ -67,8 +67,9 @@ void main() {
 
 }  // namespace
 
-SkyboxRenderer::SkyboxRenderer(std::filesystem::path assetsDir) : loader_(std::move(assetsDir)) {
-  program_ = buildProgram(kVertex, fragmentSource().c_str(), "skybox");
+SkyboxRenderer::SkyboxRenderer(std::filesystem::path assetsDir, ProgramCache& programs)
+    : loader_(std::move(assetsDir)) {
+  program_ = programs.build(kVertex, fragmentSource().c_str(), "skybox");
   uInverse_ = glGetUniformLocation(program_, "uInverse");
   uRotation_ = glGetUniformLocation(program_, "uRotation");
   uBands_ = glGetUniformLocation(program_, "uBands");

@@ -17,7 +17,7 @@ namespace tg::render {
 class SkyboxRenderer final : public Renderer3D {
  public:
   // Needs a current OpenGL 3.3 context.
-  explicit SkyboxRenderer(std::filesystem::path assetsDir);
+  SkyboxRenderer(std::filesystem::path assetsDir, ProgramCache& programs);
   ~SkyboxRenderer() override;
   SkyboxRenderer(const SkyboxRenderer&) = delete;
   SkyboxRenderer& operator=(const SkyboxRenderer&) = delete;

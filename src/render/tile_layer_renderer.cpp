@@ -67,8 +67,8 @@ bool decodeTile(const std::string& bytes, std::string& rgba, int& width, int& he
   return width > 0 && height > 0;
 }
 
-TileLayerRenderer::TileLayerRenderer() {
-  program_ = buildProgram(kVertex, kFragment, "map tiles");
+TileLayerRenderer::TileLayerRenderer(ProgramCache& programs) {
+  program_ = programs.build(kVertex, kFragment, "map tiles");
   uMvp_ = glGetUniformLocation(program_, "uMvp");
   uRect_ = glGetUniformLocation(program_, "uRect");
   uUv_ = glGetUniformLocation(program_, "uUv");

@@ -12,13 +12,14 @@
 #include <unordered_map>
 
 #include "engine/tile_layer.h"
+#include "render/gl_program.h"
 
 namespace tg::render {
 
 class TileLayerRenderer {
  public:
   // Needs a current OpenGL 3.3 core context.
-  TileLayerRenderer();
+  explicit TileLayerRenderer(ProgramCache& programs);
   ~TileLayerRenderer();
   TileLayerRenderer(const TileLayerRenderer&) = delete;
   TileLayerRenderer& operator=(const TileLayerRenderer&) = delete;

@@ -276,7 +276,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
                                              : 1.0f;
   w->screen_ = std::make_unique<WindowScreen>(w->window_, ratio, config.screenWidth > 0);
   w->audio_ = std::make_unique<WindowAudio>(config.assetsDir);
-  w->renderer_ = std::make_unique<Renderer>(config.assetsDir, font.get());
+  w->renderer_ = std::make_unique<Renderer>(config.assetsDir, font.get(), config.programCacheDir);
   w->quality_ = std::make_unique<WindowQuality>(*w->renderer_);
   w->cameraSurfaces_ = std::make_unique<CameraSurfaces>(*w->renderer_);
   w->renderer_->addRenderer3D(*w->cameraSurfaces_);

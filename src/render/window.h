@@ -41,6 +41,9 @@ struct WindowConfig {
   std::filesystem::path assetsDir;
   std::filesystem::path fontFile;  // empty: found at run time
   bool hidden = false;
+  // A folder (the visitor's data directory) where linked shader programs are kept between
+  // launches, in its gl-programs/ (empty: compiled at every launch).
+  std::filesystem::path programCacheDir;
 };
 
 // The screen the controllers see: the window's size in screen pixels (a script's window shows

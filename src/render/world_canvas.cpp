@@ -65,7 +65,7 @@ glm::mat4 placed(Vec3 p, Quat q, float scale) {
 }  // namespace
 
 WorldCanvasRenderer::WorldCanvasRenderer(Renderer& renderer) : renderer_(renderer) {
-  program_ = buildProgram(kVertex, kFragment, "world canvas");
+  program_ = renderer_.programs().build(kVertex, kFragment, "world canvas");
   uMvp_ = glGetUniformLocation(program_, "uMvp");
   uRect_ = glGetUniformLocation(program_, "uRect");
   uUv_ = glGetUniformLocation(program_, "uUv");

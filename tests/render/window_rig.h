@@ -41,13 +41,15 @@ class WindowRig : public ::testing::Test {
     px.resize(static_cast<std::size_t>(w) * h * 4);
     return px;
   }
-  void openWindow(const std::filesystem::path& assets = TG_ASSETS_DIR) {
+  void openWindow(const std::filesystem::path& assets = TG_ASSETS_DIR,
+                  const std::filesystem::path& programCacheDir = {}) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     render::WindowConfig wc;
     wc.hidden = false;  // on the private X server the tests run on, like a person's window
     wc.screenWidth = 1080;
     wc.screenHeight = 1920;
     wc.assetsDir = assets;
+    wc.programCacheDir = programCacheDir;
     std::string error;
     window_ = render::Window::open(wc, error);
     if (!window_) GTEST_SKIP() << "no display opens here: " << error;
