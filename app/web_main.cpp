@@ -139,6 +139,9 @@ bool openWindow() {
   a.backend = std::make_unique<WebBackend>(*a.window);
   registerAllTypes(a.types);
   a.log.listener = [](std::string_view l) { std::cerr << "log: " << l << "\n"; };
+  // The platform events too (scene loads, quality levels, ...), as the headless runner prints
+  // them: the page's tests follow the app by them.
+  a.trace.listener = [](std::string_view e) { std::cerr << "event: " << e << "\n"; };
   a.config.backend = a.backend.get();
   a.config.contentDir = kContent;
   a.config.dataDir = kStore;

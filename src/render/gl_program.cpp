@@ -76,7 +76,7 @@ std::uint64_t fnv(const void* data, std::size_t size, std::uint64_t h = 14695981
   return h;
 }
 
-std::string glText(GLenum name) {
+[[maybe_unused]] std::string glText(GLenum name) {
   const auto* s = reinterpret_cast<const char*>(glGetString(name));
   return s ? s : "";
 }

@@ -4,8 +4,8 @@
     tests/web/chromium_test.py [--site DIR] [--fixture] [--chromium PATH] [--out DIR]
 
 Serves the site (tools/build-web-site's output, default ./tourguide-web) on a loopback port and
-checks it as a phone would use it: the budgets (the .wasm, the start-up download, the first frame
-beside the same page without the app), the start tap, the manifest, the app working offline
+checks it as a phone would use it: the budgets (the .wasm, the start-up download, the bytes before
+the first frame, the first frame beside the same page without the app), the start tap, the manifest, the app working offline
 from its service worker, the store surviving a reload, and the app's own paths with emulated
 geolocation and device orientation. --fixture runs the page around a small stand-in for the app
 (tests/web/fixture), which checks this test's own machinery. Screenshots go to --out.
@@ -32,6 +32,7 @@ from devtools_pipe import Browser, ProtocolError  # noqa: E402
 ROOT = Path(__file__).resolve().parents[2]
 WASM_BUDGET_MB = 8
 STARTUP_BUDGET_MB = 12
+FIRST_FRAME_BYTES_BUDGET_MB = 2.5
 FIRST_FRAME_BUDGET_MS = 1500
 VIEWPORT = {"width": 405, "height": 720}
 
@@ -270,6 +271,14 @@ def budgets(checks, s, site):
     checks.check("the start-up download fits its budget", startup <= STARTUP_BUDGET_MB,
                  f"{startup:.2f} MB of {STARTUP_BUDGET_MB} MB sent compressed ({raw:.2f} MB "
                  "of files)")
+    # As the page itself counts them: every answer (compressed as sent) that ended before the
+    # first frame, the page's own included.
+    before = s.page.eval(
+        "performance.getEntriesByType('navigation').concat(performance.getEntriesByType("
+        f"'resource')).filter(e => e.responseEnd <= {frame_ms})"
+        ".reduce((n, e) => n + e.transferSize, 0)") / 1e6
+    checks.check("what the first frame needs fits its budget", before <= FIRST_FRAME_BYTES_BUDGET_MB,
+                 f"{before:.2f} MB sent before the first frame, of {FIRST_FRAME_BYTES_BUDGET_MB} MB")
     checks.check("the first frame comes within its budget of the blank page's",
                  frame_ms - blank_ms <= FIRST_FRAME_BUDGET_MS,
                  f"first frame {frame_ms:.0f} ms after navigation, the page without the app "
