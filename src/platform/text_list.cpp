@@ -1,4 +1,4 @@
-#include "location/text_list.h"
+#include "platform/text_list.h"
 
 #include <algorithm>
 #include <cstring>

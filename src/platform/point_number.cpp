@@ -1,6 +1,5 @@
-#include "location/point_number.h"
-
 #include "platform/number_chars.h"
+#include "platform/point_list.h"
 
 #include <cfloat>
 #include <charconv>
