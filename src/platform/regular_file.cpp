@@ -101,12 +101,14 @@ std::string overLimit(std::uint64_t bytes, std::uint64_t limit) {
 }
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
-                                           std::string& problem) {
+                                           std::string& problem, bool* overLimitOut) {
+  if (overLimitOut) *overLimitOut = false;
   std::uint64_t size = 0;
   Descriptor fd(openRegular(file, size, problem));
   if (fd.get() < 0) return std::nullopt;
   if (size > maxBytes) {
     problem = "is " + overLimit(size, maxBytes);
+    if (overLimitOut) *overLimitOut = true;
     return std::nullopt;
   }
   std::string text;
@@ -114,6 +116,7 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file, st
   if (!readAt(fd.get(), 0, static_cast<std::size_t>(size) + 1, text, problem)) return std::nullopt;
   if (text.size() > maxBytes) {
     problem = "is over the limit of " + byteSize(maxBytes);
+    if (overLimitOut) *overLimitOut = true;
     return std::nullopt;
   }
   return text;

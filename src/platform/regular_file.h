@@ -12,9 +12,10 @@
 namespace tg {
 
 // The whole file, or none with the problem ("is a directory", "is 70 MiB, over the limit
-// of 64 MiB", ...) when it is not a regular file of at most maxBytes.
+// of 64 MiB", ...) when it is not a regular file of at most maxBytes; overLimit, when given,
+// tells a regular file refused for its size alone.
 std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
-                                           std::string& problem);
+                                           std::string& problem, bool* overLimit = nullptr);
 
 // The first headBytes and the last tailBytes of a regular file (overlapping when it is small),
 // with its size: what a format's header and trailer say, without reading the rest.
