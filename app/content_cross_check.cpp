@@ -9,6 +9,7 @@
 #include "platform/point_list.h"
 #include "platform/reflect.h"
 #include "platform/regular_file.h"
+#include "platform/sound_clip.h"
 #include "services/web_client.h"
 #include "viewer/button_image_control.h"
 #include "viewer/demo_scene_manager.h"
@@ -110,6 +111,7 @@ std::optional<std::size_t> ContentCrossCheck::contentPins(
 }
 
 void ContentCrossCheck::checkGuide(const std::string& where, const std::string& timeline, bool thai,
+                                   std::set<std::string>& checkedClips,
                                    std::vector<std::string>& problems) const {
   const fs::path file = content_ / "timelines" / (timeline + ".json");
   std::string why;
@@ -131,7 +133,16 @@ void ContentCrossCheck::checkGuide(const std::string& where, const std::string& 
   }
   if (!subtitles) problems.push_back(where + ": timeline " + timeline + " has no subtitles");
   for (const auto& clip : clips) {
-    const bool recorded = !recordedClip(content_, clip).empty();
+    const fs::path recordedFile = recordedClip(content_, clip);
+    const bool recorded = !recordedFile.empty();
+    // The window refuses a clip beyond the clip limits (or with a broken header) and the talk
+    // goes on with subtitles only.
+    const fs::path played = recorded ? recordedFile : assets_ / (clip + ".wav");
+    std::string why;
+    if (present(played) && checkedClips.insert(played.string()).second &&
+        !checkSoundClip(played, why))
+      problems.push_back(where + ": timeline " + timeline + " plays " + played.string() +
+                         ", which " + why + " (the app refuses it and the talk has no voice)");
     // Thai is only ever a recorded voice: a synthetic Thai voice is not intelligible.
     if (thai && !recorded)
       problems.push_back(where + ": timeline " + timeline + " plays " + clip +
@@ -155,18 +166,19 @@ void ContentCrossCheck::report(std::vector<std::string>& problems) const {
       problems.push_back(b.where + ": panorama " + b.name + " has no picture in " +
                          assets_.string());
   }
+  std::set<std::string> checkedClips;
   for (const auto& g : guides_) {
     for (std::size_t i = 0; i < std::max(g.th.size(), g.en.size()); ++i) {
       const std::string at = g.where + ": guide " + std::to_string(i);
       if (i >= g.th.size() || g.th[i].empty()) {
         problems.push_back(at + " has no Thai timeline");
       } else {
-        checkGuide(at, g.th[i], true, problems);
+        checkGuide(at, g.th[i], true, checkedClips, problems);
       }
       if (i >= g.en.size() || g.en[i].empty()) {
         problems.push_back(at + " has no English timeline");
       } else {
-        checkGuide(at, g.en[i], false, problems);
+        checkGuide(at, g.en[i], false, checkedClips, problems);
       }
     }
   }

@@ -33,8 +33,9 @@ class ContentCrossCheck {
     std::string where;
     std::string name;
   };
+  // checkedClips: the sound files already checked against the clip limits (guides share them).
   void checkGuide(const std::string& where, const std::string& timeline, bool thai,
-                  std::vector<std::string>& problems) const;
+                  std::set<std::string>& checkedClips, std::vector<std::string>& problems) const;
   struct Feed {
     std::string where;
     std::string address;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sound_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,9 +107,9 @@ TEST(ContentCheck, ReportsWhatOneSceneNamesAndNoOtherHas) {
   fs::remove_all(work);
 }
 
-// The content's point list and scene list spoiled one way at a time: each is a problem with
-// its file (and record), never a crash, and the checker exits 1.
-TEST(ContentCheck, ReportsABrokenPointListOrSceneList) {
+// The content's point list, scene list or a voice clip spoiled one way at a time: each is a
+// problem with its file (and record), never a crash, and the checker exits 1.
+TEST(ContentCheck, ReportsABrokenPointListSceneListOrClip) {
   struct Case {
     const char* what;
     std::function<void(const fs::path& content)> spoil;
@@ -150,6 +152,15 @@ TEST(ContentCheck, ReportsABrokenPointListOrSceneList) {
          std::ofstream(c / "location" / "envipoint.txt", std::ios::trunc) << "tree01;14,1;99.3";
        },
        {R"(location/envipoint.txt: record 0 (tree01): latitude "14,1" is not a number)"}},
+      {"a recorded clip over the size limit",
+       [](const fs::path& c) {
+         fs::create_directories(c / "voices");
+         const auto clip = c / "voices" / "voice_guide_0_en.wav";
+         std::ofstream(clip, std::ios::binary)
+             << tg::testsupport::wavHeader({.dataBytes = (260u << 20) - 44});
+         fs::resize_file(clip, 260u << 20);  // sparse past the header
+       },
+       {"voice_guide_0_en.wav, which is 260 MiB, over the limit of 32 MiB"}},
       {"no scene 0",
        [](const fs::path& c) {
          std::ofstream(c / "scenes" / "scenes.json", std::ios::trunc)

@@ -5,12 +5,14 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 #include "content/button_route_info.h"
 #include "content/info_panel_manager.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "sound_files.h"
 #include "temp_dir.h"
 #include "window_rig.h"
 
@@ -32,6 +34,15 @@ struct ArrivingFiles final : render::OnDemandFiles {
   }
 };
 
+// Polls as frames do until that many sounds play (a sound is decoded off the frame).
+bool pollUntilPlaying(render::WindowAudio& audio, int playing) {
+  for (int i = 0; i < 2000 && Mix_Playing(-1) != playing; ++i) {
+    audio.poll();
+    SDL_Delay(1);
+  }
+  return Mix_Playing(-1) == playing;
+}
+
 TEST(WindowAudio, ASoundFetchedOnDemandStartsWhenItArrivesAndAFailedOneIsMissing) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   testsupport::TempDir assets("tg-audio");
@@ -51,8 +62,8 @@ TEST(WindowAudio, ASoundFetchedOnDemandStartsWhenItArrivesAndAFailedOneIsMissing
     EXPECT_GT(files.asks, 0);
     std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "click.wav",
                                assets.path / "voice_late.wav");
-    audio.poll();
-    EXPECT_EQ(Mix_Playing(-1), 1);
+    // It is decoded off the frame and starts once it is ready.
+    EXPECT_TRUE(pollUntilPlaying(audio, 1));
     audio.poll();
     EXPECT_EQ(Mix_Playing(-1), 1);
 
@@ -60,6 +71,57 @@ TEST(WindowAudio, ASoundFetchedOnDemandStartsWhenItArrivesAndAFailedOneIsMissing
     audio.play("voice_gone");
     const std::string missing = "Missing sound: " + (assets.path / "voice_gone.wav").string();
     EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), missing), 1);
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Clips whose headers say they are too large, too long or broken are refused before the
+// decoder reads them: one log line each, no sound, and the voices that are fine still play.
+TEST(WindowAudio, ClipsBeyondTheLimitsAreRefusedWithOneLineAndOthersStillPlay) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testsupport::TempDir assets("tg-audio-limits");
+  struct Case {
+    const char* clip;
+    std::string header;
+    std::uint64_t fileBytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"voice_huge", testsupport::wavHeader({.dataBytes = (260u << 20) - 44}), 260u << 20,
+       "is 260 MiB, over the limit of 32 MiB"},
+      {"voice_long", testsupport::wavHeader({.rate = 8000, .bits = 8, .dataBytes = 8000 * 60 * 20}),
+       44 + 8000 * 60 * 20, "lasts 20 min, over the limit of 10 min"},
+      {"voice_broken", testsupport::wavHeader({.channels = 0, .dataBytes = 100}), 144,
+       "has 0 channels"},
+  };
+  for (const auto& c : cases) {
+    const auto file = assets.path / (std::string(c.clip) + ".wav");
+    std::ofstream(file, std::ios::binary) << c.header;
+    std::filesystem::resize_file(file, c.fileBytes);  // sparse past the header
+  }
+  std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "click.wav",
+                             assets.path / "voice_fine.wav");
+  detail::MemoryLog log;
+  detail::MemoryTrace trace;
+  {
+    render::WindowAudio audio(assets.path);
+    audio.open(log);
+    audio.bind(&trace, &log);
+    for (const auto& c : cases) {
+      audio.play(c.clip);
+      audio.play(c.clip);
+    }
+    audio.play("voice_fine");
+    EXPECT_TRUE(pollUntilPlaying(audio, 1));
+    for (int i = 0; i < 10; ++i) audio.poll();
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.clip);
+      const std::string line =
+          "Sound refused: " + (assets.path / (std::string(c.clip) + ".wav")).string() + ": " +
+          c.reason + "; the talk goes on with its subtitles";
+      EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), line), 1);
+    }
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
