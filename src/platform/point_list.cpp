@@ -1,6 +1,7 @@
 #include "platform/point_list.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/number_chars.h"
 
@@ -135,6 +136,30 @@ EnviPointList readEnviPointList(std::shared_ptr<const std::string> text) {
   return list;
 }
 
+namespace {
+
+// Appends record j: its first field, then its numbers, each after a ';'; false with the
+// problem when the text could not be read back as the record.
+bool writeRecord(std::string& out, std::size_t j, const std::string& first, const char* what,
+                 std::initializer_list<double> numbers, std::string& problem) {
+  const std::string where = "record " + std::to_string(j) + " (" + shown(first) + "): ";
+  if (first.find(';') != std::string::npos) {
+    problem = where + "a " + what + " cannot hold ';'";
+    return false;
+  }
+  out += first;
+  for (double v : numbers) {
+    out += ';';
+    if (!writeNumber(out, v)) {
+      problem = where + "a number is not finite";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::string> writeMainPointList(double latLo, double lonLo,
                                               const std::vector<PinRecord>& pins,
                                               std::string& problem) {
@@ -147,20 +172,9 @@ std::optional<std::string> writeMainPointList(double latLo, double lonLo,
   }
   for (std::size_t j = 0; j < pins.size(); ++j) {
     const PinRecord& p = pins[j];
-    if (p.name.find(';') != std::string::npos) {
-      problem = "record " + std::to_string(j) + " (" + shown(p.name) + "): a name cannot hold ';'";
-      return std::nullopt;
-    }
     out += ';';
-    out += p.name;
-    for (double v : {p.latitude, p.longitude, p.radius}) {
-      out += ';';
-      if (!writeNumber(out, v)) {
-        problem =
-            "record " + std::to_string(j) + " (" + shown(p.name) + "): a number is not finite";
-        return std::nullopt;
-      }
-    }
+    if (!writeRecord(out, j, p.name, "name", {p.latitude, p.longitude, p.radius}, problem))
+      return std::nullopt;
   }
   return out;
 }
@@ -170,20 +184,9 @@ std::optional<std::string> writeEnviPointList(const std::vector<EnviRecord>& obj
   std::string out;
   for (std::size_t j = 0; j < objects.size(); ++j) {
     const EnviRecord& o = objects[j];
-    if (o.kind.find(';') != std::string::npos) {
-      problem = "record " + std::to_string(j) + " (" + shown(o.kind) + "): a kind cannot hold ';'";
-      return std::nullopt;
-    }
     if (j > 0) out += ';';
-    out += o.kind;
-    for (double v : {o.latitude, o.longitude}) {
-      out += ';';
-      if (!writeNumber(out, v)) {
-        problem =
-            "record " + std::to_string(j) + " (" + shown(o.kind) + "): a number is not finite";
-        return std::nullopt;
-      }
-    }
+    if (!writeRecord(out, j, o.kind, "kind", {o.latitude, o.longitude}, problem))
+      return std::nullopt;
   }
   return out;
 }

@@ -27,6 +27,19 @@ constexpr long kLowestRate = 1'000;
 constexpr long kHighestRate = 384'000;
 constexpr int kMostChannels = 8;
 
+// Channels and a sample rate a voice can have.
+bool plausibleShape(const SoundClipInfo& info, std::string& problem) {
+  if (info.channels < 1 || info.channels > kMostChannels) {
+    problem = "has " + std::to_string(info.channels) + " channels";
+    return false;
+  }
+  if (info.sampleRate < kLowestRate || info.sampleRate > kHighestRate) {
+    problem = "has a sample rate of " + std::to_string(info.sampleRate) + " Hz";
+    return false;
+  }
+  return true;
+}
+
 std::optional<SoundClipInfo> wav(std::string_view head, std::uint64_t fileBytes,
                                  std::string& problem) {
   SoundClipInfo info;
@@ -60,14 +73,7 @@ std::optional<SoundClipInfo> wav(std::string_view head, std::uint64_t fileBytes,
         problem = "has its data before its format chunk";
         return std::nullopt;
       }
-      if (info.channels < 1 || info.channels > kMostChannels) {
-        problem = "has " + std::to_string(info.channels) + " channels";
-        return std::nullopt;
-      }
-      if (info.sampleRate < kLowestRate || info.sampleRate > kHighestRate) {
-        problem = "has a sample rate of " + std::to_string(info.sampleRate) + " Hz";
-        return std::nullopt;
-      }
+      if (!plausibleShape(info, problem)) return std::nullopt;
       const bool pcm = tag == 1 || tag == 3;
       if (pcm && (bits == 0 || bits % 8 != 0 || bits > 64 ||
                   blockAlign != static_cast<std::uint32_t>(info.channels) * bits / 8 ||
@@ -132,14 +138,7 @@ std::optional<SoundClipInfo> vorbis(std::string_view head, std::string_view tail
   }
   info.channels = static_cast<unsigned char>(head[id + 4]);
   info.sampleRate = static_cast<long>(le32(head, id + 5));
-  if (info.channels < 1 || info.channels > kMostChannels) {
-    problem = "has " + std::to_string(info.channels) + " channels";
-    return std::nullopt;
-  }
-  if (info.sampleRate < kLowestRate || info.sampleRate > kHighestRate) {
-    problem = "has a sample rate of " + std::to_string(info.sampleRate) + " Hz";
-    return std::nullopt;
-  }
+  if (!plausibleShape(info, problem)) return std::nullopt;
   // The length is the granule position (samples) of the stream's last page that ends a packet
   // of sound (the header pages have none).
   for (std::size_t at = tail.rfind("OggS"); at != std::string_view::npos;
