@@ -28,6 +28,8 @@ struct FetchTransport::Transfer {
   std::string url;
 };
 
+FetchTransport::FetchTransport(const WebSettings& settings) : settings_(settings) {}
+
 FetchTransport::~FetchTransport() {
   dropAll();
 }

@@ -14,7 +14,7 @@ namespace tg {
 
 class FetchTransport final : public WebTransport {
  public:
-  explicit FetchTransport(const WebSettings& settings) : settings_(settings) {}
+  explicit FetchTransport(const WebSettings& settings);
   ~FetchTransport() override;
   FetchTransport(const FetchTransport&) = delete;
   FetchTransport& operator=(const FetchTransport&) = delete;
