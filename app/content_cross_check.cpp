@@ -138,11 +138,12 @@ void ContentCrossCheck::checkGuide(const std::string& where, const std::string& 
     // The window refuses a clip beyond the clip limits (or with a broken header) and the talk
     // goes on with subtitles only.
     const fs::path played = recorded ? recordedFile : assets_ / (clip + ".wav");
-    std::string why;
-    if (present(played) && checkedClips.insert(played.string()).second &&
-        !checkSoundClip(played, why))
-      problems.push_back(where + ": timeline " + timeline + " plays " + played.string() +
-                         ", which " + why + " (the app refuses it and the talk has no voice)");
+    if (present(played) && checkedClips.insert(played.string()).second) {
+      if (const auto check = checkSoundClip(played); !check)
+        problems.push_back(where + ": timeline " + timeline + " plays " + played.string() +
+                           ", which " + check.problem +
+                           " (the app refuses it and the talk has no voice)");
+    }
     // Thai is only ever a recorded voice: a synthetic Thai voice is not intelligible.
     if (thai && !recorded)
       problems.push_back(where + ": timeline " + timeline + " plays " + clip +

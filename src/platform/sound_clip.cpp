@@ -184,22 +184,24 @@ std::optional<std::string> soundClipRefusal(const SoundClipInfo& info,
   return std::nullopt;
 }
 
-std::optional<SoundClipInfo> checkSoundClip(const std::filesystem::path& file, std::string& problem,
-                                            const SoundClipLimits& limits) {
-  const auto ends = readFileEnds(file, kSoundHeadBytes, kSoundTailBytes, problem);
-  if (!ends) return std::nullopt;
-  // Over the size limit, the header is not even looked at.
+SoundClipCheck checkSoundClip(const std::filesystem::path& file, const SoundClipLimits& limits) {
+  SoundClipCheck check;
+  const auto ends = readFileEnds(file, kSoundHeadBytes, kSoundTailBytes, check.problem);
+  if (!ends) return check;
   if (ends->size > limits.maxBytes) {
-    problem = "is " + overLimit(ends->size, limits.maxBytes);
-    return std::nullopt;
+    check.verdict = SoundClipCheck::Verdict::BeyondLimits;
+    check.problem = "is " + overLimit(ends->size, limits.maxBytes);
+    return check;
   }
-  auto info = readSoundClipHeader(ends->head, ends->tail, ends->size, problem);
-  if (!info) return std::nullopt;
-  if (auto refused = soundClipRefusal(*info, limits)) {
-    problem = std::move(*refused);
-    return std::nullopt;
+  check.info = readSoundClipHeader(ends->head, ends->tail, ends->size, check.problem);
+  if (!check.info) return check;
+  if (auto refused = soundClipRefusal(*check.info, limits)) {
+    check.verdict = SoundClipCheck::Verdict::BeyondLimits;
+    check.problem = std::move(*refused);
+    return check;
   }
-  return info;
+  check.verdict = SoundClipCheck::Verdict::Fine;
+  return check;
 }
 
 }  // namespace tg

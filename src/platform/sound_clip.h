@@ -46,10 +46,21 @@ std::optional<SoundClipInfo> readSoundClipHeader(std::string_view head, std::str
 std::optional<std::string> soundClipRefusal(const SoundClipInfo& info,
                                             const SoundClipLimits& limits = {});
 
-// Reads a clip file's ends and checks its header and the limits: the clip, or none with the
-// problem (the file's, its header's or the limits').
-std::optional<SoundClipInfo> checkSoundClip(const std::filesystem::path& file, std::string& problem,
-                                            const SoundClipLimits& limits = {});
+// What a clip file's check found: its header read and within the limits, a file or header
+// that cannot be read as a clip, or a clip beyond the limits.
+struct SoundClipCheck {
+  enum class Verdict { Fine, Unreadable, BeyondLimits };
+  Verdict verdict = Verdict::Unreadable;
+  std::optional<SoundClipInfo> info;
+  // Why it is not fine, read after the file's name.
+  std::string problem;
+  explicit operator bool() const { return verdict == Verdict::Fine; }
+};
+
+// Reads a clip file's ends and checks its header and the limits; a file over the size limit
+// is refused without its header being looked at.
+SoundClipCheck checkSoundClip(const std::filesystem::path& file,
+                              const SoundClipLimits& limits = {});
 
 // "3 s", "2 min 5 s", "10 min".
 std::string clipLength(double seconds);

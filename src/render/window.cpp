@@ -163,10 +163,15 @@ constexpr Uint64 kLongestWait = 2000;
 // threads.
 WindowAudio::Decoded WindowAudio::decode(const std::filesystem::path& file) {
   Decoded d;
-  std::string problem;
-  if (!checkSoundClip(file, problem)) {
-    d.problem = "Sound refused: " + file.string() + ": " + problem +
+  const SoundClipCheck check = checkSoundClip(file);
+  if (check.verdict == SoundClipCheck::Verdict::BeyondLimits) {
+    d.problem = "Sound refused: " + file.string() + ": " + check.problem +
                 "; the talk goes on with its subtitles";
+    return d;
+  }
+  if (!check) {
+    // What the decoder would have made of it, said before it tries.
+    d.problem = "Sound cannot be decoded: " + file.string() + " (" + check.problem + ")";
     return d;
   }
   d.chunk = Mix_LoadWAV(file.c_str());

@@ -99,19 +99,28 @@ TEST(SoundClipHeader, ALargeFileIsRefusedByItsSizeWithoutBeingRead) {
   const std::uint64_t bytes = 260u << 20;
   std::ofstream(file, std::ios::binary) << wavHeader({.dataBytes = bytes - 44});
   std::filesystem::resize_file(file, bytes);  // sparse: nothing is written past the header
-  std::string problem;
-  EXPECT_FALSE(checkSoundClip(file, problem));
-  EXPECT_EQ(problem, "is 260 MiB, over the limit of 32 MiB");
+  using Verdict = SoundClipCheck::Verdict;
+  auto check = checkSoundClip(file);
+  EXPECT_EQ(check.verdict, Verdict::BeyondLimits);
+  EXPECT_EQ(check.problem, "is 260 MiB, over the limit of 32 MiB");
   // Ten minutes and more at 8 kHz, 8 bits: small, but too long.
   const std::uint64_t longBytes = 8000ull * 60 * 11;
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       << wavHeader({.rate = 8000, .bits = 8, .dataBytes = longBytes});
   std::filesystem::resize_file(file, 44 + longBytes);
-  EXPECT_FALSE(checkSoundClip(file, problem));
-  EXPECT_EQ(problem, "lasts 11 min, over the limit of 10 min");
+  check = checkSoundClip(file);
+  EXPECT_EQ(check.verdict, Verdict::BeyondLimits);
+  EXPECT_EQ(check.problem, "lasts 11 min, over the limit of 10 min");
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      << wavHeader({.dataBytes = 8000}) << std::string(8000, 'x');
+  check = checkSoundClip(file);
+  EXPECT_EQ(check.verdict, Verdict::Fine) << check.problem;
+  ASSERT_TRUE(check.info);
+  EXPECT_NEAR(check.info->seconds, 8000.0 / 44100, 1e-9);
   std::filesystem::remove(file);
-  EXPECT_FALSE(checkSoundClip(file, problem));
-  EXPECT_NE(problem.find("No such file"), std::string::npos) << problem;
+  check = checkSoundClip(file);
+  EXPECT_EQ(check.verdict, Verdict::Unreadable);
+  EXPECT_NE(check.problem.find("No such file"), std::string::npos) << check.problem;
 }
 
 }  // namespace

@@ -60,8 +60,10 @@ TEST(WindowAudio, ASoundFetchedOnDemandStartsWhenItArrivesAndAFailedOneIsMissing
     audio.poll();
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_GT(files.asks, 0);
-    std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "click.wav",
-                               assets.path / "voice_late.wav");
+    // Three seconds of silence arrive: long enough to be still playing when looked at.
+    std::ofstream(assets.path / "voice_late.wav", std::ios::binary)
+        << testsupport::wavHeader({.rate = 8000, .bits = 8, .dataBytes = 24000})
+        << std::string(24000, '\x80');
     // It is decoded off the frame and starts once it is ready.
     EXPECT_TRUE(pollUntilPlaying(audio, 1));
     audio.poll();
@@ -75,8 +77,9 @@ TEST(WindowAudio, ASoundFetchedOnDemandStartsWhenItArrivesAndAFailedOneIsMissing
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-// Clips whose headers say they are too large, too long or broken are refused before the
-// decoder reads them: one log line each, no sound, and the voices that are fine still play.
+// Clips whose headers say they are too large or too long are refused before the decoder reads
+// them (a broken header is told as a clip that cannot be decoded): one log line each, no
+// sound, and the voices that are fine still play.
 TEST(WindowAudio, ClipsBeyondTheLimitsAreRefusedWithOneLineAndOthersStillPlay) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   testsupport::TempDir assets("tg-audio-limits");
@@ -91,16 +94,18 @@ TEST(WindowAudio, ClipsBeyondTheLimitsAreRefusedWithOneLineAndOthersStillPlay) {
        "is 260 MiB, over the limit of 32 MiB"},
       {"voice_long", testsupport::wavHeader({.rate = 8000, .bits = 8, .dataBytes = 8000 * 60 * 20}),
        44 + 8000 * 60 * 20, "lasts 20 min, over the limit of 10 min"},
-      {"voice_broken", testsupport::wavHeader({.channels = 0, .dataBytes = 100}), 144,
-       "has 0 channels"},
   };
   for (const auto& c : cases) {
     const auto file = assets.path / (std::string(c.clip) + ".wav");
     std::ofstream(file, std::ios::binary) << c.header;
     std::filesystem::resize_file(file, c.fileBytes);  // sparse past the header
   }
-  std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "click.wav",
-                             assets.path / "voice_fine.wav");
+  // Three seconds of silence: still playing when the refusals have been looked at.
+  {
+    std::ofstream fine(assets.path / "voice_fine.wav", std::ios::binary);
+    fine << testsupport::wavHeader({.rate = 8000, .bits = 8, .dataBytes = 24000})
+         << std::string(24000, '\x80');
+  }
   detail::MemoryLog log;
   detail::MemoryTrace trace;
   {
@@ -112,16 +117,24 @@ TEST(WindowAudio, ClipsBeyondTheLimitsAreRefusedWithOneLineAndOthersStillPlay) {
       audio.play(c.clip);
     }
     audio.play("voice_fine");
-    EXPECT_TRUE(pollUntilPlaying(audio, 1));
+    std::vector<std::string> lines;
+    for (const auto& c : cases)
+      lines.push_back("Sound refused: " + (assets.path / (std::string(c.clip) + ".wav")).string() +
+                      ": " + c.reason + "; the talk goes on with its subtitles");
+    const auto logged = [&](const std::string& line) {
+      return std::count(log.lines().begin(), log.lines().end(), line);
+    };
+    // Decoding is off the frame: polled as frames do until every clip has been looked at.
+    const auto until = SDL_GetTicks64() + 20'000;
+    while (SDL_GetTicks64() < until &&
+           (Mix_Playing(-1) == 0 ||
+            !std::all_of(lines.begin(), lines.end(), [&](const auto& l) { return logged(l); }))) {
+      audio.poll();
+      SDL_Delay(1);
+    }
     for (int i = 0; i < 10; ++i) audio.poll();
     EXPECT_EQ(Mix_Playing(-1), 1);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.clip);
-      const std::string line =
-          "Sound refused: " + (assets.path / (std::string(c.clip) + ".wav")).string() + ": " +
-          c.reason + "; the talk goes on with its subtitles";
-      EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), line), 1);
-    }
+    for (const auto& line : lines) EXPECT_EQ(logged(line), 1) << line;
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

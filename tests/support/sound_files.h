@@ -64,7 +64,7 @@ inline std::string vorbisFile(std::uint32_t channels, std::uint32_t rate, std::i
   putLe(id, 0, 4);  // version
   id += static_cast<char>(channels);
   putLe(id, rate, 4);
-  putLe(id, 0, 12);  // bit rates
+  id += std::string(12, '\0');  // bit rates
   id += static_cast<char>(0xB8);
   id += static_cast<char>(1);
   return oggPage(2, 0, 7, id) + oggPage(0, 0, 7, std::string(40, 'v')) +
