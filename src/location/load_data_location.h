@@ -1,6 +1,6 @@
 #pragma once
 // The point feed of the map: downloads the main point list (pins with position and radius) and
-// the environment point list (decoration objects) and parses them (platform/point_list.h) into
+// the environment point list (decoration objects) and parses them (formats/point_list.h) into
 // parallel lists. A failed download parses the built-in list instead. A field in a number
 // position that is not a number ends the read there, as the lists' format says, and is logged
 // once with its record and field.
@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/point_list.h"
+#include "formats/point_list.h"
+#include "formats/text_list.h"
 #include "platform/reflect.h"
 #include "platform/routine.h"
-#include "platform/text_list.h"
 #include "platform/web.h"
 
 namespace tg {
@@ -82,7 +82,7 @@ class LoadDataLocation : public Component {
   Routine LoadStringEnvi();
   Routine GetString();
 
-  // A number field of the lists (platform/point_list.h).
+  // A number field of the lists (formats/point_list.h).
   static std::optional<float> parseNumber(std::string_view field) {
     return parsePointNumber(field);
   }

@@ -9,7 +9,7 @@
 #include <future>
 #include <vector>
 
-#include "platform/sound_clip.h"
+#include "formats/sound_clip.h"
 #include "render/map_renderer.h"
 #include "render/stereo.h"
 #include "render/world_canvas.h"

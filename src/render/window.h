@@ -89,7 +89,7 @@ class WindowTextInput final : public TextInput {
 
 // Sounds through SDL_mixer; without a sound device the dummy driver keeps their timing. A sound
 // is decoded off the frame when first played (its header checked against the clip limits of
-// platform/sound_clip.h first) and starts once it is ready; a clip refused or undecodable is
+// formats/sound_clip.h first) and starts once it is ready; a clip refused or undecodable is
 // logged once and the talk goes on silent with its subtitles.
 class WindowAudio final : public Audio {
  public:

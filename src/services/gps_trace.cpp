@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/regular_file.h"
+#include "formats/regular_file.h"
 #include "services/gps_location.h"
 
 namespace tg {

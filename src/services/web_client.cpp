@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/regular_file.h"
+#include "formats/regular_file.h"
 
 #ifdef __EMSCRIPTEN__
 #include "services/fetch_transport.h"

@@ -91,7 +91,7 @@ TEST(WindowAudio, ClipsBeyondTheLimitsAreRefusedWithOneLineAndOthersStillPlay) {
   };
   const Case cases[] = {
       {"voice_huge", testsupport::wavHeader({.dataBytes = (260u << 20) - 44}), 260u << 20,
-       "is 260 MiB, over the limit of 32 MiB"},
+       "is 260 MiB, over the limit of 16 MiB"},
       {"voice_long", testsupport::wavHeader({.rate = 8000, .bits = 8, .dataBytes = 8000 * 60 * 20}),
        44 + 8000 * 60 * 20, "lasts 20 min, over the limit of 10 min"},
   };
