@@ -158,7 +158,14 @@ std::string clipLength(double seconds) {
   const auto whole = static_cast<long long>(std::llround(std::min(seconds, 1e12)));
   if (whole < 60) return std::to_string(whole) + " s";
   const long long minutes = whole / 60, rest = whole % 60;
-  return std::to_string(minutes) + " min" + (rest ? " " + std::to_string(rest) + " s" : "");
+  std::string out = std::to_string(minutes);
+  out += " min";
+  if (rest != 0) {
+    out += ' ';
+    out += std::to_string(rest);
+    out += " s";
+  }
+  return out;
 }
 
 std::optional<SoundClipInfo> readSoundClipHeader(std::string_view head, std::string_view tail,
