@@ -54,10 +54,12 @@ void InputState::apply(const InputEvent& e) {
   }
   if (e.touch) {
     touch_.position = e.position;
+    touch_.time = e.time;
     touchActive_ = true;
     switch (e.type) {
       case T::PointerDown:
         touch_.phase = TouchPhase::Began;
+        touch_.startTime = e.time;
         touchHeld_ = true;
         break;
       case T::PointerMove:

@@ -19,6 +19,8 @@
 #include "platform/survey_outbox.h"
 #include "platform/timeline.h"
 #include "platform/web.h"
+#include "shell/scene_names.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -256,7 +258,7 @@ void LocationManager::CheckNearPin() {
       if (hasMarker && n < isNearPin.size() && !near) {
         isNearPin[n] = true;
         TimelinePlayer* figure = drop->markerTimeline(n);
-        if (context().prefs.hasKey("Pin" + std::to_string(n))) {
+        if (context().prefs.hasKey(stored::pinKey(n))) {
           if (figure) figure->resume();
         } else if (figure) {
           figure->play();
@@ -268,7 +270,7 @@ void LocationManager::CheckNearPin() {
       if (hasMarker) {
         isNearPin[n] = false;
         TimelinePlayer* figure = drop->markerTimeline(n);
-        if (context().prefs.hasKey("Pin" + std::to_string(n))) {
+        if (context().prefs.hasKey(stored::pinKey(n))) {
           if (figure) figure->pause();
         } else {
           if (figure) {
@@ -297,13 +299,13 @@ Routine LocationManager::DelayCheckReady() {
   isReady = true;
   co_await seconds(1.0);
   Prefs& prefs = context().prefs;
-  if (prefs.hasKey("PopupVGuide")) {
-    if (prefs.getInt("PopupVGuide") == 1) {
+  if (prefs.hasKey(stored::kPopupVGuide)) {
+    if (prefs.getInt(stored::kPopupVGuide) == 1) {
       if (popupVGuide) popupVGuide.setActive(false);
       co_return;
     }
   } else {
-    prefs.setInt("PopupVGuide", 0);
+    prefs.setInt(stored::kPopupVGuide, 0);
     prefs.save();
   }
   if (!isNearAreaPin && popupVGuide) popupVGuide.setActive(true);
@@ -342,14 +344,14 @@ Routine LocationManager::LateStart(float waitTime) {
 }
 
 void LocationManager::OnRefresh() {
-  context().scenes.load(1);
+  context().scenes.load(scene::kMainMenu);
 }
 
 void LocationManager::OnBackToMain() {
-  context().prefs.setInt("PopupVGuide", 0);
+  context().prefs.setInt(stored::kPopupVGuide, 0);
   context().prefs.save();
   context().screen.setOrientation(Orientation::Portrait);
-  context().scenes.load(0);
+  context().scenes.load(scene::kStart);
 }
 
 // [SECTION] Location survey

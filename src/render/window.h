@@ -171,7 +171,8 @@ class Window {
 
  private:
   Window() = default;
-  void pointer(detail::InputEvent::Type type, int x, int y, float notches = 0);
+  // time: when it happened, on the input clock (event_times.h).
+  void pointer(detail::InputEvent::Type type, int x, int y, double time, float notches = 0);
   void key(const SDL_KeyboardEvent& e);
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
@@ -190,6 +191,7 @@ class Window {
   bool downThisPump_ = false;
   bool upPending_ = false;
   int pendingX_ = 0, pendingY_ = 0;
+  double pendingTime_ = 0;
   PinchTracker pinch_;
 };
 

@@ -10,6 +10,8 @@
 #include "platform/services.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "shell/scene_names.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -36,14 +38,14 @@ void MyFPS::onAfterFrame() {
 void MyFPS::SetQulityLevel() {
   Prefs& prefs = context().prefs;
   int level = 0;
-  if (prefs.hasKey("QLevel")) {
-    const std::int64_t next = std::int64_t{prefs.getInt("QLevel")} + 1;
+  if (prefs.hasKey(stored::kQLevel)) {
+    const std::int64_t next = std::int64_t{prefs.getInt(stored::kQLevel)} + 1;
     level = next >= Quality::kLevels ? 0 : static_cast<int>(next);
   }
-  prefs.setInt("QLevel", level);
+  prefs.setInt(stored::kQLevel, level);
   prefs.save();
   if (Quality* quality = context().services.find<Quality>()) quality->setLevel(level);
-  context().scenes.load("ARScene");
+  context().scenes.load(scene::kAR);
 }
 
 }  // namespace tg

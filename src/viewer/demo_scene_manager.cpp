@@ -12,7 +12,8 @@
 #include "platform/scenes.h"
 #include "platform/screen.h"
 #include "platform/skybox.h"
-#include "shell/canvas_manager.h"
+#include "shell/language.h"
+#include "shell/scene_names.h"
 #include "viewer/camera_touch_rotate.h"
 
 namespace tg {
@@ -89,8 +90,8 @@ void DemoSceneManager::onStart() {
 
 void DemoSceneManager::selectPanorama() {
   Prefs& prefs = context().prefs;
-  if (!prefs.hasKey("NameImage")) return;
-  const std::string name = prefs.getString("NameImage");
+  if (!prefs.hasKey(stored::kNameImage)) return;
+  const std::string name = prefs.getString(stored::kNameImage);
   auto* sky = context().services.find<Skybox>();
   for (std::size_t i = 0; i < myTexture.size(); ++i) {
     if (myTexture[i].name != name) continue;
@@ -203,7 +204,7 @@ Routine DemoSceneManager::DelayLoadScene() {
   co_await endOfFrame();
   context().screen.setOrientation(Orientation::Portrait);
   co_await endOfFrame();
-  context().scenes.load(1);
+  context().scenes.load(scene::kMainMenu);
 }
 
 void DemoSceneManager::OnButtonBack() {
@@ -215,17 +216,17 @@ void DemoSceneManager::OnButtonBack() {
 void DemoSceneManager::CursorButtonView() {
   Log& log = context().log;
   log.write("CursorButtonView");
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
+  const auto language = StoredLanguage(context().prefs);
   if (!language) return;
-  const bool thai = *language == CanvasManager::Translate::TH;
+  const bool thai = *language == Translate::TH;
   log.write(thai ? "CursorButtonView TH" : "CursorButtonView EN");
   coroutine = start(AnimationLoading(thai ? LoadImageViewTH : LoadImageViewEN, 0, 1, 3, false));
 }
 
 void DemoSceneManager::CursorButtonExit() {
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
+  const auto language = StoredLanguage(context().prefs);
   if (!language) return;
-  const bool thai = *language == CanvasManager::Translate::TH;
+  const bool thai = *language == Translate::TH;
   coroutine = start(AnimationLoading(thai ? LoadImageExitTH : LoadImageExitEN, 0, 1, 3, true));
 }
 
@@ -265,14 +266,13 @@ std::int32_t DemoSceneManager::tutorialSteps() const {
 }
 
 void DemoSceneManager::setUpTutorial() {
-  if (context().prefs.hasKey("First")) return;
+  if (context().prefs.hasKey(stored::kFirst)) return;
   show(blockDark, true);
   show(blockLight, true);
   show(handTutorial, true);
   show(buttonNextStep, true);
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
-  const auto& texts =
-      language == CanvasManager::Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
+  const auto language = StoredLanguage(context().prefs);
+  const auto& texts = language == Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
   const auto index = static_cast<std::size_t>(indexTutorial);
   if (language && index < texts.size()) show(texts[index], true);
 }
@@ -281,10 +281,9 @@ void DemoSceneManager::OnButtonNextStepTutorial() {
   const std::int32_t k = ++indexTutorial;
   if (k < tutorialSteps()) {
     show(handTutorial, false);
-    const auto language = CanvasManager::StoredLanguage(context().prefs);
+    const auto language = StoredLanguage(context().prefs);
     if (!language) return;
-    const auto& texts =
-        *language == CanvasManager::Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
+    const auto& texts = *language == Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
     for (std::size_t j = 0; j < texts.size(); ++j) {
       show(texts[j], false);
       if (static_cast<std::int32_t>(j) == k) show(texts[j], true);
@@ -299,7 +298,7 @@ void DemoSceneManager::OnButtonNextStepTutorial() {
     show(stepTutorialTextEN[j], false);
     if (j < stepTutorialTextTH.size()) show(stepTutorialTextTH[j], false);
   }
-  context().prefs.setInt("First", 1);
+  context().prefs.setInt(stored::kFirst, 1);
 }
 
 }  // namespace tg

@@ -116,10 +116,17 @@ class Desktop:
     def move(self, x, y):
         self.run("xdotool", "mousemove", "--sync", "--window", self.window(), x, y)
 
-    def click(self, x, y, button=1, repeat=1):
-        """Window points, origin top-left, as `where` prints them."""
+    def click(self, x, y, button=1, repeat=1, hold=0.0):
+        """Window points, origin top-left, as `where` prints them. With hold, the button stays
+        down that long, as a person's finger does (a span of the person's, not a wait for the
+        app)."""
         self.move(x, y)
-        self.run("xdotool", "click", "--repeat", repeat, "--delay", 80, button)
+        if hold:
+            self.run("xdotool", "mousedown", button)
+            time.sleep(hold)
+            self.run("xdotool", "mouseup", button)
+        else:
+            self.run("xdotool", "click", "--repeat", repeat, "--delay", 80, button)
 
     def drag(self, x1, y1, x2, y2, steps=12):
         self.move(x1, y1)
@@ -302,13 +309,41 @@ class App:
 # [SECTION] Cases: what the person does at each `input` of the script
 
 
-def case_live_marker(desk, app, point):
+def case_live_marker(desk, app, point, hold=0.0):
     # Three clicks on one live marker: its figure, its post, the edge of its ring. The first
-    # that lands opens the guide; each on its own must land, so each gets a fresh run.
+    # that lands opens the guide; each on its own must land, so each gets a fresh run. A
+    # person's ordinary tap holds the button down for a fifth of a second.
     app.takes_input()
     x, y = app.where[point]
-    desk.click(x, y)
+    desk.click(x, y, hold=hold)
     app.await_("scene 3")
+    app.end()
+
+
+def inside(point, box):
+    x, y = point
+    return box[0] <= x <= box[2] and box[1] <= y <= box[3]
+
+
+def case_centre_over_marker(desk, app):
+    # The person drags the map until the live marker lies under "Centre on me", then clicks
+    # the button there: the view follows the visitor again and no guide opens.
+    app.takes_input()
+    button = app.corners("MainCanvas/ButtonCentre")
+    aim = ((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
+    marker = app.locate("Features/0 0 4 0")
+    for _ in range(4):
+        if inside(marker, button):
+            break
+        desk.drag(marker[0], marker[1], aim[0], aim[1])
+        app.sync()
+        marker = app.locate("Features/0 0 4 0")
+    app.check("the marker lies under the button", inside(marker, button), (marker, button))
+    app.check("the drag left the visitor", app.value("MapNavigation.following") == "false")
+    desk.click(*marker)
+    app.await_("value MapNavigation.following true")
+    # A pin tap would load the guide at the end of its frame: two more frames show it.
+    app.sync()
     app.end()
 
 
@@ -381,6 +416,8 @@ CASES = {
     "live_marker_figure": ("live_marker.script", case_live_marker, (0,)),
     "live_marker_post": ("live_marker.script", case_live_marker, (1,)),
     "live_marker_ring": ("live_marker.script", case_live_marker, (2,)),
+    "live_marker_held": ("live_marker.script", case_live_marker, (0, 0.2)),
+    "centre_over_marker": ("map_interface.script", case_centre_over_marker, ()),
     "walk_keys": ("walk_keys.script", case_walk_keys, ()),
     "map_link": ("map_link.script", case_map_link, ()),
     "back_key": ("back_key.script", case_back_key, ()),
