@@ -14,6 +14,7 @@
 #include "content/content_types.h"
 #include "location/location_types.h"
 #include "shell/shell_types.h"
+#include "shell/stored_keys.h"
 #include "viewer/viewer_types.h"
 
 namespace tg::app {
@@ -49,6 +50,10 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
     // The visitor never sees the log; whoever started the app should learn of this.
     fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   });
+  if (config.staff) {
+    s->store_->setInt(stored::kStaffMode, 1);
+    s->store_->save();
+  }
   if (config.backend) {
     s->backend_ = config.backend;
   } else {

@@ -87,6 +87,7 @@ class InputState final : public Input {
   Vec2 pointerPosition() const override { return pointer_; }
   bool pointerDragged() const override { return dragged_; }
   bool pressOnInterface() const override { return pressOnInterface_; }
+  double pressDuration() const override { return pressDuration_; }
   // The pointer path's verdict on the press just delivered: it landed on a control.
   void setPressOnInterface(bool on) { pressOnInterface_ = on; }
   float axis(std::string_view name) const override;
@@ -122,6 +123,8 @@ class InputState final : public Input {
   Vec2 pressedAt_;
   bool dragged_ = false;
   bool pressOnInterface_ = false;
+  double pressedTime_ = 0;
+  double pressDuration_ = 0;
 };
 
 }  // namespace tg::detail

@@ -47,6 +47,9 @@ class Input {
   // an input field, a panel): that press is the interface's alone, the 3D view under it takes
   // no tap or pan from it. Decided when the press came, as the screen then stood.
   virtual bool pressOnInterface() const { return false; }
+  // How long the press released this frame lasted, by its events' own times (seconds, as the
+  // touches' times); 0 in a frame without a release.
+  virtual double pressDuration() const { return 0; }
   // Mouse wheel notches turned this frame, away from the user positive.
   virtual float scrollWheel() const { return 0; }
   // How much a two-finger pinch spread this frame: the fingers' distance now over before

@@ -325,26 +325,91 @@ def inside(point, box):
     return box[0] <= x <= box[2] and box[1] <= y <= box[3]
 
 
-def case_centre_over_marker(desk, app):
-    # The person drags the map until the live marker lies under "Centre on me", then clicks
-    # the button there: the view follows the visitor again and no guide opens.
-    app.takes_input()
-    button = app.corners("MainCanvas/ButtonCentre")
-    aim = ((button[0] + button[2]) // 2, (button[1] + button[3]) // 2)
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def drag_marker_under(desk, app, ref):
+    """Drags the map until pin 0's marker (its post) lies inside REF's rectangle; returns where
+    the marker shows then. The map moves with the pointer, nearly one for one."""
+    box = app.corners(ref)
+    aim = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
     marker = app.locate("Features/0 0 4 0")
     for _ in range(4):
-        if inside(marker, button):
+        if inside(marker, box):
             break
         desk.drag(marker[0], marker[1], aim[0], aim[1])
         app.sync()
         marker = app.locate("Features/0 0 4 0")
-    app.check("the marker lies under the button", inside(marker, button), (marker, button))
+    app.check("the marker lies under " + ref, inside(marker, box), (marker, box))
+    return marker
+
+
+def no_tap_ring(app, after):
+    app.check("no tap ring after " + after,
+              app.value("GOCoordinatesRaycast.currentProjector") == "none")
+
+
+def case_centre_over_marker(desk, app):
+    # The person drags the map until the live marker lies under "Centre on me", then clicks
+    # the button there: the view follows the visitor again and no guide opens.
+    app.takes_input()
+    marker = drag_marker_under(desk, app, "MainCanvas/ButtonCentre")
     app.check("the drag left the visitor", app.value("MapNavigation.following") == "false")
     desk.click(*marker)
     app.await_("value MapNavigation.following true")
     # A pin tap would load the guide at the end of its frame: two more frames show it.
     app.sync()
     app.end()
+
+
+def case_survey_panel(desk, app):
+    # Staff mode: the live marker dragged under the survey panel's name field; a click on
+    # Save, one into the field, one on Send (empty fields: the panel stays) and one on Close
+    # act on the panel alone: no tap ring, no guide.
+    app.takes_input()
+    marker = drag_marker_under(desk, app, "MainCanvas/PanelConfirm/Name")
+    desk.click(*app.locate("MainCanvas/ButtonSave"))
+    app.await_("shown MainCanvas/PanelConfirm")
+    no_tap_ring(app, "Save")
+    for ref in ("MainCanvas/PanelConfirm/Name", "MainCanvas/PanelConfirm/ButtonConfirm"):
+        desk.click(*(marker if ref.endswith("Name") else app.locate(ref)))
+        app.sync()
+        no_tap_ring(app, ref)
+    desk.click(*app.locate("MainCanvas/PanelConfirm/ButtonClose"))
+    app.await_("hidden MainCanvas/PanelConfirm")
+    app.sync()
+    no_tap_ring(app, "Close")
+    app.end()
+
+
+def case_staff_off(desk, app):
+    # A visitor's map: a click where the save button stands in staff mode opens nothing, and
+    # the GPS banner covers none of the texts shown.
+    app.takes_input()
+    desk.click(*app.locate("MainCanvas/ButtonSave"))
+    app.sync()
+    banner = app.corners("MainCanvas/Banner")
+    for ref in ("MainCanvas/ButtonBack/Label", "MainCanvas/ButtonRefresh/Label",
+                "MainCanvas/ButtonCentre/Label", "MainCanvas/Attribution/Text",
+                "MainCanvas/PopupVGuide/Title"):
+        box = app.corners(ref)
+        app.check("the banner is clear of " + ref, not overlap(banner, box), (banner, box))
+    app.end()
+
+
+def case_staff_switch(desk, app):
+    # A press of a second on the title does nothing; one held for 5 s turns staff mode on.
+    title = None
+    for hold in (1.0, 5.5):
+        app.takes_input()
+        title = title or app.locate("MainCanvas/Base/StaffSwitch")
+        desk.click(*title, hold=hold)
+        if hold > 5:
+            app.await_("pref StaffMode 1")
+        else:
+            app.sync()
+        app.end()
 
 
 def case_walk_keys(desk, app):
@@ -418,6 +483,9 @@ CASES = {
     "live_marker_ring": ("live_marker.script", case_live_marker, (2,)),
     "live_marker_held": ("live_marker.script", case_live_marker, (0, 0.2)),
     "centre_over_marker": ("map_interface.script", case_centre_over_marker, ()),
+    "survey_panel": ("map_survey.script", case_survey_panel, ()),
+    "staff_off": ("map_staff_off.script", case_staff_off, ()),
+    "staff_switch": ("staff_switch.script", case_staff_switch, ()),
     "walk_keys": ("walk_keys.script", case_walk_keys, ()),
     "map_link": ("map_link.script", case_map_link, ()),
     "back_key": ("back_key.script", case_back_key, ()),

@@ -283,7 +283,16 @@ def build():
                                           "handler":"OnButtonOpen","arg":"ARScene"}},
               {"type":"CameraViewNavigator"}], rect=box(0,-600,560,130)),
           cmbutton("ButtonLanguage", box(380,820,240,100), "OnButtonChangeLanguage", color=(0.85,0.85,0.85,1)),
-         ]+lang_pair("MainCanvas/Base", base_th, base_en)
+         ]+lang_pair("MainCanvas/Base", base_th, base_en)+[
+          # Staff mode: a press held on the title for 5 s and let go turns it on or off. The
+          # zone is invisible, over the title of both languages.
+          obj("StaffSwitch",[img([1,1,1,0]),{"type":"StaffSwitch","holdSeconds":5,
+              "notice":"MainCanvas/Base/StaffNotice","soundClick":"MainCanvas/ClickSound",
+              "noticeOnTH":"เปิดโหมดเจ้าหน้าที่แล้ว","noticeOnEN":"Staff mode on",
+              "noticeOffTH":"ปิดโหมดเจ้าหน้าที่แล้ว","noticeOffEN":"Staff mode off"}],
+              rect=box(0,700,900,160)),
+          obj("StaffNotice",[text("",40,(0.2,0.2,0.2,1))],rect=box(0,460,900,80),active=False),
+         ]
 
     route_th=[label("Title","เส้นทางท่องเที่ยว", box(0,700,900,140), 64)]+[
         label(f"Topic{i}Label", t[1], box(0,350-i*300,700,120), 52) for i,t in enumerate(topics)]+[

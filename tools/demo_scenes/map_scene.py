@@ -116,15 +116,21 @@ def build():
                                    template("Flower", "flower", FIGURES[2][1])], active=False),
     ]
     white = (1, 1, 1, 1)
+    # Staff tools (the raw read-outs, the survey's save button and what became of its last
+    # record) show only in staff mode; visitors see the map, its buttons and the GPS banner.
+    staff = {"type": "StaffTools", "staffOnly": ["MainCanvas/ReadOut", "MainCanvas/ButtonSave",
+                                                 "MainCanvas/SurveyStatus"]}
+    # The panels over the map take the presses that land on them, as its buttons do.
     canvas = obj("MainCanvas", [{"type": "Canvas"},
                                 {"type": "CanvasManager", "blockObj": "MainCanvas/BlockObj",
-                                 "isMainMenu": True, "isMainScene": False}], [
-        obj("ReadOut", [img([0, 0, 0, 0.45], ray=False)], [
+                                 "isMainMenu": True, "isMainScene": False}, staff], [
+        obj("ReadOut", [img([0, 0, 0, 0.45])], [
             label("LatLon", "", box(0, 30, 1000, 60), 36, white),
             label("Distance", "", box(0, -30, 1000, 60), 36, white),
-        ], rect=box(0, 860, 1080, 140)),
-        obj("Banner", [img([0.85, 0.3, 0.2, 0.9], ray=False)],
-            [label("Text", "", stretch(), 40, white)], rect=box(0, 720, 900, 100), active=False),
+        ], rect=box(0, 780, 1080, 140)),
+        # The GPS banner at the top edge slides in from above it, over no other text.
+        obj("Banner", [img([0.85, 0.3, 0.2, 0.9])],
+            [label("Text", "", stretch(), 40, white)], rect=box(0, 910, 1080, 100), active=False),
         button("ButtonBack", box(-320, -860, 380, 140), LM, "LocationManager", "OnBackToMain",
                color=(0.85, 0.85, 0.85, 1), children=[label("Label", "กลับ · Back", stretch(), 44)]),
         button("ButtonRefresh", box(320, -860, 380, 140), LM, "LocationManager", "OnRefresh",
@@ -134,7 +140,7 @@ def build():
                color=(0.85, 0.85, 0.85, 1),
                children=[label("Label", "ตำแหน่งฉัน · Centre on me", stretch(), 30)]),
         # Whose map this is stays readable at the bottom edge.
-        obj("Attribution", [img([1, 1, 1, 0.7], ray=False)],
+        obj("Attribution", [img([1, 1, 1, 0.7])],
             [label("Text", "", stretch(), 22, (0.2, 0.2, 0.2, 1))], rect=box(0, -945, 1080, 30)),
         # The guide's button is bound by the map tap controller once it exists.
         obj("PopupVGuide", [img([1, 0.97, 0.9, 0.97])], [
