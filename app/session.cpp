@@ -103,6 +103,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
       *s->engine_,
       {config.mapPackDir, config.dataDir, config.gpsTrace, config.gpsSpeed, config.offline},
       *s->gps_, log, trace, errors);
+  s->engine_->services().install<MapMemory>(s->mapMemory_);
   s->outbox_ = SqliteSurveyOutbox::open(config.dataDir, [&log](std::string_view line) {
     log.write(line);
     fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());

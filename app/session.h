@@ -100,6 +100,7 @@ class Session {
   std::unique_ptr<GpsLocation> gps_;
   std::unique_ptr<FrameService> orientation_;  // the browser's phone turns (web build)
   std::unique_ptr<MapServices> map_;
+  MapMemory mapMemory_;
   std::unique_ptr<SqliteSurveyOutbox> outbox_;
   std::unique_ptr<detail::PhysicsWorld> physics_;
   std::unique_ptr<detail::Engine> engine_;

@@ -88,6 +88,7 @@ class InputState final : public Input {
   bool pointerDragged() const override { return dragged_; }
   bool pressOnInterface() const override { return pressOnInterface_; }
   double pressDuration() const override { return pressDuration_; }
+  Vec2 pressPosition() const override { return pressedAt_; }
   // The pointer path's verdict on the press just delivered: it landed on a control.
   void setPressOnInterface(bool on) { pressOnInterface_ = on; }
   float axis(std::string_view name) const override;

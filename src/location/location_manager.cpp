@@ -453,14 +453,22 @@ void LocationManager::LoadDemoLocation() {
     currentLocation = *c;
     worldOrigin = *c;
     setOrigin(*c);
+    demoStart_ = *c;
   } else if (demoLocation == DemoLocation::Custom) {
     worldOrigin = {originLatitude, originLongitude, 0};
     currentLocation = worldOrigin;
+    demoStart_ = worldOrigin;
     setOrigin(worldOrigin);
   } else {
     currentLocation = {};
     worldOrigin = {};
+    return;
   }
+  // Back on the map within the launch: the visitor stands where the keyboard walk left them,
+  // if it began at this same demo place.
+  const MapMemory* memory = context().services.find<MapMemory>();
+  if (memory && memory->walk && memory->walk->start == *demoStart_)
+    currentLocation = memory->walk->visitor;
 }
 
 void LocationManager::GPSLocationCheck() {
@@ -560,6 +568,10 @@ void LocationManager::changeLocationWASD() {
   if (step.x == 0 && step.z == 0) return;
   currentLocation = toCoordinates(toScenePosition(currentLocation) + step);
   onLocationChanged.raise(currentLocation);
+  // A walk from a demo place is the visitor's own place for the rest of the launch; one from
+  // a lost GPS fix is not (the device gives the place again).
+  if (MapMemory* memory = context().services.find<MapMemory>(); memory && demoStart_)
+    memory->walk = MapMemory::Walk{*demoStart_, currentLocation};
 }
 
 void LocationManager::showBannerWithText(bool show, const std::string& text) {

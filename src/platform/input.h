@@ -47,6 +47,9 @@ class Input {
   // an input field, a panel): that press is the interface's alone, the 3D view under it takes
   // no tap or pan from it. Decided when the press came, as the screen then stood.
   virtual bool pressOnInterface() const { return false; }
+  // Where the press held or released now began (pixels, as positions): a drag whose press and
+  // first moves come in one frame still starts there.
+  virtual Vec2 pressPosition() const { return pointerPosition(); }
   // How long the press released this frame lasted, by its events' own times (seconds, as the
   // touches' times); 0 in a frame without a release.
   virtual double pressDuration() const { return 0; }

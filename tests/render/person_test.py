@@ -128,11 +128,15 @@ class Desktop:
         else:
             self.run("xdotool", "click", "--repeat", repeat, "--delay", 80, button)
 
-    def drag(self, x1, y1, x2, y2, steps=12):
+    def drag(self, x1, y1, x2, y2, steps=12, before_lifting=None):
+        """With before_lifting (say, the app's sync), the pointer rests at the end until the
+        app has seen it there, as a hand that stops before it lets go."""
         self.move(x1, y1)
         self.run("xdotool", "mousedown", 1)
         for i in range(1, steps + 1):
             self.move(x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps)
+        if before_lifting:
+            before_lifting()
         self.run("xdotool", "mouseup", 1)
 
     def wheel(self, x, y, notches):
@@ -335,10 +339,10 @@ def drag_marker_under(desk, app, ref):
     box = app.corners(ref)
     aim = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
     marker = app.locate("Features/0 0 4 0")
-    for _ in range(4):
+    for _ in range(6):
         if inside(marker, box):
             break
-        desk.drag(marker[0], marker[1], aim[0], aim[1])
+        desk.drag(marker[0], marker[1], aim[0], aim[1], before_lifting=app.sync)
         app.sync()
         marker = app.locate("Features/0 0 4 0")
     app.check("the marker lies under " + ref, inside(marker, box), (marker, box))
@@ -412,6 +416,36 @@ def case_staff_switch(desk, app):
         app.end()
 
 
+def latlon(text):
+    lat, lon = text.strip('"').split(", ")
+    return float(lat), float(lon)
+
+
+def case_map_return(desk, app):
+    app.takes_input()
+    start = latlon(app.value("LocationManager.latlonText"))
+    _, _, w, h = desk.geometry()
+    desk.wheel(w // 2, h // 3, -2)
+    app.await_("value MapNavigation.zoom 17")
+    desk.key("s", hold=3)
+    app.sync()
+    walked = latlon(app.value("LocationManager.latlonText"))
+    app.check("the held key walked the visitor south", walked[0] < start[0] - 0.0002,
+              (start, walked))
+    desk.click(*app.locate("Features/2 0 4 0"))
+    app.await_("scene 3")
+    desk.key("Escape")
+    app.await_("scene 2")
+    # Once the markers are placed again the map has set its place up.
+    app.await_("value LocationManager.isPin true")
+    back = latlon(app.value("LocationManager.latlonText"))
+    app.check("the visitor is where the walk left them",
+              abs(back[0] - walked[0]) < 1e-6 and abs(back[1] - walked[1]) < 1e-6, (walked, back))
+    zoom = float(app.value("MapNavigation.zoom"))
+    app.check("the zoom is the one chosen", abs(zoom - 17) < 1e-4, zoom)
+    app.end()
+
+
 def case_walk_keys(desk, app):
     app.takes_input()
     start = app.value("LocationManager.latlonText")
@@ -476,6 +510,9 @@ def case_resize(desk, app):
     app.end()
 
 
+# Options of a case's launch beyond the script's (a desktop rather than a phone).
+OPTIONS = {"map_return": ["--platform", "desktop"]}
+
 CASES = {
     # name: (script of person/, the case's function, its arguments)
     "live_marker_figure": ("live_marker.script", case_live_marker, (0,)),
@@ -486,6 +523,7 @@ CASES = {
     "survey_panel": ("map_survey.script", case_survey_panel, ()),
     "staff_off": ("map_staff_off.script", case_staff_off, ()),
     "staff_switch": ("staff_switch.script", case_staff_switch, ()),
+    "map_return": ("map_return.script", case_map_return, ()),
     "walk_keys": ("walk_keys.script", case_walk_keys, ()),
     "map_link": ("map_link.script", case_map_link, ()),
     "back_key": ("back_key.script", case_back_key, ()),
@@ -518,7 +556,8 @@ def main():
         os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
         desk.env["PATH"] = bin_dir + os.pathsep + desk.env.get("PATH", "")
         app = App([tourguide, "--script", os.path.join(SCRIPTS, script), "--data-dir",
-                   os.path.join(work, "data"), "--camera", "none"], desk.env)
+                   os.path.join(work, "data"), "--camera", "none"] + OPTIONS.get(case, []),
+                  desk.env)
         try:
             action(desk, app, *args)
             # The rest of the script runs on its own, to its end.
