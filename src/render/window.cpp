@@ -9,7 +9,6 @@
 #include <future>
 #include <vector>
 
-#include "render/event_times.h"
 #include "render/map_renderer.h"
 #include "render/stereo.h"
 #include "render/world_canvas.h"
@@ -226,7 +225,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window());
-  notePointerEventTimes();
+  PointerTimes::listen();
 #ifdef __EMSCRIPTEN__
   // WebGL2 is OpenGL ES 3.0; the shaders are handed to it as GLSL ES 3.00.
   constexpr int kMajor = 3, kMinor = 0, kProfile = SDL_GL_CONTEXT_PROFILE_ES;
@@ -503,17 +502,20 @@ bool Window::pumpEvents(bool forward) {
     if (!forward || !engine_) continue;
     using T = detail::InputEvent::Type;
     switch (e.type) {
+      case SDL_SYSWMEVENT:
+        pointerTimes_.note(e);
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
           held_ = true;
           downThisPump_ = true;
-          pointer(T::PointerDown, e.button.x, e.button.y, pointerEventSeconds(e));
+          pointer(T::PointerDown, e.button.x, e.button.y, pointerTimes_.seconds(e));
         }
         break;
       case SDL_MOUSEMOTION:
         // A finger only moves while it touches; a mouse moves freely.
         if (held_ || engine_->context().app.platformKind() != PlatformKind::Mobile)
-          pointer(T::PointerMove, e.motion.x, e.motion.y, pointerEventSeconds(e));
+          pointer(T::PointerMove, e.motion.x, e.motion.y, pointerTimes_.seconds(e));
         // Right-drag turns the simulated phone: a quarter degree per point, right and up.
         if (e.motion.state & SDL_BUTTON_RMASK) {
           detail::InputEvent turn{T::Turn,
@@ -531,16 +533,16 @@ bool Window::pumpEvents(bool forward) {
             pendingX_ = e.button.x;
             pendingY_ = e.button.y;
             // It lifts a frame later but keeps the time it really lifted at.
-            pendingTime_ = pointerEventSeconds(e);
+            pendingTime_ = pointerTimes_.seconds(e);
           } else {
-            pointer(T::PointerUp, e.button.x, e.button.y, pointerEventSeconds(e));
+            pointer(T::PointerUp, e.button.x, e.button.y, pointerTimes_.seconds(e));
           }
         }
         break;
       case SDL_MOUSEWHEEL: {
         // The wheel scrolls the view under the mouse.
         const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-        pointer(T::Wheel, e.wheel.mouseX, e.wheel.mouseY, pointerEventSeconds(e),
+        pointer(T::Wheel, e.wheel.mouseX, e.wheel.mouseY, pointerTimes_.seconds(e),
                 e.wheel.preciseY * flip);
         break;
       }

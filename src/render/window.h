@@ -20,6 +20,7 @@
 #include "platform/screen.h"
 #include "platform/text_input.h"
 #include "render/camera_surfaces.h"
+#include "render/event_times.h"
 #include "render/on_demand_files.h"
 #include "render/pinch_tracker.h"
 #include "render/quality_levels.h"
@@ -171,7 +172,7 @@ class Window {
 
  private:
   Window() = default;
-  // time: when it happened, on the input clock (event_times.h).
+  // time: when it happened, on the input clock (PointerTimes).
   void pointer(detail::InputEvent::Type type, int x, int y, double time, float notches = 0);
   void key(const SDL_KeyboardEvent& e);
   SDL_Window* window_ = nullptr;
@@ -192,6 +193,7 @@ class Window {
   bool upPending_ = false;
   int pendingX_ = 0, pendingY_ = 0;
   double pendingTime_ = 0;
+  PointerTimes pointerTimes_;
   PinchTracker pinch_;
 };
 
