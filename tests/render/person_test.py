@@ -126,9 +126,9 @@ class Desktop:
         app)."""
         self.move(x, y)
         if hold:
-            self.run("xdotool", "mousedown", button)
-            time.sleep(hold)
-            self.run("xdotool", "mouseup", button)
+            # One xdotool run, so that starting a second program on a loaded machine does not
+            # lengthen the hold.
+            self.run("xdotool", "mousedown", button, "sleep", hold, "mouseup", button)
         else:
             self.run("xdotool", "click", "--repeat", repeat, "--delay", 80, button)
 
