@@ -8,7 +8,6 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/services.h"
-#include "platform/ui_raycast.h"
 
 namespace tg::detail {
 
@@ -37,7 +36,9 @@ void MapNavigation::onCreate() {
     haveBase_ = true;
   }
   baseZoom_ = zoom;
-  zoom = std::clamp(zoom, minZoom, maxZoom);
+  // Back on the map within the launch: the view keeps the zoom the visitor left it at.
+  const MapMemory* memory = context().services.find<MapMemory>();
+  zoom = std::clamp(memory && memory->zoom ? *memory->zoom : zoom, minZoom, maxZoom);
   TileLayer* layer = tiles();
   if (!layer) return;
   layer->settings().gpuTiles = static_cast<std::size_t>(std::max(gpuTiles, 4));
@@ -56,6 +57,7 @@ void MapNavigation::OnButtonCentre() {
 
 void MapNavigation::zoomTo(float level) {
   zoom = std::clamp(level, minZoom, maxZoom);
+  if (MapMemory* memory = context().services.find<MapMemory>()) memory->zoom = zoom;
 }
 
 float MapNavigation::metresPerPixel() const {
@@ -88,15 +90,13 @@ void MapNavigation::handleInput() {
     return;
   }
   if (!pressed_) {
+    // From where the press came down, which may lie frames of moves behind a slow frame.
     pressed_ = true;
-    pressAt_ = last_ = at;
+    pressAt_ = last_ = in.pressPosition();
     panning_ = false;
-    // A press on a control (a button, the read-out) never pans.
-    const UiRaycast* ui = context().services.find<UiRaycast>();
-    overUi_ = ui && ui->overUi(at);
-    return;
   }
-  if (overUi_) return;
+  // A press on the interface (a button, a field, a panel) never pans.
+  if (in.pressOnInterface()) return;
   if (!panning_) {
     const Vec2 d = at - pressAt_;
     if (std::hypot(d.x, d.y) < kPanThresholdPixels) return;

@@ -79,7 +79,6 @@ class MapNavigation : public Component {
   Vec3 pan_;
   bool pressed_ = false;
   bool panning_ = false;
-  bool overUi_ = false;
   Vec2 pressAt_;
   Vec2 last_;
 };

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,20 @@ class MapView : public Component {
   std::int32_t labelLanguage = 0;
 
   std::int32_t activeLayerMask() const { return activeLayers; }
+};
+
+// What the map keeps for the rest of a launch once the visitor leaves it, so that coming back
+// (from a guide, from the menu) finds the view as it was: where the keyboard walked the
+// visitor from the demo place the walk began at, and the view's zoom. A service of the launch
+// (context().services), not the preference store: it is not to outlive the launch, and the
+// store's keys are what scenes promise each other and earlier data.
+struct MapMemory {
+  struct Walk {
+    Coordinates start;  // the demo place the map started at
+    Coordinates visitor;
+  };
+  std::optional<Walk> walk;
+  std::optional<float> zoom;
 };
 
 }  // namespace tg

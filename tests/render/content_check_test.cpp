@@ -57,10 +57,16 @@ TEST(ContentCheck, ReportsEveryProblemOnItsOwnLine) {
   page["components"][0]["sprite"] = "no_such_picture";
   page["children"][0]["components"][0]["text"] = "ภูพนาวัน \U0001F600";
   std::ofstream(startFile) << start.dump(1);
+  const auto listFile = work / "content" / "scenes" / "scenes.json";
+  nlohmann::json list;
+  std::ifstream(listFile) >> list;
+  list["build"][3]["name"] = "VirtualGuide";
+  std::ofstream(listFile) << list.dump(1);
 
   const CheckRun r = check(work / "content", work);
   EXPECT_EQ(r.status, 1);
-  for (const char* part : {"NoSuchPage", "noSuchField", "indexPage", "no_such_picture", "U+1F600"})
+  for (const char* part : {"NoSuchPage", "noSuchField", "indexPage", "no_such_picture", "U+1F600",
+                           "no scene named Guide"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << " not reported in:\n" << r.out;
   fs::remove_all(work);
 }

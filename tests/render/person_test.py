@@ -21,7 +21,8 @@ bounds, for slow and loaded machines).
 
 A case is a function `case_NAME(desk, app, ...)` below, with its script named in CASES and its
 options: "standins", desktop programs put first on PATH as shell snippets (xdg-open records
-its arguments unless the case says otherwise), and "camera", the app's `--camera` (none).
+its arguments unless the case says otherwise), "camera", the app's `--camera` (none), and
+"args", further options of the app's launch (`--platform desktop`).
 """
 
 import os
@@ -119,16 +120,27 @@ class Desktop:
     def move(self, x, y):
         self.run("xdotool", "mousemove", "--sync", "--window", self.window(), x, y)
 
-    def click(self, x, y, button=1, repeat=1):
-        """Window points, origin top-left, as `where` prints them."""
+    def click(self, x, y, button=1, repeat=1, hold=0.0):
+        """Window points, origin top-left, as `where` prints them. With hold, the button stays
+        down that long, as a person's finger does (a span of the person's, not a wait for the
+        app)."""
         self.move(x, y)
-        self.run("xdotool", "click", "--repeat", repeat, "--delay", 80, button)
+        if hold:
+            # One xdotool run, so that starting a second program on a loaded machine does not
+            # lengthen the hold.
+            self.run("xdotool", "mousedown", button, "sleep", hold, "mouseup", button)
+        else:
+            self.run("xdotool", "click", "--repeat", repeat, "--delay", 80, button)
 
-    def drag(self, x1, y1, x2, y2, steps=12):
+    def drag(self, x1, y1, x2, y2, steps=12, before_lifting=None):
+        """With before_lifting (say, the app's sync), the pointer rests at the end until the
+        app has seen it there, as a hand that stops before it lets go."""
         self.move(x1, y1)
         self.run("xdotool", "mousedown", 1)
         for i in range(1, steps + 1):
             self.move(x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps)
+        if before_lifting:
+            before_lifting()
         self.run("xdotool", "mouseup", 1)
 
     def wheel(self, x, y, notches):
@@ -315,13 +327,136 @@ class App:
 # [SECTION] Cases: what the person does at each `input` of the script
 
 
-def case_live_marker(desk, app, point):
+def case_live_marker(desk, app, point, hold=0.0):
     # Three clicks on one live marker: its figure, its post, the edge of its ring. The first
-    # that lands opens the guide; each on its own must land, so each gets a fresh run.
+    # that lands opens the guide; each on its own must land, so each gets a fresh run. A
+    # person's ordinary tap holds the button down for a fifth of a second.
     app.takes_input()
     x, y = app.where[point]
-    desk.click(x, y)
+    desk.click(x, y, hold=hold)
     app.await_("scene 3")
+    app.end()
+
+
+def inside(point, box):
+    x, y = point
+    return box[0] <= x <= box[2] and box[1] <= y <= box[3]
+
+
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def drag_marker_under(desk, app, ref):
+    """Drags the map until pin 0's marker (its post) lies inside REF's rectangle; returns where
+    the marker shows then. The map moves with the pointer, nearly one for one."""
+    box = app.corners(ref)
+    aim = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+    marker = app.locate("Features/0 0 4 0")
+    for _ in range(6):
+        if inside(marker, box):
+            break
+        desk.drag(marker[0], marker[1], aim[0], aim[1], before_lifting=app.sync)
+        app.sync()
+        marker = app.locate("Features/0 0 4 0")
+    app.check("the marker lies under " + ref, inside(marker, box), (marker, box))
+    return marker
+
+
+def no_tap_ring(app, after):
+    app.check("no tap ring after " + after,
+              app.value("GOCoordinatesRaycast.currentProjector") == "none")
+
+
+def case_centre_over_marker(desk, app):
+    # The person drags the map until the live marker lies under "Centre on me", then clicks
+    # the button there: the view follows the visitor again and no guide opens.
+    app.takes_input()
+    marker = drag_marker_under(desk, app, "MainCanvas/ButtonCentre")
+    app.check("the drag left the visitor", app.value("MapNavigation.following") == "false")
+    desk.click(*marker)
+    app.await_("value MapNavigation.following true")
+    # A pin tap would load the guide at the end of its frame: two more frames show it.
+    app.sync()
+    app.end()
+
+
+def case_survey_panel(desk, app):
+    # Staff mode: the live marker dragged under the survey panel's name field; a click on
+    # Save, one into the field, one on Send (empty fields: the panel stays) and one on Close
+    # act on the panel alone: no tap ring, no guide.
+    app.takes_input()
+    marker = drag_marker_under(desk, app, "MainCanvas/PanelConfirm/Name")
+    desk.click(*app.locate("MainCanvas/ButtonSave"))
+    app.await_("shown MainCanvas/PanelConfirm")
+    no_tap_ring(app, "Save")
+    for ref in ("MainCanvas/PanelConfirm/Name", "MainCanvas/PanelConfirm/ButtonConfirm"):
+        desk.click(*(marker if ref.endswith("Name") else app.locate(ref)))
+        app.sync()
+        no_tap_ring(app, ref)
+    desk.click(*app.locate("MainCanvas/PanelConfirm/ButtonClose"))
+    app.await_("hidden MainCanvas/PanelConfirm")
+    app.sync()
+    no_tap_ring(app, "Close")
+    app.end()
+
+
+def case_staff_off(desk, app):
+    # A visitor's map: a click where the save button stands in staff mode opens nothing, and
+    # the GPS banner covers none of the texts shown.
+    app.takes_input()
+    desk.click(*app.locate("MainCanvas/ButtonSave"))
+    app.sync()
+    banner = app.corners("MainCanvas/Banner")
+    for ref in ("MainCanvas/ButtonBack/Label", "MainCanvas/ButtonRefresh/Label",
+                "MainCanvas/ButtonCentre/Label", "MainCanvas/Attribution/Text",
+                "MainCanvas/PopupVGuide/Title"):
+        box = app.corners(ref)
+        app.check("the banner is clear of " + ref, not overlap(banner, box), (banner, box))
+    app.end()
+
+
+def case_staff_switch(desk, app):
+    # A press of a second on the title does nothing; one held for 5 s turns staff mode on.
+    title = None
+    for hold in (1.0, 5.5):
+        app.takes_input()
+        title = title or app.locate("MainCanvas/Base/StaffSwitch")
+        desk.click(*title, hold=hold)
+        if hold > 5:
+            app.await_("pref StaffMode 1")
+        else:
+            app.sync()
+        app.end()
+
+
+def latlon(text):
+    lat, lon = text.strip('"').split(", ")
+    return float(lat), float(lon)
+
+
+def case_map_return(desk, app):
+    app.takes_input()
+    start = latlon(app.value("LocationManager.latlonText"))
+    _, _, w, h = desk.geometry()
+    desk.wheel(w // 2, h // 3, -2)
+    app.await_("value MapNavigation.zoom 17")
+    desk.key("s", hold=3)
+    app.sync()
+    walked = latlon(app.value("LocationManager.latlonText"))
+    app.check("the held key walked the visitor south", walked[0] < start[0] - 0.0002,
+              (start, walked))
+    desk.click(*app.locate("Features/2 0 4 0"))
+    app.await_("scene 3")
+    desk.key("Escape")
+    app.await_("scene 2")
+    # Once the markers are placed again the map has set its place up.
+    app.await_("value LocationManager.isPin true")
+    back = latlon(app.value("LocationManager.latlonText"))
+    app.check("the visitor is where the walk left them",
+              abs(back[0] - walked[0]) < 1e-6 and abs(back[1] - walked[1]) < 1e-6, (walked, back))
+    zoom = float(app.value("MapNavigation.zoom"))
+    app.check("the zoom is the one chosen", abs(zoom - 17) < 1e-4, zoom)
     app.end()
 
 
@@ -478,10 +613,6 @@ def case_viewer_panoramas(desk, app):
     app.end()
 
 
-def overlap(a, b):
-    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
-
-
 def case_viewer_controls(desk, app):
     app.takes_input()
     gyro, vr = app.corners("CanvasUI/ButtonGyroOff"), app.corners("CanvasUI/ButtonVR")
@@ -509,6 +640,12 @@ CASES = {
     "live_marker_figure": ("live_marker.script", case_live_marker, (0,)),
     "live_marker_post": ("live_marker.script", case_live_marker, (1,)),
     "live_marker_ring": ("live_marker.script", case_live_marker, (2,)),
+    "live_marker_held": ("live_marker.script", case_live_marker, (0, 0.2)),
+    "centre_over_marker": ("map_interface.script", case_centre_over_marker, ()),
+    "survey_panel": ("map_survey.script", case_survey_panel, ()),
+    "staff_off": ("map_staff_off.script", case_staff_off, ()),
+    "staff_switch": ("staff_switch.script", case_staff_switch, ()),
+    "map_return": ("map_return.script", case_map_return, (), {"args": ["--platform", "desktop"]}),
     "walk_keys": ("walk_keys.script", case_walk_keys, ()),
     "map_link": ("map_link.script", case_map_link, ("geo:",),
                  {"standins": {"xdg-mime": "echo maps.desktop"}}),
@@ -556,7 +693,8 @@ def main():
             os.chmod(os.path.join(bin_dir, name), 0o755)
         desk.env["PATH"] = bin_dir + os.pathsep + desk.env.get("PATH", "")
         app = App([tourguide, "--script", os.path.join(SCRIPTS, script), "--data-dir",
-                   os.path.join(work, "data"), "--camera", options.get("camera", "none")], desk.env)
+                   os.path.join(work, "data"), "--camera", options.get("camera", "none")]
+                  + options.get("args", []), desk.env)
         try:
             action(desk, app, *args)
             # The rest of the script runs on its own, to its end.
