@@ -5,14 +5,18 @@
 #include <charconv>
 #include <map>
 
+#include "platform/tile_image.h"
+
 namespace tg {
 
 namespace {
 
-int toInt(const std::string& s, int fallback) {
-  int v = fallback;
+// The zoom the metadata names, or -1 when it is not a whole number from 0 to 22 (a zoom of 40
+// would have the map walk 2^80 tiles).
+int zoomOf(const std::string& s) {
+  int v = -1;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc{} ? v : fallback;
+  return r.ec == std::errc{} && r.ptr == s.data() + s.size() && v >= 0 && v <= 22 ? v : -1;
 }
 
 }  // namespace
@@ -30,6 +34,8 @@ std::unique_ptr<MbtilesReader> MbtilesReader::open(const std::filesystem::path& 
     problem = file.string() + ": cannot be opened: " + sqlite3_errmsg(r->db_);
     return nullptr;
   }
+  // No value the pack hands back may be larger than a tile (a view could make 64 MB a row).
+  sqlite3_limit(r->db_, SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxTileBytes));
   sqlite3_stmt* meta = nullptr;
   if (sqlite3_prepare_v2(r->db_, "SELECT name, value FROM metadata", -1, &meta, nullptr) !=
       SQLITE_OK) {
@@ -37,7 +43,8 @@ std::unique_ptr<MbtilesReader> MbtilesReader::open(const std::filesystem::path& 
     return nullptr;
   }
   std::map<std::string, std::string> values;
-  while (sqlite3_step(meta) == SQLITE_ROW) {
+  // A metadata table is a few rows; a view of millions is not read to its end.
+  for (int row = 0; row < 1000 && sqlite3_step(meta) == SQLITE_ROW; ++row) {
     const auto* n = sqlite3_column_text(meta, 0);
     const auto* v = sqlite3_column_text(meta, 1);
     if (n && v) values[reinterpret_cast<const char*>(n)] = reinterpret_cast<const char*>(v);
@@ -55,8 +62,21 @@ std::unique_ptr<MbtilesReader> MbtilesReader::open(const std::filesystem::path& 
     return nullptr;
   }
   r->info_.attribution = values["attribution"];
-  r->info_.minZoom = toInt(values["minzoom"], 0);
-  r->info_.maxZoom = toInt(values["maxzoom"], 22);
+  for (const char* key : {"minzoom", "maxzoom"}) {
+    const auto it = values.find(key);
+    if (it != values.end() && zoomOf(it->second) < 0) {
+      problem = file.string() + ": the metadata's " + key + " \"" + it->second.substr(0, 40) +
+                "\" is not a zoom from 0 to 22";
+      return nullptr;
+    }
+  }
+  if (values.count("minzoom")) r->info_.minZoom = zoomOf(values["minzoom"]);
+  if (values.count("maxzoom")) r->info_.maxZoom = zoomOf(values["maxzoom"]);
+  if (r->info_.minZoom > r->info_.maxZoom) {
+    problem = file.string() + ": the metadata's minzoom " + std::to_string(r->info_.minZoom) +
+              " is above its maxzoom " + std::to_string(r->info_.maxZoom);
+    return nullptr;
+  }
   if (sqlite3_prepare_v3(r->db_,
                          "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? "
                          "AND tile_row = ?",
@@ -79,9 +99,19 @@ TileStatus MbtilesReader::fetch(const TileKey& key, std::string& bytes) {
   sqlite3_bind_int(select_, 1, key.z);
   sqlite3_bind_int64(select_, 2, key.x);
   sqlite3_bind_int64(select_, 3, row);
-  if (sqlite3_step(select_) != SQLITE_ROW) return TileStatus::Absent;
+  const int rc = sqlite3_step(select_);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(select_);
+    if (rc != SQLITE_TOOBIG) return TileStatus::Absent;
+    bytes = "more than a tile's " + std::to_string(kMaxTileBytes) + " bytes";
+    return TileStatus::Refused;
+  }
   const void* blob = sqlite3_column_blob(select_, 0);
   const int size = sqlite3_column_bytes(select_, 0);
+  if (!blob || size <= 0) {
+    sqlite3_reset(select_);
+    return TileStatus::Absent;
+  }
   bytes.assign(static_cast<const char*>(blob), static_cast<std::size_t>(size));
   sqlite3_reset(select_);
   return TileStatus::Ready;
