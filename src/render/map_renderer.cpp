@@ -331,8 +331,13 @@ void MapRenderer::drawLabels(const std::vector<detail::MapLabel>& labels, const 
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   for (const Candidate& c : order) {
     const LabelLook look = lookOf(c.label->kind);
-    const int pixels = std::max(14, static_cast<int>(std::lround(look.height * vh)));
-    const GpuTexture* t = labelTexture(c.label->text(map.labelLanguage), pixels, look.text);
+    const std::string& text = c.label->text(map.labelLanguage);
+    // Thai letters stand smaller than Latin ones at one font size, and their marks are fine.
+    const bool thai =
+        text.find("\xe0\xb8") != std::string::npos || text.find("\xe0\xb9") != std::string::npos;
+    const float size = look.height * vh * (thai ? 1.15f : 1.0f);
+    const int pixels = std::max(14, static_cast<int>(std::lround(size)));
+    const GpuTexture* t = labelTexture(text, pixels, look.text);
     if (!t || t->width <= 0) continue;
     const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
     const float padX = 0.3f * static_cast<float>(pixels), padY = 0.08f * static_cast<float>(pixels);
