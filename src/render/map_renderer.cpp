@@ -4,6 +4,7 @@
 #include "render/gl_program.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -16,10 +17,8 @@
 #include "platform/map_kit.h"
 #include "platform/physics.h"
 #include "platform/pin_marker_shape.h"
-#include "platform/screen.h"
 #include "platform/timeline.h"
 #include "platform/ui.h"
-#include "platform/ui_raycast.h"
 
 namespace tg::render {
 
@@ -202,10 +201,15 @@ void MapRenderer::drawMesh(const Mesh& m, const glm::mat4& model, glm::vec4 colo
 }
 
 const GpuTexture* MapRenderer::labelTexture(const std::string& text, int pixels, Color colour) {
-  std::string key = text;
-  key += '\x1f';
-  key += std::to_string(pixels);
-  Label& l = labels_[key];
+  // The key is built in a kept string: finding a name drawn before allocates nothing.
+  labelKey_.assign(text);
+  labelKey_ += '\x1f';
+  char size[16];
+  const auto end = std::to_chars(size, size + sizeof size, pixels).ptr;
+  labelKey_.append(size, end);
+  auto found = labels_.find(labelKey_);
+  if (found == labels_.end()) found = labels_.emplace(labelKey_, Label{}).first;
+  Label& l = found->second;
   l.lastFrame = frame_;
   if (l.texture.id) return &l.texture;
   const auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255); };
@@ -282,15 +286,13 @@ void MapRenderer::drawLabels(const std::vector<detail::MapLabel>& labels, const 
   const float vw = static_cast<float>(view.viewportWidth);
   const float vh = static_cast<float>(view.viewportHeight);
   const glm::vec2 middle{vx + vw / 2, vy + vh / 2};
-  // Each name's places on screen, nearest the middle of the view first.
-  struct Candidate {
-    const detail::MapLabel* label;
-    std::vector<std::pair<float, glm::vec2>> places;
-  };
-  std::vector<Candidate> order;
+  // Each name's places on screen, nearest the middle of the view first (kept between frames:
+  // a steady frame allocates nothing).
+  places_.clear();
+  names_.clear();
   for (const detail::MapLabel& l : labels) {
     if (tileZoom < detail::labelMinTileZoom(l.kind)) continue;
-    Candidate c{&l, {}};
+    const std::size_t first = places_.size();
     for (const Coordinates& at : l.anchors) {
       const Vec3 p = manager->toScenePosition(at);
       const glm::vec4 clip = viewProjection_ * glm::vec4(p.x, 0, p.z, 1);
@@ -298,40 +300,26 @@ void MapRenderer::drawLabels(const std::vector<detail::MapLabel>& labels, const 
       const glm::vec2 s{vx + (clip.x / clip.w * 0.5f + 0.5f) * vw,
                         vy + (clip.y / clip.w * 0.5f + 0.5f) * vh};
       if (s.x < vx || s.x > vx + vw || s.y < vy || s.y > vy + vh) continue;
-      c.places.emplace_back(glm::length(s - middle), s);
+      places_.push_back({glm::length(s - middle), s});
     }
-    if (c.places.empty()) continue;
-    std::sort(c.places.begin(), c.places.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    order.push_back(std::move(c));
+    if (places_.size() == first) continue;
+    std::sort(places_.begin() + static_cast<std::ptrdiff_t>(first), places_.end(),
+              [](const Place& a, const Place& b) { return a.distance < b.distance; });
+    names_.push_back({&l, first, places_.size()});
   }
   // Most important first; among equals the one nearest the middle of the view.
-  std::sort(order.begin(), order.end(), [](const Candidate& a, const Candidate& b) {
+  std::sort(names_.begin(), names_.end(), [this](const Name& a, const Name& b) {
     return a.label->rank != b.label->rank ? a.label->rank < b.label->rank
-                                          : a.places[0].first < b.places[0].first;
+                                          : places_[a.first].distance < places_[b.first].distance;
   });
-  // A name under a button could not be read: the controls' points are the screen's.
-  const UiRaycast* ui = view.engine ? view.engine->services().find<UiRaycast>() : nullptr;
-  const Screen* screen = view.engine ? &view.engine->context().screen : nullptr;
-  auto underControls = [&](const ScreenBox& b) {
-    if (!ui || !screen) return false;
-    const float kx = static_cast<float>(screen->width()) / vw;
-    const float ky = static_cast<float>(screen->height()) / vh;
-    for (float fx : {0.0f, 0.5f, 1.0f})
-      for (float fy : {0.0f, 1.0f})
-        if (ui->overUi(
-                {(b.x0 + (b.x1 - b.x0) * fx - vx) * kx, (b.y0 + (b.y1 - b.y0) * fy - vy) * ky}))
-          return true;
-    return false;
-  };
   const glm::mat4 scene = viewProjection_;
   viewProjection_ = glm::ortho(vx, vx + vw, vy, vy + vh, -1.0f, 1.0f);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  for (const Candidate& c : order) {
-    const LabelLook look = lookOf(c.label->kind);
-    const std::string& text = c.label->text(map.labelLanguage);
+  for (const Name& n : names_) {
+    const LabelLook look = lookOf(n.label->kind);
+    const std::string& text = n.label->text(map.labelLanguage);
     // Thai letters stand smaller than Latin ones at one font size, and their marks are fine.
     const bool thai =
         text.find("\xe0\xb8") != std::string::npos || text.find("\xe0\xb9") != std::string::npos;
@@ -342,14 +330,14 @@ void MapRenderer::drawLabels(const std::vector<detail::MapLabel>& labels, const 
     const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
     const float padX = 0.3f * static_cast<float>(pixels), padY = 0.08f * static_cast<float>(pixels);
     // A site's name stands under its marker, which stands on the site.
-    const float below = c.label->kind == detail::MapLabel::Kind::Site ? 1.3f * h : 0;
-    for (const auto& [distance, at] : c.places) {
+    const float below = n.label->kind == detail::MapLabel::Kind::Site ? 1.3f * h : 0;
+    for (std::size_t k = n.first; k < n.last; ++k) {
+      const glm::vec2 at = places_[k].at;
       const float left = std::round(at.x - w / 2), bottom = std::round(at.y - h / 2 - below);
       const ScreenBox box{left - padX, bottom - padY, left + w + padX, bottom + h + padY};
       if (box.x0 < vx || box.x1 > vx + vw || box.y0 < vy || box.y1 > vy + vh) continue;
       if (std::any_of(taken_.begin(), taken_.end(),
-                      [&](const ScreenBox& o) { return o.overlaps(box); }) ||
-          underControls(box))
+                      [&](const ScreenBox& o) { return o.overlaps(box); }))
         continue;
       taken_.push_back(box);
       // A pale plate under the name keeps it readable on any ground.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <memory>
@@ -89,6 +90,18 @@ class MapRenderer final : public Renderer3D {
   };
   // What the names of this frame must not cover: the markers drawn, then the names placed.
   std::vector<ScreenBox> taken_;
+  // The frame's names in view and their places on screen.
+  struct Place {
+    float distance;
+    glm::vec2 at;
+  };
+  struct Name {
+    const detail::MapLabel* label;
+    std::size_t first, last;  // its places in places_
+  };
+  std::vector<Place> places_;
+  std::vector<Name> names_;
+  std::string labelKey_;
   std::uint64_t frame_ = 0;
   detail::ComponentList<MapView> maps_;
   detail::ComponentList<MeshRenderer> meshes_;
