@@ -501,13 +501,16 @@ void MapRenderer::draw(const View3D& view) {
       if (tiled) glDepthMask(GL_FALSE);
       drawMesh(plane_, m, g(mesh->color), 0, tiled ? 0 : 1);
       glDepthMask(GL_TRUE);
-      const bool drawn = tiled && tiles_.draw(*tiles, viewProjection_) > 0;
-      if (!drawn) drawStreets(*map);
+      // Tiles still on their way leave the plain ground meanwhile, not the demo streets.
+      if (tiled)
+        tiles_.draw(*tiles, viewProjection_);
+      else
+        drawStreets(*map);
       // The pack's names over its tiles, the demo streets' over the plain ground; drawn once
       // the markers are, around them.
       if (demoLabels_.empty()) demoLabels_ = detail::demoMapLabels();
-      names = drawn ? &tiles->labels() : &demoLabels_;
-      namesZoom = drawn ? tiles->zoom() : detail::kMaxZoom;
+      names = tiled ? &tiles->labels() : &demoLabels_;
+      namesZoom = tiled ? tiles->zoom() : detail::kMaxZoom;
       glUseProgram(program_);
       glBindVertexArray(vao_);
     } else if (mesh->mesh == "sphere") {
