@@ -17,6 +17,7 @@
 #include "platform/map_kit.h"
 #include "platform/physics.h"
 #include "platform/pin_marker_shape.h"
+#include "platform/screen.h"
 #include "platform/timeline.h"
 #include "platform/ui.h"
 
@@ -354,6 +355,26 @@ void MapRenderer::drawLabels(const std::vector<detail::MapLabel>& labels, const 
   viewProjection_ = scene;
 }
 
+void MapRenderer::keepClearOfControls(detail::Engine& engine, const View3D& view) {
+  // The interface drawn over the map (buttons, read-outs) would hide a name under it; the
+  // frame's draw list already holds their rectangles, in screen pixels.
+  const Screen& screen = engine.context().screen;
+  const float kx =
+      static_cast<float>(view.viewportWidth) / static_cast<float>(std::max(screen.width(), 1));
+  const float ky =
+      static_cast<float>(view.viewportHeight) / static_cast<float>(std::max(screen.height(), 1));
+  const float whole = static_cast<float>(screen.width()) * static_cast<float>(screen.height());
+  for (const detail::DrawCommand& c : engine.drawList().commands()) {
+    if (c.kind != detail::DrawCommand::Kind::Rect || c.colour.a < 0.3f) continue;
+    const Vec2 lo{std::max(c.rect.min.x, c.clip.min.x), std::max(c.rect.min.y, c.clip.min.y)};
+    const Vec2 hi{std::min(c.rect.max.x, c.clip.max.x), std::min(c.rect.max.y, c.clip.max.y)};
+    // A cover over the whole screen hides the map itself, names and all.
+    if (hi.x <= lo.x || hi.y <= lo.y || (hi.x - lo.x) * (hi.y - lo.y) > 0.5f * whole) continue;
+    taken_.push_back({view.viewportX + lo.x * kx, view.viewportY + lo.y * ky,
+                      view.viewportX + hi.x * kx, view.viewportY + hi.y * ky});
+  }
+}
+
 void MapRenderer::keepClear(Vec3 p, const PinMarkerShape& shape, glm::vec3 right,
                             const View3D& view) {
   auto screen = [&](glm::vec3 w) {
@@ -467,6 +488,7 @@ void MapRenderer::draw(const View3D& view) {
   const std::vector<detail::MapLabel>* names = nullptr;
   int namesZoom = 0;
   taken_.clear();
+  keepClearOfControls(engine, view);
   for (const MeshRenderer* mesh : meshes_.of(engine.world())) {
     if (!mesh->enabled) continue;
     const GameObject o = mesh->gameObject();

@@ -63,9 +63,11 @@ class MapRenderer final : public Renderer3D {
   const GpuTexture* labelTexture(const std::string& text, int pixels, Color colour);
   void drawStreets(const MapView& map);
   // The names over the view: each at the first of its places (nearest the view's middle) where
-  // it lies wholly on screen, over no marker and no name placed before it.
+  // it lies wholly on screen, over no control, no marker and no name placed before it.
   void drawLabels(const std::vector<detail::MapLabel>& labels, const MapView& map, int tileZoom,
                   const View3D& view);
+  // The interface's rectangles over the map, kept for the names to avoid.
+  void keepClearOfControls(detail::Engine& engine, const View3D& view);
   // The screen rectangle a marker at p of the shape covers, kept for the names to avoid.
   void keepClear(Vec3 p, const PinMarkerShape& shape, glm::vec3 right, const View3D& view);
   // One pin or tap marker at p, its figure facing the camera.
