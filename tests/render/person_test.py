@@ -19,7 +19,9 @@ bounds, for slow and loaded machines).
     person_test.py TOURGUIDE CASE WORK_DIR      (exit 77: skipped, no X server here)
     person_test.py --list                       (the cases, for CMake)
 
-A case is a function `case_NAME(desk, app)` below, with its script named in CASES.
+A case is a function `case_NAME(desk, app, ...)` below, with its script named in CASES and its
+options: "standins", desktop programs put first on PATH as shell snippets (xdg-open records
+its arguments unless the case says otherwise), and "camera", the app's `--camera` (none).
 """
 
 import os
@@ -31,6 +33,7 @@ import subprocess
 import sys
 import threading
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPTS = os.path.join(HERE, "person")
@@ -148,8 +151,8 @@ class Desktop:
         self.run("xdotool", "windowsize", "--sync", self.window(), w, h)
 
     def screenshot(self, save=None):
-        """The whole screen as (width, height, at(x, y) -> (r, g, b)); saved as a PPM when
-        asked (for a person to look at, or for OCR)."""
+        """The whole screen as (width, height, at(x, y) -> (r, g, b)); saved as a PNG when
+        asked."""
         raw = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True).stdout
         header = struct.unpack(">25I", raw[:100])
         size, width, height = header[0], header[4], header[5]
@@ -173,10 +176,20 @@ class Desktop:
             return ((v & red) >> rs, (v & green) >> gs, (v & blue) >> bs)
 
         if save:
-            with open(save, "wb") as f:
-                f.write(b"P6 %d %d 255\n" % (width, height))
-                f.write(bytes(c for y in range(height) for x in range(width) for c in at(x, y)))
+            write_png(save, width, height, at)
         return width, height, at
+
+
+def write_png(path, width, height, at, box=None):
+    """The screen, or the box (x, y, w, h) of it, as a PNG (for a person to look at, or OCR)."""
+    x0, y0, w, h = box or (0, 0, width, height)
+    rows = b"".join(b"\0" + bytes(c for x in range(x0, x0 + w) for c in at(x, y))
+                    for y in range(y0, y0 + h))
+    chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data +
+                                struct.pack(">I", zlib.crc32(kind + data)))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def share(shot, box, test):
@@ -322,20 +335,43 @@ def case_walk_keys(desk, app):
     app.end()
 
 
-def case_map_link(desk, app):
-    app.takes_input()
-    x, y = app.where[0]
-    desk.click(x, y)
-    app.await_('event "open-url geo:"')
-    app.end()
+def opened_links(desk):
+    """What the stand-in opener was given, once it has written it (it runs as its own process)."""
     opened = os.path.join(desk.work, "opened.txt")
-    # The stand-in opener runs as its own process: wait for what it wrote.
     deadline = time.time() + PATIENCE
     while not os.path.exists(opened) and time.time() < deadline:
         time.sleep(0.05)
-    got = open(opened).read().splitlines() if os.path.exists(opened) else []
-    app.check("the opener got the link as one argument", len(got) == 1 and got[0].startswith("geo:"),
-              got)
+    return open(opened).read().splitlines() if os.path.exists(opened) else []
+
+
+def case_map_link(desk, app, expected):
+    # The desktop names a geo application, or none: then the same place opens as a web map.
+    app.takes_input()
+    x, y = app.where[0]
+    desk.click(x, y)
+    app.await_('event "open-url %s"' % expected)
+    app.end()
+    got = opened_links(desk)
+    app.check("the opener got %s as one argument" % expected,
+              len(got) == 1 and got[0].startswith(expected), got)
+
+
+def case_map_link_fails(desk, app):
+    # No opener takes the link: the popup says so in the chosen language.
+    app.takes_input()
+    x, y = app.where[0]
+    desk.click(x, y)
+    message = "MainCanvas/PopupInfo/LinkMessage"
+    app.await_("shown " + message)
+    app.sync()
+    left, top, right, bottom = app.corners(message)
+    ox, oy, _, _ = desk.geometry()
+    shot = desk.screenshot(save=os.path.join(desk.work, "message.png"))
+    dark = share(shot, (ox + left, oy + top, right - left, bottom - top),
+                 lambda r, g, b: r + g + b < 350)
+    app.check("the message shows on a dark panel", dark > 0.5, "%.2f" % dark)
+    app.send('expect text %s/Text "No app could open the map"' % message)
+    app.end()
 
 
 def case_back_key(desk, app):
@@ -360,6 +396,59 @@ def case_headset_turn(desk, app):
     for _ in range(3):
         desk.key("Right")
     app.sync()
+    app.end()
+
+
+def case_headset_reticle(desk, app):
+    # The gaze reticle shows against a bright sky too: it has a dark outline.
+    app.takes_input()
+    app.await_("value CameraVR/GazeReticle:MeshRenderer.enabled true")
+    app.sync()
+    ox, oy, w, h = desk.geometry()
+    shot = desk.screenshot(save=os.path.join(desk.work, "headset.png"))
+    for eye, centre in (("left", ox + w // 4), ("right", ox + 3 * w // 4)):
+        box = (centre - 10, oy + h // 2 - 10, 20, 20)
+        dark = share(shot, box, lambda r, g, b: r + g + b < 150)
+        light = share(shot, box, lambda r, g, b: r + g + b > 600)
+        app.check("the %s eye's reticle has a dark edge and a light ring" % eye,
+                  dark > 0 and light > 0, "dark %.2f, light %.2f" % (dark, light))
+    for _ in range(3):
+        desk.key("Right")
+    app.sync()
+    app.end()
+
+
+def case_quality_button(desk, app):
+    # The first press of the quality button steps on from the level the meter shows (3).
+    app.takes_input()
+    x, y = app.where[0]
+    desk.click(x, y)
+    app.await_('event "quality 4"')
+    app.end()
+
+
+def case_camera_views(desk, app):
+    # The camera plane keeps a 16:9 camera's shape; the test view's button stops the camera,
+    # says so, and starts it again.
+    app.takes_input()
+    app.sync()
+    left, top, right, bottom = app.corners("MainCanvas/CameraSurface")
+    ox, oy, _, _ = desk.geometry()
+    shot = desk.screenshot(save=os.path.join(desk.work, "plane.png"))
+    # The test pattern's second bar is a bright yellow; the letterbox above and below the picture
+    # is the dark page.
+    column = ox + left + (right - left) * 15 // 100
+    rows = [y for y in range(top, bottom) if sum(shot[2](column, oy + y)) > 400]
+    shown = (max(rows) - min(rows) + 1) if rows else 0
+    ratio = (right - left) / max(shown, 1)
+    app.check("the camera shows at 16:9", abs(ratio - 16 / 9) < 0.1, "%.2f" % ratio)
+    app.send("load-scene CameraTest")
+    x, y = app.locate("MainCanvas/ButtonStopCamera")
+    for running, label in ((False, "Start camera"), (True, "Stop camera")):
+        desk.click(x, y)
+        app.await_('camera "Test pattern 1" %s' % ("capturing" if running else "stopped"))
+        app.send('expect text MainCanvas/ButtonStopCamera/Label "%s"' %
+                 ("เปิดกล้อง · Start camera" if not running else "หยุดกล้อง · Stop camera"))
     app.end()
 
 
@@ -495,19 +584,69 @@ def case_map_names(desk, app, language):
     app.end()
 
 
+def case_viewer_panoramas(desk, app):
+    app.takes_input()
+    (nx, ny), (px, py) = app.where[0], app.where[1]
+    desk.click(nx, ny)
+    app.await_("skybox _Tex pano_phu_kraduk_yak")
+    app.send('expect text CanvasUI/Caption/Text "Phu Kraduk Yak Fossil Hill · Hilltop"')
+    for _ in range(2):
+        desk.click(px, py)
+        app.sync()
+    app.await_("skybox _Tex pano_khao_mek_lom")
+    app.end()
+
+
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def case_viewer_controls(desk, app):
+    app.takes_input()
+    gyro, vr = app.corners("CanvasUI/ButtonGyroOff"), app.corners("CanvasUI/ButtonVR")
+    app.check("the Gyro and VR buttons stand apart", not overlap(gyro, vr), (gyro, vr))
+    _, _, w, h = desk.geometry()
+    desk.drag(w // 2 - 60, h // 2, w // 2 + 60, h // 2)
+    app.sync()
+    # The script's window is a phone: the drag is a finger's.
+    dragged = float(app.value("CameraTouchRotate.xAngle"))
+    app.check("a drag to the right turns the view left", dragged < -1, dragged)
+    before = float(app.value("CameraTouchRotate.yaw"))
+    for _ in range(2):
+        desk.key("Right")
+    app.sync()
+    turned = float(app.value("CameraTouchRotate.yaw"))
+    app.check("two presses of Right turn the view 10 degrees right", abs(turned - before - 10) < 1e-3,
+              "%s -> %s" % (before, turned))
+    desk.click(gyro[2] - 6, (gyro[1] + gyro[3]) // 2)
+    app.await_("value DemoSceneManager.modeCamera gyro")
+    app.end()
+
+
 CASES = {
     # name: (script of person/, the case's function, its arguments)
     "live_marker_figure": ("live_marker.script", case_live_marker, (0,)),
     "live_marker_post": ("live_marker.script", case_live_marker, (1,)),
     "live_marker_ring": ("live_marker.script", case_live_marker, (2,)),
     "walk_keys": ("walk_keys.script", case_walk_keys, ()),
-    "map_link": ("map_link.script", case_map_link, ()),
+    "map_link": ("map_link.script", case_map_link, ("geo:",),
+                 {"standins": {"xdg-mime": "echo maps.desktop"}}),
+    "map_link_web": ("map_link.script", case_map_link,
+                     ("https://www.openstreetmap.org/?mlat=14.1118&mlon=99.3204#map=16/14.1118/99.3204",),
+                     {"standins": {"xdg-mime": "true"}}),
+    "map_link_fails": ("map_link.script", case_map_link_fails, (),
+                       {"standins": {"xdg-mime": "true", "xdg-open": "exit 3"}}),
+    "quality_button": ("quality_button.script", case_quality_button, ()),
+    "camera_views": ("camera_views.script", case_camera_views, (), {"camera": "test"}),
     "back_key": ("back_key.script", case_back_key, ()),
     "headset_turn": ("headset_turn.script", case_headset_turn, ()),
+    "headset_reticle": ("headset_turn.script", case_headset_reticle, ()),
     "resize": ("resize.script", case_resize, ()),
     "map_zoom_out": ("map_zoom_out.script", case_map_zoom_out, ()),
     "map_names_en": ("map_names_en.script", case_map_names, ("en",)),
     "map_names_th": ("map_names_th.script", case_map_names, ("th",)),
+    "viewer_controls": ("viewer_controls.script", case_viewer_controls, ()),
+    "viewer_panoramas": ("viewer_panoramas.script", case_viewer_panoramas, ()),
 }
 
 
@@ -516,7 +655,8 @@ def main():
         print(";".join(CASES))
         return 0
     tourguide, case, work = sys.argv[1], sys.argv[2], sys.argv[3]
-    script, action, args = CASES[case]
+    script, action, args, *rest = CASES[case]
+    options = rest[0] if rest else {}
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     try:
@@ -526,16 +666,19 @@ def main():
         return 77
     app = None
     try:
-        # A stand-in for the desktop's opener, first on PATH, records what it was given.
+        # Stand-ins for desktop programs, first on PATH; the opener records what it was given.
         bin_dir = os.path.join(work, "bin")
         os.makedirs(bin_dir)
         opened = os.path.join(work, "opened.txt")
-        with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
-            f.write('#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >> "%s"\n' % opened)
-        os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
+        programs = {"xdg-open": 'for a in "$@"; do printf "%%s\\n" "$a"; done >> "%s"' % opened}
+        programs.update(options.get("standins", {}))
+        for name, body in programs.items():
+            with open(os.path.join(bin_dir, name), "w") as f:
+                f.write("#!/bin/sh\n" + body + "\n")
+            os.chmod(os.path.join(bin_dir, name), 0o755)
         desk.env["PATH"] = bin_dir + os.pathsep + desk.env.get("PATH", "")
         app = App([tourguide, "--script", os.path.join(SCRIPTS, script), "--data-dir",
-                   os.path.join(work, "data"), "--camera", "none"], desk.env)
+                   os.path.join(work, "data"), "--camera", options.get("camera", "none")], desk.env)
         try:
             action(desk, app, *args)
             # The rest of the script runs on its own, to its end.

@@ -654,9 +654,24 @@ class Builder {
       drawn(p.id, p.width, p.height, "panorama", parseDrawing(p.picture.draw));
       --content_.pictures;
     }
+    // Each panorama is named by the first site that shows it, then its own label.
+    Json captionsTH = Json::array(), captionsEN = Json::array();
+    for (const auto& p : m_.panoramas) {
+      std::string th = p.label.th, en = p.label.en;
+      for (const auto& s : m_.sites)
+        if (std::find(s.panoramas.begin(), s.panoramas.end(), p.id) != s.panoramas.end()) {
+          th = s.name.th + " · " + th;
+          en = s.name.en + " · " + en;
+          break;
+        }
+      captionsTH.push_back(th);
+      captionsEN.push_back(en);
+    }
     Json& manager = component(scene["objects"][0], "DemoSceneManager");
     manager["myTexture"] = names;
     manager["rotationSkybox"] = turns;
+    manager["nameImageTH"] = captionsTH;
+    manager["nameImageEN"] = captionsEN;
     if (!names.empty()) {
       Json& sky = component(at(scene, "Skybox"), "SkyboxSettings");
       sky["texture"] = names[0];

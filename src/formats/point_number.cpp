@@ -1,4 +1,4 @@
-#include "location/point_number.h"
+#include "formats/point_number.h"
 
 #include "platform/number_chars.h"
 
