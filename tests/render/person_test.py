@@ -547,8 +547,8 @@ def ocr(desk, language, tag):
     with open(path, "wb") as f:
         f.write(b"P6 %d %d 255\n" % (w, h))
         f.write(bytes(c for y in range(y0, y0 + h) for x in range(x0, x0 + w) for c in at(x, y)))
-    got = subprocess.run(["tesseract", path, "-", "-l", {"en": "eng", "th": "tha"}[language],
-                          "--psm", "11"], capture_output=True, text=True)
+    got = subprocess.run(["tesseract", path, "-", "-l", {"en": "eng", "th": "tha"}[language]],
+                         capture_output=True, text=True, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
     return got.stdout
 
 
@@ -556,7 +556,7 @@ def read_until(desk, app, language, tag, names, wanted):
     """Reads the map until `wanted` of the names are read (tiles and names arrive over a few
     frames), at most a bounded number of looks."""
     text = ""
-    for _ in range(20):
+    for _ in range(10):
         app.sync()
         text = ocr(desk, language, tag)
         if sum(reads(text, n) for n in names) >= wanted:
