@@ -46,6 +46,8 @@ std::unique_ptr<MapServices> MapServices::install(detail::Engine& engine, const 
           // A longer answer is cut and refused: no tile is that large.
           web.maxBodyBytes = kMaxTileBytes + 1;
           web.internetReachable = !config.offline;
+          web.virtualTime = config.virtualTime;
+          web.deliveryFrames = config.netFrames;
           self->web_ = std::make_unique<WebClient>(trace, web);
           engine.addFrameService(*self->web_);
         }
