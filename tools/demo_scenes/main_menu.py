@@ -212,11 +212,13 @@ def passport_stamps(holder, lang_pair):
     for i in range(NUM_PIN):
         if i in STAMPS:
             n = shown.index(i)
-            x, y, active = -300 + (n % 3) * 300, 450 - (n // 3) * 340, True
+            x, y, active = -300 + (n % 3) * 300, 450 - (n // 3) * 380, True
             th, en = STAMPS[i]
-            # The stamp's name under it, in the chosen language.
-            names = lang_pair(f"{holder}/Stamp{i}", [label("Name", th, box(0, -158, 300, 56), 28)],
-                              [label("Name", en, box(0, -158, 300, 56), 28)])
+            # The stamp's name under it, in the chosen language, hanging from the stamp's foot:
+            # room for two lines above the next row.
+            def name(t):
+                return obj("Name", [dict(text(t, 28), align="upper center")], rect=box(0, -190, 300, 100))
+            names = lang_pair(f"{holder}/Stamp{i}", [name(th)], [name(en)])
             stamp = sprite(f"stamp_{i}", 260, 260, kind="stamp", colours=[[0.75, 0.25, 0.20]])
             sticker = sprite(f"sticker_{i}", 90, 90, kind="sticker", colours=[[1, 0.85, 0.2]])
         else:
@@ -330,9 +332,13 @@ def build():
                                              [label("Title","My passport",box(0,780,900,140),56),label("HomeLabel","Back",box(0,-780,300,100),44)]),
       rect=stretch(), active=False)
 
+    # A tap beside the panel closes the popup as the back key does; so does its close button.
     language=obj("PopupChangeLanguage",[img([0,0,0,0.55])],[
+        cmbutton("Outside", stretch(), "OnButtonHome", 0, color=(0,0,0,0), sprite=""),
         obj("Panel",[img([1,1,1,1],"popup_language")],[
             label("Title","เลือกภาษา · Choose a language", box(0,200,800,120), 48),
+            cmbutton("ButtonClose", box(395,295,90,90), "OnButtonHome", 0, color=(0.85,0.3,0.3,1),
+                     children=[obj("Cross",[img([1,1,1,1],"icon_close",ray=False)],rect=stretch())]),
             cmbutton("ButtonEnglish", box(0,20,600,160), "ChangeLanguageApp", 0, children=[label("Label","English",stretch(),52)]),
             cmbutton("ButtonThai", box(0,-190,600,160), "ChangeLanguageApp", 1, children=[label("Label","ภาษาไทย",stretch(),52)]),
         ], rect=box(0,0,900,700)),

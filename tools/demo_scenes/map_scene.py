@@ -130,7 +130,8 @@ def build():
         button("ButtonRefresh", box(320, -860, 380, 140), LM, "LocationManager", "OnRefresh",
                color=(0.85, 0.85, 0.85, 1),
                children=[label("Label", "เมนู · Menu", stretch(), 44)]),
-        button("ButtonCentre", box(360, -590, 320, 110), "Map", "MapNavigation", "OnButtonCentre",
+        # Wide enough for its label on one line, above the survey's status line.
+        button("ButtonCentre", box(300, -505, 440, 110), "Map", "MapNavigation", "OnButtonCentre",
                color=(0.85, 0.85, 0.85, 1),
                children=[label("Label", "ตำแหน่งฉัน · Centre on me", stretch(), 30)]),
         # Whose map this is stays readable at the bottom edge.
