@@ -17,10 +17,18 @@
 //                      any other script command, run between frames ("input: ok")
 //                    Each line is printed as "driver: LINE" before it is acted on.
 //   print REF        prints a text element's text, or a Component.field's value
+//   bounds REF       prints `bounds REF: LEFT TOP RIGHT BOTTOM`, the part of REF's rectangle a
+//                    person can see (cut to the scroll views around it) in window points,
+//                    origin top-left, or `bounds REF: none` when it is out of sight
+//   buttons          prints every button of the screen's canvases that a press at its middle
+//                    reaches (shown, interactable, not under a page or a cover) as
+//                    `button PATH: LEFT TOP RIGHT BOTTOM` as bounds gives it; one scrolled out
+//                    of sight is left out
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -58,6 +66,52 @@ void where(RunnerApi& api, const std::vector<std::string>& w) {
   api.session().backend().windowPoint(at, x, y);
   std::cout << "    where " << w[1] << (w.size() == 5 ? " " + w[2] + " " + w[3] + " " + w[4] : "")
             << ": " << x << " " << y << std::endl;
+}
+
+// The part of o's rectangle a person can see, in screen pixels: cut to the scroll views
+// around it; none when o is not on a screen canvas or is scrolled out of sight.
+std::optional<detail::ScreenRect> visibleRect(RunnerApi& api, GameObject o) {
+  const detail::UiLayout& layout = api.engine().layout();
+  auto rect = layout.screenRect(o);
+  for (GameObject a = o; a && rect; a = a.parent()) {
+    // The gaze's canvases stand in the 3D view, not over the screen.
+    if (const Canvas* canvas = a.get<Canvas>(); canvas && canvas->worldSpace) return std::nullopt;
+    if (a == o || !a.get<ScrollView>()) continue;
+    if (const auto view = layout.screenRect(a)) {
+      rect->min = {std::max(rect->min.x, view->min.x), std::max(rect->min.y, view->min.y)};
+      rect->max = {std::min(rect->max.x, view->max.x), std::min(rect->max.y, view->max.y)};
+    }
+  }
+  if (!rect || rect->max.x <= rect->min.x || rect->max.y <= rect->min.y) return std::nullopt;
+  return rect;
+}
+
+void printRect(RunnerApi& api, const std::string& what, const detail::ScreenRect& r) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  api.session().backend().windowPoint({r.min.x, r.max.y}, left, top);
+  api.session().backend().windowPoint({r.max.x, r.min.y}, right, bottom);
+  std::cout << "    " << what << ": " << left << " " << top << " " << right << " " << bottom
+            << std::endl;
+}
+
+void bounds(RunnerApi& api, const std::vector<std::string>& w) {
+  if (w.size() != 2) RunnerApi::malformed("usage: bounds REF");
+  if (const auto r = visibleRect(api, api.object(w[1])))
+    printRect(api, "bounds " + w[1], *r);
+  else
+    std::cout << "    bounds " << w[1] << ": none" << std::endl;
+}
+
+void buttons(RunnerApi& api, const std::vector<std::string>& w) {
+  if (w.size() != 1) RunnerApi::malformed("usage: buttons");
+  for (Component* c : api.engine().world().components()) {
+    auto* button = dynamic_cast<Button*>(c);
+    if (!button || !button->gameObject().activeInHierarchy()) continue;
+    const auto r = visibleRect(api, button->gameObject());
+    // Under a page or a cover a button is not there for the person.
+    if (!r || api.engine().layout().buttonAt(r->centre()) != button) continue;
+    printRect(api, "button " + button->gameObject().path(), *r);
+  }
 }
 
 // Lines from standard input, read without blocking a frame; a terminal's typing is left alone.
@@ -200,6 +254,8 @@ void addPersonCommands(std::vector<RunnerCommand>& commands) {
   commands.push_back({"where", where});
   commands.push_back({"input", input});
   commands.push_back({"print", print});
+  commands.push_back({"bounds", bounds});
+  commands.push_back({"buttons", buttons});
 }
 
 }  // namespace tg::app

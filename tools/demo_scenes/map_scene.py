@@ -130,8 +130,9 @@ def build():
         button("ButtonRefresh", box(320, -860, 380, 140), LM, "LocationManager", "OnRefresh",
                color=(0.85, 0.85, 0.85, 1),
                children=[label("Label", "เมนู · Menu", stretch(), 44)]),
-        # Wide enough for its label on one line, above the survey's status line.
-        button("ButtonCentre", box(300, -505, 440, 110), "Map", "MapNavigation", "OnButtonCentre",
+        # Wide enough for its label on one line, beside the survey's status line and clear of
+        # the guide popup above.
+        button("ButtonCentre", box(300, -570, 440, 110), "Map", "MapNavigation", "OnButtonCentre",
                color=(0.85, 0.85, 0.85, 1),
                children=[label("Label", "ตำแหน่งฉัน · Centre on me", stretch(), 30)]),
         # Whose map this is stays readable at the bottom edge.
@@ -195,7 +196,7 @@ def build():
         children=[label("Label", "บันทึก · Save", stretch(), 44)]))
     # What became of the last record confirmed: sent, or kept to be sent again.
     canvas["children"].insert(len(canvas["children"]) - 1,
-                              label("SurveyStatus", "", box(0, -600, 900, 60), 36))
+                              label("SurveyStatus", "", box(-260, -570, 480, 80), 32))
     manager.update({"surveyMessage": P + "Message", "surveyStatus": "MainCanvas/SurveyStatus","fileID": P + "FileID", "namePrefab": P + "Name", "areaRadius": P + "Radius",
                     "saveButton": "MainCanvas/ButtonSave", "saveLocation": P + "Position",
                     "serverBaseAddress": "http://127.0.0.1:8080"})
