@@ -2,6 +2,10 @@
 //   where REF [DX DY DZ]  prints REF's centre in window points, origin top-left, for the
 //                    current window size (a scene object where it, or the point DX DY DZ world
 //                    units from it, appears through the main camera)
+//   where REF corners  prints `where REF corners: LEFT TOP RIGHT BOTTOM`, the part of REF's
+//                    rectangle a person can see (cut to the scroll views around it) in window
+//                    points, origin top-left, or `where REF corners: none` when it is out of
+//                    sight
 //   input SECONDS    hands the window to a person for at most SECONDS of real-time frames:
 //                    their clicks, drags and keys reach the runtime; headless it runs the
 //                    frames. A program that drives the window (a test sending X events) talks
@@ -17,13 +21,10 @@
 //                      any other script command, run between frames ("input: ok")
 //                    Each line is printed as "driver: LINE" before it is acted on.
 //   print REF        prints a text element's text, or a Component.field's value
-//   bounds REF       prints `bounds REF: LEFT TOP RIGHT BOTTOM`, the part of REF's rectangle a
-//                    person can see (cut to the scroll views around it) in window points,
-//                    origin top-left, or `bounds REF: none` when it is out of sight
 //   buttons          prints every button of the screen's canvases that a press at its middle
 //                    reaches (shown, interactable, not under a page or a cover) as
-//                    `button PATH: LEFT TOP RIGHT BOTTOM` as bounds gives it; one scrolled out
-//                    of sight is left out
+//                    `button PATH: LEFT TOP RIGHT BOTTOM`, as `where PATH corners` gives it;
+//                    one scrolled out of sight is left out
 
 #include <poll.h>
 #include <unistd.h>
@@ -43,30 +44,6 @@
 namespace tg::app {
 
 namespace {
-
-void where(RunnerApi& api, const std::vector<std::string>& w) {
-  if (w.size() != 2 && w.size() != 5) RunnerApi::malformed("usage: where REF [DX DY DZ]");
-  const GameObject o = api.object(w[1]);
-  Vec3 offset;
-  if (w.size() == 5)
-    offset = {static_cast<float>(RunnerApi::number(w[2], "where")),
-              static_cast<float>(RunnerApi::number(w[3], "where")),
-              static_cast<float>(RunnerApi::number(w[4], "where"))};
-  Vec2 at;
-  const auto rect = api.engine().layout().screenRect(o);
-  if (rect && w.size() == 2) {
-    at = rect->centre();
-  } else {
-    const Physics* physics = api.engine().services().find<Physics>();
-    const auto p = physics ? physics->worldToScreenPoint(o.worldPosition() + offset) : std::nullopt;
-    if (!p) RunnerApi::expected(w[1] + " on a canvas or in front of the main camera", "neither");
-    at = *p;
-  }
-  int x = 0, y = 0;
-  api.session().backend().windowPoint(at, x, y);
-  std::cout << "    where " << w[1] << (w.size() == 5 ? " " + w[2] + " " + w[3] + " " + w[4] : "")
-            << ": " << x << " " << y << std::endl;
-}
 
 // The part of o's rectangle a person can see, in screen pixels: cut to the scroll views
 // around it; none when o is not on a screen canvas or is scrolled out of sight.
@@ -94,12 +71,40 @@ void printRect(RunnerApi& api, const std::string& what, const detail::ScreenRect
             << std::endl;
 }
 
-void bounds(RunnerApi& api, const std::vector<std::string>& w) {
-  if (w.size() != 2) RunnerApi::malformed("usage: bounds REF");
-  if (const auto r = visibleRect(api, api.object(w[1])))
-    printRect(api, "bounds " + w[1], *r);
+// `where REF corners`: the part of REF's rectangle a person can see.
+void corners(RunnerApi& api, const std::string& ref) {
+  const GameObject o = api.object(ref);
+  if (!api.engine().layout().screenRect(o))
+    RunnerApi::expected(ref + " on a canvas", "an object without a screen rectangle");
+  if (const auto r = visibleRect(api, o))
+    printRect(api, "where " + ref + " corners", *r);
   else
-    std::cout << "    bounds " << w[1] << ": none" << std::endl;
+    std::cout << "    where " << ref << " corners: none" << std::endl;
+}
+
+void where(RunnerApi& api, const std::vector<std::string>& w) {
+  if (w.size() == 3 && w[2] == "corners") return corners(api, w[1]);
+  if (w.size() != 2 && w.size() != 5) RunnerApi::malformed("usage: where REF [DX DY DZ|corners]");
+  const GameObject o = api.object(w[1]);
+  Vec3 offset;
+  if (w.size() == 5)
+    offset = {static_cast<float>(RunnerApi::number(w[2], "where")),
+              static_cast<float>(RunnerApi::number(w[3], "where")),
+              static_cast<float>(RunnerApi::number(w[4], "where"))};
+  Vec2 at;
+  const auto rect = api.engine().layout().screenRect(o);
+  if (rect && w.size() == 2) {
+    at = rect->centre();
+  } else {
+    const Physics* physics = api.engine().services().find<Physics>();
+    const auto p = physics ? physics->worldToScreenPoint(o.worldPosition() + offset) : std::nullopt;
+    if (!p) RunnerApi::expected(w[1] + " on a canvas or in front of the main camera", "neither");
+    at = *p;
+  }
+  int x = 0, y = 0;
+  api.session().backend().windowPoint(at, x, y);
+  std::cout << "    where " << w[1] << (w.size() == 5 ? " " + w[2] + " " + w[3] + " " + w[4] : "")
+            << ": " << x << " " << y << std::endl;
 }
 
 void buttons(RunnerApi& api, const std::vector<std::string>& w) {
@@ -254,7 +259,6 @@ void addPersonCommands(std::vector<RunnerCommand>& commands) {
   commands.push_back({"where", where});
   commands.push_back({"input", input});
   commands.push_back({"print", print});
-  commands.push_back({"bounds", bounds});
   commands.push_back({"buttons", buttons});
 }
 

@@ -99,8 +99,13 @@ mergeInto(LibraryManager.library, {
     if (Module.tgPagesBefore) history.go(Module.tgHistoryKept ? -2 : -1);
   },
 
-  tg_web_open_link: function (urlPointer) {
-    window.open(UTF8ToString(urlPointer), '_blank', 'noopener');
+  // A geo link reaches a map application only on Android; elsewhere the web map's page of the
+  // same place opens (webMapPointer, empty when the link names no place).
+  tg_web_open_link: function (urlPointer, webMapPointer) {
+    var url = UTF8ToString(urlPointer);
+    var webMap = UTF8ToString(webMapPointer);
+    if (/^geo:/i.test(url) && webMap && !/Android/i.test(navigator.userAgent)) url = webMap;
+    window.open(url, '_blank', 'noopener');
   },
 
   // Asks the browser to hold the page in portrait or landscape; most allow it only to an

@@ -40,6 +40,9 @@ void InfoPanelManager::describe(TypeBuilder<InfoPanelManager>& t) {
       .field("sumXImage", &InfoPanelManager::sumXImage)
       .field("imageInfo", &InfoPanelManager::imageInfo)
       .field("imageSlideShow", &InfoPanelManager::imageSlideShow)
+      .field("linkMessage", &InfoPanelManager::linkMessage)
+      .field("linkMessageTH", &InfoPanelManager::linkMessageTH)
+      .field("linkMessageEN", &InfoPanelManager::linkMessageEN)
       .handler("OnButtonGMap", &InfoPanelManager::OnButtonGMap)
       .handler("NextImage", &InfoPanelManager::NextImage)
       .handler("PrevImage", &InfoPanelManager::PrevImage);
@@ -189,10 +192,25 @@ void InfoPanelManager::SetButton360(std::int32_t numButton) {
 
 void InfoPanelManager::OnButtonGMap() {
   if (Links* links = context().services.find<Links>()) {
-    links->open(pathMap);
+    start(ShowLinkMessage(links->open(pathMap)));
   } else {
     context().log.write("Error: no link opener for " + pathMap);
   }
+}
+
+Routine InfoPanelManager::ShowLinkMessage(std::shared_ptr<LinkOpening> opening) {
+  co_await until([opening] { return opening->settled(); });
+  if (opening->opened() || !linkMessage) co_return;
+  Text* text = linkMessage.get<Text>();
+  for (std::size_t i = 0; text == nullptr && i < linkMessage.childCount(); ++i)
+    text = linkMessage.child(i).get<Text>();
+  if (text != nullptr)
+    text->text = CanvasManager::StoredLanguage(context().prefs) == CanvasManager::Translate::TH
+                     ? linkMessageTH
+                     : linkMessageEN;
+  linkMessage.setActive(true);
+  co_await seconds(4);
+  linkMessage.setActive(false);
 }
 
 float InfoPanelManager::slideStep() const {

@@ -29,6 +29,17 @@ TextureRef materialTexture(const Node* n) {
   return nullptr;
 }
 
+// The largest rectangle of the picture's shape inside r, centred.
+ScreenRect fitted(const ScreenRect& r, const DynamicTexture& picture) {
+  const Vec2 size = r.size();
+  if (picture.width() <= 0 || picture.height() <= 0 || size.x <= 0 || size.y <= 0) return r;
+  const float ratio = static_cast<float>(picture.width()) / static_cast<float>(picture.height());
+  const Vec2 fit =
+      size.x / size.y > ratio ? Vec2{size.y * ratio, size.y} : Vec2{size.x, size.x / ratio};
+  const Vec2 centre = r.centre();
+  return {centre - fit * 0.5f, centre + fit * 0.5f};
+}
+
 struct Walk {
   const World& world;
   const DrawInputs& in;
@@ -73,8 +84,9 @@ struct Walk {
         d.clip = clip;
         d.live = materialTexture(n);
         if (!d.live) d.sprite = img->sprite;
+        if (d.live && img->preserveAspect) d.rect = fitted(px, *d.live);
         const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
-        d.rect.max.x = px.min.x + (px.max.x - px.min.x) * fill;
+        d.rect.max.x = d.rect.min.x + (d.rect.max.x - d.rect.min.x) * fill;
         d.u1 = fill;
         d.colour = isPressed ? times(img->color, 0.7f) : img->color;
         d.grey = img->material == "grayscale";

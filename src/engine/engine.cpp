@@ -229,13 +229,12 @@ void Engine::keyEvent(const InputEvent& e) {
     case K::TurnRight:
     case K::TurnUp:
     case K::TurnDown:
-      if (e.down && !field)
-        turnPhone(e.key == K::TurnLeft    ? -kTurnStep
-                  : e.key == K::TurnRight ? kTurnStep
-                                          : 0,
-                  e.key == K::TurnUp     ? kTurnStep
-                  : e.key == K::TurnDown ? -kTurnStep
-                                         : 0);
+      if (e.down && !field) {
+        const float yaw = e.key == K::TurnLeft ? -kTurnStep : e.key == K::TurnRight ? kTurnStep : 0;
+        const float pitch = e.key == K::TurnUp ? kTurnStep : e.key == K::TurnDown ? -kTurnStep : 0;
+        turnPhone(yaw, pitch);
+        input_.addKeyTurn(yaw, pitch);
+      }
       break;
     default:
       break;

@@ -9,6 +9,7 @@ void InputState::beginFrame() {
   mousePressed_ = false;
   mouseReleased_ = false;
   mouseMoved_ = {};
+  keyTurn_ = {};
   wheel_ = 0;
   pinch_ = 1;
   // A finger lifted last frame is gone; one still down stands still until it moves.
@@ -98,6 +99,8 @@ float InputState::axis(std::string_view name) const {
   // Held keys give -1, 0 or 1; both of a pair held cancel out.
   if (name == "Horizontal") return (right_ ? 1.0f : 0.0f) - (left_ ? 1.0f : 0.0f);
   if (name == "Vertical") return (up_ ? 1.0f : 0.0f) - (down_ ? 1.0f : 0.0f);
+  if (name == "Turn X") return keyTurn_.x;
+  if (name == "Turn Y") return keyTurn_.y;
   return 0;
 }
 

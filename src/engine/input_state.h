@@ -85,6 +85,8 @@ class InputState final : public Input {
 
   // The back key counts as released this frame (a key that the runtime read as the back key).
   void pressBack() { back_ = true; }
+  // The turn keys turned the simulated phone by these degrees this frame ("Turn X", "Turn Y").
+  void addKeyTurn(float yaw, float pitch) { keyTurn_ = keyTurn_ + Vec2{yaw, pitch}; }
   // While typing into a field the movement keys type letters and walk nobody.
   void setTyping(bool typing);
   bool typing() const { return typing_; }
@@ -103,6 +105,7 @@ class InputState final : public Input {
   bool mouseReleased_ = false;
   Vec2 pointer_;
   Vec2 mouseMoved_;
+  Vec2 keyTurn_;
   float wheel_ = 0;
   float pinch_ = 1;
   // The movement keys held (A/D, W/S in the window): "Horizontal" and "Vertical".

@@ -1,6 +1,6 @@
 #include "location/load_data_location.h"
 
-#include "location/point_number.h"
+#include "formats/point_number.h"
 
 #include <algorithm>
 #include <charconv>

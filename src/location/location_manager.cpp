@@ -437,6 +437,11 @@ Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId, boo
     surveyUploads_.failed(outboxId);
     context().log.write("Error: " + request->error);
     report(unanswered);
+  } else if (keepForRetry(*request)) {
+    // The server is there but cannot keep the record now (a full disk answers 503).
+    surveyUploads_.failed(outboxId);
+    context().log.write("Received: " + request->text);
+    report(unanswered);
   } else {
     surveyUploads_.answered(context().services.find<SurveyOutbox>(), outboxId);
     context().log.write("Received: " + request->text);

@@ -6,25 +6,6 @@
 
 namespace tg {
 
-std::string percentEncode(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size() * 3);
-  for (const char ch : value) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0F]);
-    }
-  }
-  return out;
-}
-
 std::string surveyRequest(std::string_view base, std::string_view fileID, std::string_view lat,
                           std::string_view lon, std::string_view name, std::string_view radius) {
   std::string path(base);
@@ -40,6 +21,12 @@ std::string surveyRequest(std::string_view base, std::string_view fileID, std::s
   path += percentEncode(radius);
   path += ";";
   return path;
+}
+
+bool keepForRetry(const WebResponse& response) {
+  if (response.networkError) return true;
+  const long s = response.status;
+  return s == 408 || s == 429 || s == 502 || s == 503 || s == 504;
 }
 
 std::int64_t SurveyUploads::keep(SurveyOutbox* outbox, const std::string& request) {
@@ -86,7 +73,7 @@ Routine SaveLocationData::SentData(std::string fileID, std::string lat, std::str
   co_await completion(request);
   // The one-shot download gives only a text: empty when nothing answered.
   context().log.write("insertData: " + request->text);
-  if (request->networkError) {
+  if (keepForRetry(*request)) {
     uploads_.failed(id);
   } else {
     uploads_.answered(outbox, id);

@@ -9,15 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/percent_coding.h"
 #include "platform/component.h"
 #include "platform/reflect.h"
 #include "platform/routine.h"
 #include "platform/survey_outbox.h"
+#include "platform/web.h"
 
 namespace tg {
-
-// RFC 3986: every byte outside A-Z a-z 0-9 - . _ ~ becomes "%" and two upper-case hex digits.
-std::string percentEncode(std::string_view value);
 
 // Where the collection server is when the scene sets nothing else.
 inline constexpr std::string_view kDefaultSurveyServer = "http://127.0.0.1:8080";
@@ -27,6 +26,10 @@ inline constexpr std::string_view kDefaultSurveyServer = "http://127.0.0.1:8080"
 // fixed pieces as they are.
 std::string surveyRequest(std::string_view base, std::string_view fileID, std::string_view lat,
                           std::string_view lon, std::string_view name, std::string_view radius);
+
+// Whether a record stays in the outbox after its request completed: no answer at all, or an
+// answer that says to try again later (busy, out of space, behind a gateway that lost it).
+bool keepForRetry(const WebResponse& response);
 
 // A component's share of the outbox: which of its records are on their way now, so that a
 // record is never sent twice at once.

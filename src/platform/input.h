@@ -30,7 +30,8 @@ class Input {
   virtual Vec2 pointerPosition() const = 0;
   // "Mouse X" and "Mouse Y": mouse movement in this frame, a tenth of a pixel per unit (y up);
   // "Horizontal" and "Vertical": -1, 0 or 1 from the movement keys held (D/A east-west, W/S
-  // north-south on a keyboard); 0 for other names.
+  // north-south on a keyboard); "Turn X" and "Turn Y": degrees the turn keys (the arrows)
+  // turned this frame, right and up positive; 0 for other names.
   virtual float axis(std::string_view name) const {
     (void)name;
     return 0;

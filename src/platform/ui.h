@@ -44,7 +44,8 @@ class Image : public Component {
         .field("color", &Image::color)
         .field("material", &Image::material)
         .field("fillAmount", &Image::fillAmount)
-        .field("raycastTarget", &Image::raycastTarget);
+        .field("raycastTarget", &Image::raycastTarget)
+        .field("preserveAspect", &Image::preserveAspect);
   }
   std::string sprite;
   Color color;
@@ -52,6 +53,9 @@ class Image : public Component {
   std::string material;
   float fillAmount = 1;
   bool raycastTarget = true;
+  // A picture painted at run time (a camera) keeps its shape: drawn as large as fits inside
+  // the rectangle, centred, instead of stretched over it.
+  bool preserveAspect = false;
 };
 
 class Text : public Component {

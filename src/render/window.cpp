@@ -180,13 +180,21 @@ void WindowAudio::start(std::string_view clip) {
         std::filesystem::exists(assetsDir_ / (std::string(clip) + ".ogg"), ec))
       file = assetsDir_ / (std::string(clip) + ".ogg");
     std::string why;
-    if (onDemand_ && !std::filesystem::exists(file, ec) &&
-        onDemand_->want(file, why) == OnDemandFiles::State::Coming) {
+    const auto fetched = onDemand_ && !std::filesystem::exists(file, ec)
+                             ? onDemand_->want(file, why)
+                             : OnDemandFiles::State::Here;
+    if (fetched == OnDemandFiles::State::Coming) {
       // Asked again while it comes: it starts once, timed from the latest ask.
       auto same = std::find_if(waiting_.begin(), waiting_.end(),
                                [clip](const Waiting& w) { return w.clip == clip; });
       if (same == waiting_.end()) same = waiting_.insert(waiting_.end(), {std::string(clip), 0});
       same->asked = SDL_GetTicks64();
+      return;
+    }
+    if (fetched == OnDemandFiles::State::Failed) {
+      // Not kept: the next talk asks for it again (back online). The talk goes on silent.
+      if (log_ && reported_.insert(file.string()).second)
+        log_->write("Missing sound: " + file.string() + " (" + why + ")");
       return;
     }
     Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
@@ -356,7 +364,7 @@ bool Window::changedSinceLastDraw() {
   }
   const int quality = quality_ ? quality_->level() : -1;
   const bool changed = damaged_ || threeD || sig.h != shown_ || quality != shownQuality_ ||
-                       renderer_->picturesComing();
+                       renderer_->picturesComing() || renderer_->noticeShown();
   shown_ = sig.h;
   shownQuality_ = quality;
   damaged_ = false;

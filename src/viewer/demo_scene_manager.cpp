@@ -50,12 +50,16 @@ void DemoSceneManager::describe(TypeBuilder<DemoSceneManager>& t) {
       .field("LoadImageExitEN", &DemoSceneManager::LoadImageExitEN)
       .field("myTexture", &DemoSceneManager::myTexture)
       .field("rotationSkybox", &DemoSceneManager::rotationSkybox)
+      .field("nameImageTH", &DemoSceneManager::nameImageTH)
+      .field("nameImageEN", &DemoSceneManager::nameImageEN)
+      .field("textNameImage", &DemoSceneManager::textNameImage)
       .field("modeCamera", &DemoSceneManager::modeCamera)
       .field("indexTutorial", &DemoSceneManager::indexTutorial)
       .field("isSupportGyro", &DemoSceneManager::isSupportGyro)
       .handler("SwitchMode", &DemoSceneManager::SwitchMode)
       .handler("OnButtonBack", &DemoSceneManager::OnButtonBack)
       .handler("OnButtonNextStepTutorial", &DemoSceneManager::OnButtonNextStepTutorial)
+      .handler("OnButtonNextImage", &DemoSceneManager::OnButtonNextImage)
       .handler("CursorButtonView", &DemoSceneManager::CursorButtonView)
       .handler("CursorButtonExit", &DemoSceneManager::CursorButtonExit)
       .handler("OutCursorButton", &DemoSceneManager::OutCursorButton);
@@ -89,23 +93,57 @@ void DemoSceneManager::onStart() {
 
 void DemoSceneManager::selectPanorama() {
   Prefs& prefs = context().prefs;
-  if (!prefs.hasKey("NameImage")) return;
-  const std::string name = prefs.getString("NameImage");
-  auto* sky = context().services.find<Skybox>();
-  for (std::size_t i = 0; i < myTexture.size(); ++i) {
-    if (myTexture[i].name != name) continue;
-    // A rotation table shorter than the texture list must not be read past its end.
-    float rotation = 0;
-    if (i < rotationSkybox.size()) {
-      rotation = rotationSkybox[i];
-    } else {
-      context().log.write("Error: rotationSkybox has no entry for " + name + "; using 0");
-    }
-    if (sky) {
-      sky->material().setTexture("_Tex", myTexture[i]);
-      sky->material().setFloat("_Rotation", rotation);
-    }
+  if (prefs.hasKey("NameImage")) {
+    const std::string name = prefs.getString("NameImage");
+    // Every match is applied: of two textures with one name the later wins.
+    for (std::size_t i = 0; i < myTexture.size(); ++i)
+      if (myTexture[i].name == name) showPanorama(i);
   }
+  if (!shown_) {
+    // The scene's own sky: named when it is one of the list.
+    const auto* sky = context().services.find<Skybox>();
+    const std::string inSky = sky ? sky->material().texture("_Tex").name : std::string();
+    for (std::size_t i = 0; i < myTexture.size() && !shown_; ++i)
+      if (myTexture[i].name == inSky) shown_ = i;
+  }
+  nameShownPanorama();
+}
+
+void DemoSceneManager::nameShownPanorama() {
+  Text* text = textNameImage ? textNameImage.get<Text>() : nullptr;
+  if (text == nullptr) return;
+  const auto& names = CanvasManager::StoredLanguage(context().prefs) == CanvasManager::Translate::TH
+                          ? nameImageTH
+                          : nameImageEN;
+  text->text = shown_ && *shown_ < names.size() ? names[*shown_] : std::string();
+}
+
+void DemoSceneManager::showPanorama(std::size_t i) {
+  const std::string& name = myTexture[i].name;
+  // A rotation table shorter than the texture list must not be read past its end.
+  float rotation = 0;
+  if (i < rotationSkybox.size()) {
+    rotation = rotationSkybox[i];
+  } else {
+    context().log.write("Error: rotationSkybox has no entry for " + name + "; using 0");
+  }
+  if (auto* sky = context().services.find<Skybox>()) {
+    sky->material().setTexture("_Tex", myTexture[i]);
+    sky->material().setFloat("_Rotation", rotation);
+  }
+  shown_ = i;
+}
+
+void DemoSceneManager::OnButtonNextImage(std::int32_t step) {
+  if (myTexture.empty()) return;
+  const auto n = static_cast<std::int64_t>(myTexture.size());
+  const std::int64_t from = shown_ ? static_cast<std::int64_t>(*shown_) : 0;
+  const auto next = static_cast<std::size_t>(((from + step) % n + n) % n);
+  showPanorama(next);
+  Prefs& prefs = context().prefs;
+  prefs.setString("NameImage", myTexture[next].name);
+  prefs.save();
+  nameShownPanorama();
 }
 
 void DemoSceneManager::onFrame() {

@@ -8,12 +8,27 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc})")
 endif()
 set(exe "${PREFIX}/bin/tourguide")
+foreach(f bin/tourguide-server lib/systemd/system/tourguide-server.service
+          share/tourguide-server/tourguide-server.conf)
+  if(NOT EXISTS "${PREFIX}/${f}")
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+# The example configuration names a pack that is not there: --check says so, naming it.
+execute_process(COMMAND "${PREFIX}/bin/tourguide-server" --check
+                        --config "${PREFIX}/share/tourguide-server/tourguide-server.conf"
+                        --database "${PREFIX}/server-check.sqlite"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 1 OR NOT out MATCHES "/srv/tourguide/province/province.json: cannot be read")
+  message(FATAL_ERROR "installed tourguide-server --check exited ${rc}:\n${out}")
+endif()
 set(share "${PREFIX}/share/tourguide")
 foreach(f applications/org.phuphanawan.TourGuide.desktop
           metainfo/org.phuphanawan.TourGuide.metainfo.xml
           icons/hicolor/scalable/apps/org.phuphanawan.TourGuide.svg
           icons/hicolor/256x256/apps/org.phuphanawan.TourGuide.png
-          tourguide/data/scenes/scenes.json tourguide/assets/click.wav)
+          tourguide/province/content/scenes/scenes.json tourguide/province/assets/click.wav
+          tourguide/pack/frames/main_menu.json man/man1/tourguide-pack.1)
   if(NOT EXISTS "${PREFIX}/share/${f}")
     message(FATAL_ERROR "not installed: share/${f}")
   endif()
@@ -24,7 +39,7 @@ execute_process(COMMAND "${exe}" --check-content RESULT_VARIABLE rc OUTPUT_VARIA
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "installed --check-content exited ${rc}:\n${out}")
 endif()
-execute_process(COMMAND "${exe}" --headless --script "${share}/data/demo/spine.script"
+execute_process(COMMAND "${exe}" --headless --script "${share}/demo/spine.script"
                         --data-dir "${PREFIX}/store" --camera test
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
@@ -34,7 +49,7 @@ endif()
 file(COPY "${exe}" DESTINATION "${PREFIX}/lone/bin")
 execute_process(COMMAND "${PREFIX}/lone/bin/tourguide" --check-content RESULT_VARIABLE rc
                 OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 2 OR NOT out MATCHES "no content found \\(looked in [^)]*/lone/share/tourguide/data")
+if(NOT rc EQUAL 2 OR NOT out MATCHES "no content found \\(looked in [^)]*/lone/share/tourguide/province/content")
   message(FATAL_ERROR "a lone executable: expected exit 2 and where it looked, got ${rc}:\n${out}")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

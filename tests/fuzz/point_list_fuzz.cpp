@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/point_number.h"
 #include "location/load_data_location.h"
-#include "location/point_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

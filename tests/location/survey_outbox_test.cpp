@@ -198,15 +198,23 @@ TEST(SurveyOutboxUpload, RetriesGoFirstOnTheNextConfirmation) {
   EXPECT_EQ(rig.logged("Retry: "), 2);
 }
 
-// Any answer, an error status too, means the server had it: the record leaves.
-TEST(SurveyOutboxUpload, AnErrorStatusStillEmptiesTheOutbox) {
-  TempDir data;
-  CollectionServer server;
-  server.status = 500;
-  SurveyRig rig(data.path, server.base());
-  rig.confirm("site1", "Gate", "0.05");
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 1; }));
-  EXPECT_TRUE(rig.outbox->waiting().empty());
+// An answer means the server had the record, an error status too, and it leaves; a server that
+// says to try later (503 for a full disk, 429 for too many) keeps it for the next retry.
+TEST(SurveyOutboxUpload, AnErrorStatusEmptiesTheOutboxUnlessItSaysTryLater) {
+  const struct {
+    int status;
+    bool kept;
+  } cases[] = {{500, false}, {404, false}, {400, false}, {503, true}, {429, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    TempDir data;
+    CollectionServer server;
+    server.status = c.status;
+    SurveyRig rig(data.path, server.base());
+    rig.confirm("site1", "Gate", "0.05");
+    ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 1; }));
+    EXPECT_EQ(rig.outbox->waiting().size(), c.kept ? 1u : 0u);
+  }
 }
 
 // An answer larger than the client keeps is still an answer: the record leaves the outbox and

@@ -19,7 +19,10 @@ bounds, for slow and loaded machines).
     person_test.py TOURGUIDE CASE WORK_DIR      (exit 77: skipped, no X server here)
     person_test.py --list                       (the cases, for CMake)
 
-A case is a function `case_NAME(desk, app)` below, with its script named in CASES.
+A case is a function `case_NAME(desk, app, ...)` below, with its script named in CASES and its
+options: "standins", desktop programs put first on PATH as shell snippets (xdg-open records
+its arguments unless the case says otherwise), "camera", the app's `--camera` (none), and
+"args", more of the app's options.
 """
 
 import os
@@ -31,6 +34,7 @@ import subprocess
 import sys
 import threading
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPTS = os.path.join(HERE, "person")
@@ -122,6 +126,8 @@ class Desktop:
             return
         self.run("xdotool", "mousemove", "--sync", "--window", self.window(), x, y)
 
+
+
     def click(self, x, y, button=1, repeat=1):
         """Window points, origin top-left, as `where` prints them."""
         self.move(x, y)
@@ -153,9 +159,9 @@ class Desktop:
     def resize(self, w, h):
         self.run("xdotool", "windowsize", "--sync", self.window(), w, h)
 
-    def screenshot(self, save=None, window=False):
-        """The whole screen as (width, height, at(x, y) -> (r, g, b)); saved as a PPM when
-        asked (for a person to look at, or for OCR), of only the app's window when asked."""
+    def screenshot(self, save=None):
+        """The whole screen as (width, height, at(x, y) -> (r, g, b)); saved as a PNG when
+        asked."""
         raw = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True).stdout
         header = struct.unpack(">25I", raw[:100])
         size, width, height = header[0], header[4], header[5]
@@ -179,12 +185,20 @@ class Desktop:
             return ((v & red) >> rs, (v & green) >> gs, (v & blue) >> bs)
 
         if save:
-            x0, y0, w, h = self.geometry() if window else (0, 0, width, height)
-            with open(save, "wb") as f:
-                f.write(b"P6 %d %d 255\n" % (w, h))
-                f.write(bytes(c for y in range(y0, y0 + h) for x in range(x0, x0 + w)
-                              for c in at(x, y)))
+            write_png(save, width, height, at)
         return width, height, at
+
+
+def write_png(path, width, height, at, box=None):
+    """The screen, or the box (x, y, w, h) of it, as a PNG (for a person to look at, or OCR)."""
+    x0, y0, w, h = box or (0, 0, width, height)
+    rows = b"".join(b"\0" + bytes(c for x in range(x0, x0 + w) for c in at(x, y))
+                    for y in range(y0, y0 + h))
+    chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data +
+                                struct.pack(">I", zlib.crc32(kind + data)))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def share(shot, box, test):
@@ -222,10 +236,6 @@ def lines_of(rows):
     return sum(1 for i, y in enumerate(rows) if i == 0 or y > rows[i - 1] + 1)
 
 
-def overlap(a, b):
-    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
-
-
 # [SECTION] The app: its output read on a thread, the driving lines written to its input
 
 
@@ -255,7 +265,7 @@ class App:
             raise Failed("the app ended while waiting for " + what)
         self.lines.append(line)
         text = line.strip()
-        if text.startswith("where ") and ": " in text:
+        if text.startswith("where ") and ": " in text and " corners: " not in text:
             x, y = text.rsplit(": ", 1)[1].split()
             self.where.append((int(x), int(y)))
         return text
@@ -299,10 +309,31 @@ class App:
         """Where REF shows now, in window points (after a resize, say)."""
         _, lines = self.send("where " + ref)
         for text in lines:
-            if text.startswith("where ") and ": " in text:
+            if text.startswith("where ") and ": " in text and " corners: " not in text:
                 x, y = text.rsplit(": ", 1)[1].split()
                 return int(x), int(y)
         raise Failed("no where line for " + ref)
+
+    def corners(self, ref):
+        """The part of REF's rectangle a person sees now, (left, top, right, bottom) in window
+        points; None when it is out of sight."""
+        _, lines = self.send("where %s corners" % ref)
+        for text in lines:
+            if text.startswith("where ") and " corners: " in text:
+                box = text.rsplit(": ", 1)[1]
+                return None if box == "none" else tuple(int(v) for v in box.split())
+        raise Failed("no corners printed for " + ref)
+
+    def buttons(self):
+        """Every button a press reaches now, with the part of it a person sees:
+        {path: (left, top, right, bottom)}."""
+        _, lines = self.send("buttons")
+        found = {}
+        for text in lines:
+            if text.startswith("button ") and ": " in text:
+                ref, box = text[len("button "):].rsplit(": ", 1)
+                found[ref] = tuple(int(v) for v in box.split())
+        return found
 
     def value(self, ref):
         _, lines = self.send("print " + ref)
@@ -310,24 +341,6 @@ class App:
             if " = " in text and text.startswith(ref):
                 return text.split(" = ", 1)[1]
         raise Failed("no value printed for " + ref)
-
-    def rects(self, command, prefix):
-        """The rectangles a `buttons` or `bounds REF` line gives: {ref: (left, top, right,
-        bottom)} in window points (None for a rectangle out of sight)."""
-        _, lines = self.send(command)
-        found = {}
-        for text in lines:
-            if text.startswith(prefix + " ") and ": " in text:
-                ref, box = text[len(prefix) + 1:].rsplit(": ", 1)
-                found[ref] = None if box == "none" else tuple(int(v) for v in box.split())
-        return found
-
-    def buttons(self):
-        """Every button a press reaches now, with the part of it a person sees."""
-        return self.rects("buttons", "button")
-
-    def bounds(self, ref):
-        return self.rects("bounds " + ref, "bounds").get(ref)
 
     def check(self, name, ok, detail=""):
         self.checks.append((name, bool(ok), detail))
@@ -363,20 +376,43 @@ def case_walk_keys(desk, app):
     app.end()
 
 
-def case_map_link(desk, app):
-    app.takes_input()
-    x, y = app.where[0]
-    desk.click(x, y)
-    app.await_('event "open-url geo:"')
-    app.end()
+def opened_links(desk):
+    """What the stand-in opener was given, once it has written it (it runs as its own process)."""
     opened = os.path.join(desk.work, "opened.txt")
-    # The stand-in opener runs as its own process: wait for what it wrote.
     deadline = time.time() + PATIENCE
     while not os.path.exists(opened) and time.time() < deadline:
         time.sleep(0.05)
-    got = open(opened).read().splitlines() if os.path.exists(opened) else []
-    app.check("the opener got the link as one argument", len(got) == 1 and got[0].startswith("geo:"),
-              got)
+    return open(opened).read().splitlines() if os.path.exists(opened) else []
+
+
+def case_map_link(desk, app, expected):
+    # The desktop names a geo application, or none: then the same place opens as a web map.
+    app.takes_input()
+    x, y = app.where[0]
+    desk.click(x, y)
+    app.await_('event "open-url %s"' % expected)
+    app.end()
+    got = opened_links(desk)
+    app.check("the opener got %s as one argument" % expected,
+              len(got) == 1 and got[0].startswith(expected), got)
+
+
+def case_map_link_fails(desk, app):
+    # No opener takes the link: the popup says so in the chosen language.
+    app.takes_input()
+    x, y = app.where[0]
+    desk.click(x, y)
+    message = "MainCanvas/PopupInfo/LinkMessage"
+    app.await_("shown " + message)
+    app.sync()
+    left, top, right, bottom = app.corners(message)
+    ox, oy, _, _ = desk.geometry()
+    shot = desk.screenshot(save=os.path.join(desk.work, "message.png"))
+    dark = share(shot, (ox + left, oy + top, right - left, bottom - top),
+                 lambda r, g, b: r + g + b < 350)
+    app.check("the message shows on a dark panel", dark > 0.5, "%.2f" % dark)
+    app.send('expect text %s/Text "No app could open the map"' % message)
+    app.end()
 
 
 def case_back_key(desk, app):
@@ -404,6 +440,59 @@ def case_headset_turn(desk, app):
     app.end()
 
 
+def case_headset_reticle(desk, app):
+    # The gaze reticle shows against a bright sky too: it has a dark outline.
+    app.takes_input()
+    app.await_("value CameraVR/GazeReticle:MeshRenderer.enabled true")
+    app.sync()
+    ox, oy, w, h = desk.geometry()
+    shot = desk.screenshot(save=os.path.join(desk.work, "headset.png"))
+    for eye, centre in (("left", ox + w // 4), ("right", ox + 3 * w // 4)):
+        box = (centre - 10, oy + h // 2 - 10, 20, 20)
+        dark = share(shot, box, lambda r, g, b: r + g + b < 150)
+        light = share(shot, box, lambda r, g, b: r + g + b > 600)
+        app.check("the %s eye's reticle has a dark edge and a light ring" % eye,
+                  dark > 0 and light > 0, "dark %.2f, light %.2f" % (dark, light))
+    for _ in range(3):
+        desk.key("Right")
+    app.sync()
+    app.end()
+
+
+def case_quality_button(desk, app):
+    # The first press of the quality button steps on from the level the meter shows (3).
+    app.takes_input()
+    x, y = app.where[0]
+    desk.click(x, y)
+    app.await_('event "quality 4"')
+    app.end()
+
+
+def case_camera_views(desk, app):
+    # The camera plane keeps a 16:9 camera's shape; the test view's button stops the camera,
+    # says so, and starts it again.
+    app.takes_input()
+    app.sync()
+    left, top, right, bottom = app.corners("MainCanvas/CameraSurface")
+    ox, oy, _, _ = desk.geometry()
+    shot = desk.screenshot(save=os.path.join(desk.work, "plane.png"))
+    # The test pattern's second bar is a bright yellow; the letterbox above and below the picture
+    # is the dark page.
+    column = ox + left + (right - left) * 15 // 100
+    rows = [y for y in range(top, bottom) if sum(shot[2](column, oy + y)) > 400]
+    shown = (max(rows) - min(rows) + 1) if rows else 0
+    ratio = (right - left) / max(shown, 1)
+    app.check("the camera shows at 16:9", abs(ratio - 16 / 9) < 0.1, "%.2f" % ratio)
+    app.send("load-scene CameraTest")
+    x, y = app.locate("MainCanvas/ButtonStopCamera")
+    for running, label in ((False, "Start camera"), (True, "Stop camera")):
+        desk.click(x, y)
+        app.await_('camera "Test pattern 1" %s' % ("capturing" if running else "stopped"))
+        app.send('expect text MainCanvas/ButtonStopCamera/Label "%s"' %
+                 ("เปิดกล้อง · Start camera" if not running else "หยุดกล้อง · Stop camera"))
+    app.end()
+
+
 def case_resize(desk, app):
     app.takes_input()
     desk.resize(760, 800)
@@ -417,12 +506,51 @@ def case_resize(desk, app):
     app.end()
 
 
+def case_viewer_panoramas(desk, app):
+    app.takes_input()
+    (nx, ny), (px, py) = app.where[0], app.where[1]
+    desk.click(nx, ny)
+    app.await_("skybox _Tex pano_phu_kraduk_yak")
+    app.send('expect text CanvasUI/Caption/Text "Phu Kraduk Yak Fossil Hill · Hilltop"')
+    for _ in range(2):
+        desk.click(px, py)
+        app.sync()
+    app.await_("skybox _Tex pano_khao_mek_lom")
+    app.end()
+
+
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def case_viewer_controls(desk, app):
+    app.takes_input()
+    gyro, vr = app.corners("CanvasUI/ButtonGyroOff"), app.corners("CanvasUI/ButtonVR")
+    app.check("the Gyro and VR buttons stand apart", not overlap(gyro, vr), (gyro, vr))
+    _, _, w, h = desk.geometry()
+    desk.drag(w // 2 - 60, h // 2, w // 2 + 60, h // 2)
+    app.sync()
+    # The script's window is a phone: the drag is a finger's.
+    dragged = float(app.value("CameraTouchRotate.xAngle"))
+    app.check("a drag to the right turns the view left", dragged < -1, dragged)
+    before = float(app.value("CameraTouchRotate.yaw"))
+    for _ in range(2):
+        desk.key("Right")
+    app.sync()
+    turned = float(app.value("CameraTouchRotate.yaw"))
+    app.check("two presses of Right turn the view 10 degrees right", abs(turned - before - 10) < 1e-3,
+              "%s -> %s" % (before, turned))
+    desk.click(gyro[2] - 6, (gyro[1] + gyro[3]) // 2)
+    app.await_("value DemoSceneManager.modeCamera gyro")
+    app.end()
+
+
 def case_double_click(desk, app):
     # Where Routes and the route menu's first topic button overlap: the first click opens the
     # route menu, the second lands on the topic button the visitor has not seen yet.
     app.takes_input()
-    route = app.bounds("MainCanvas/Base/ButtonRoute")
-    topic = app.bounds("MainCanvas/PopupRoute/ButtonTopic0")
+    route = app.corners("MainCanvas/Base/ButtonRoute")
+    topic = app.corners("MainCanvas/PopupRoute/ButtonTopic0")
     x = (route[0] + route[2]) // 2
     y = (max(route[1], topic[1]) + min(route[3], topic[3])) // 2
     desk.click(x, y, repeat=2)
@@ -439,8 +567,8 @@ def case_double_click(desk, app):
 def case_language_popup(desk, app):
     popup = "MainCanvas/PopupChangeLanguage"
     app.takes_input()
-    panel = app.bounds(popup + "/Panel")
-    title = app.bounds(popup + "/Panel/Title")
+    panel = app.corners(popup + "/Panel")
+    title = app.corners(popup + "/Panel/Title")
     desk.click((title[0] + title[2]) // 2, (title[1] + title[3]) // 2)
     app.sync()
     app.send("expect shown " + popup)
@@ -463,7 +591,7 @@ def case_popup_scroll_bar(desk, app):
     app.takes_input()
     app.sync()
     ox, oy, _, _ = desk.geometry()
-    bar = app.bounds(bar_ref)
+    bar = app.corners(bar_ref)
     x = (bar[0] + bar[2]) // 2
     quarter = (bar[3] - bar[1]) // 4
 
@@ -478,7 +606,7 @@ def case_popup_scroll_bar(desk, app):
     top, bottom = handle(desk.screenshot())
     app.check("at the top of the text the handle is at the top of the track",
               top > 0.8 and bottom < 0.2, "top %.2f, bottom %.2f" % (top, bottom))
-    view = app.bounds("MainCanvas/PopupInfo/InfoView")
+    view = app.corners("MainCanvas/PopupInfo/InfoView")
     desk.wheel((view[0] + view[2]) // 2, (view[1] + view[3]) // 2, -30)
     app.await_("value %s:ScrollBar.value 0" % bar_ref)
     app.sync()
@@ -494,8 +622,8 @@ def case_passport_names(desk, app):
     ox, oy, _, _ = desk.geometry()
     shot = desk.screenshot()
     for slot in (0, 1, 2, 3, 4, 6, 11, 12):
-        stamp = app.bounds("MainCanvas/PopupPassport/Stamps/Stamp%d" % slot)
-        name = app.bounds("MainCanvas/PopupPassport/Stamps/Stamp%d/EN/Name" % slot)
+        stamp = app.corners("MainCanvas/PopupPassport/Stamps/Stamp%d" % slot)
+        name = app.corners("MainCanvas/PopupPassport/Stamps/Stamp%d/EN/Name" % slot)
         # From the stamp's top to well below its name, in the middle of the name's width.
         inset = (name[2] - name[0]) // 5
         rows = ink_rows(shot, (ox, oy), (name[0] + inset, stamp[1], name[2] - inset,
@@ -510,8 +638,8 @@ def case_map_centre(desk, app):
     app.takes_input()
     app.sync()
     ox, oy, _, _ = desk.geometry()
-    centre = app.bounds("MainCanvas/ButtonCentre")
-    status = app.bounds("MainCanvas/SurveyStatus")
+    centre = app.corners("MainCanvas/ButtonCentre")
+    status = app.corners("MainCanvas/SurveyStatus")
     app.check("the survey's status stands clear of Centre on me", not overlap(centre, status),
               "%s and %s" % (centre, status))
     rows = ink_rows(desk.screenshot(), (ox, oy),
@@ -645,7 +773,7 @@ def case_screen_shapes(desk, app, screen):
         app.check(shape + ": every button shows whole", shown and not cut,
                   str(cut) if cut else "%d buttons" % len(shown))
         for ref in texts:
-            box = app.bounds(ref)
+            box = app.corners(ref)
             app.check(shape + ": " + ref + " shows whole", box and inside(box, gw, gh), str(box))
         probe = probes[i % len(probes)]
         for ref, state in probe.clicks:
@@ -661,28 +789,40 @@ def case_screen_shapes(desk, app, screen):
             drive(app, line)
         app.send("seconds 0.6")
         if os.environ.get("TG_PERSON_SHOTS"):
-            desk.screenshot(os.path.join(os.environ["TG_PERSON_SHOTS"], "%s-%s.ppm" % (screen, shape)),
-                            window=True)
+            width, height, at = desk.screenshot()
+            write_png(os.path.join(os.environ["TG_PERSON_SHOTS"], "%s-%s.png" % (screen, shape)),
+                      width, height, at, desk.geometry())
     app.end()
 
 
 CASES = {
-    # name: (script of person/, the case's function, its arguments[, the app's options])
+    # name: (script of person/, the case's function, its arguments[, options])
     "live_marker_figure": ("live_marker.script", case_live_marker, (0,)),
     "live_marker_post": ("live_marker.script", case_live_marker, (1,)),
     "live_marker_ring": ("live_marker.script", case_live_marker, (2,)),
     "walk_keys": ("walk_keys.script", case_walk_keys, ()),
-    "map_link": ("map_link.script", case_map_link, ()),
+    "map_link": ("map_link.script", case_map_link, ("geo:",),
+                 {"standins": {"xdg-mime": "echo maps.desktop"}}),
+    "map_link_web": ("map_link.script", case_map_link,
+                     ("https://www.openstreetmap.org/?mlat=14.1118&mlon=99.3204#map=16/14.1118/99.3204",),
+                     {"standins": {"xdg-mime": "true"}}),
+    "map_link_fails": ("map_link.script", case_map_link_fails, (),
+                       {"standins": {"xdg-mime": "true", "xdg-open": "exit 3"}}),
+    "quality_button": ("quality_button.script", case_quality_button, ()),
+    "camera_views": ("camera_views.script", case_camera_views, (), {"camera": "test"}),
     "back_key": ("back_key.script", case_back_key, ()),
     "headset_turn": ("headset_turn.script", case_headset_turn, ()),
+    "headset_reticle": ("headset_turn.script", case_headset_reticle, ()),
     "resize": ("resize.script", case_resize, ()),
+    "viewer_controls": ("viewer_controls.script", case_viewer_controls, ()),
+    "viewer_panoramas": ("viewer_panoramas.script", case_viewer_panoramas, ()),
     "double_click": ("double_click.script", case_double_click, ()),
     "language_popup": ("language_popup.script", case_language_popup, ()),
     "popup_scroll_bar": ("popup_scroll_bar.script", case_popup_scroll_bar, ()),
     "passport_names": ("passport_names.script", case_passport_names, ()),
     # No collection server answers at a closed port.
     "map_centre": ("map_centre.script", case_map_centre, (),
-                   ["--set", "2:LocationManager.serverBaseAddress=http://127.0.0.1:1"]),
+                   {"args": ["--set", "2:LocationManager.serverBaseAddress=http://127.0.0.1:1"]}),
 }
 for _screen in SCREENS:
     CASES["shapes_" + _screen] = ("shapes.script", case_screen_shapes, (_screen,))
@@ -693,7 +833,8 @@ def main():
         print(";".join(CASES))
         return 0
     tourguide, case, work = sys.argv[1], sys.argv[2], sys.argv[3]
-    script, action, args, *options = CASES[case]
+    script, action, args, *rest = CASES[case]
+    options = rest[0] if rest else {}
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     try:
@@ -703,17 +844,20 @@ def main():
         return 77
     app = None
     try:
-        # A stand-in for the desktop's opener, first on PATH, records what it was given.
+        # Stand-ins for desktop programs, first on PATH; the opener records what it was given.
         bin_dir = os.path.join(work, "bin")
         os.makedirs(bin_dir)
         opened = os.path.join(work, "opened.txt")
-        with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
-            f.write('#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >> "%s"\n' % opened)
-        os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
+        programs = {"xdg-open": 'for a in "$@"; do printf "%%s\\n" "$a"; done >> "%s"' % opened}
+        programs.update(options.get("standins", {}))
+        for name, body in programs.items():
+            with open(os.path.join(bin_dir, name), "w") as f:
+                f.write("#!/bin/sh\n" + body + "\n")
+            os.chmod(os.path.join(bin_dir, name), 0o755)
         desk.env["PATH"] = bin_dir + os.pathsep + desk.env.get("PATH", "")
         app = App([tourguide, "--script", os.path.join(SCRIPTS, script), "--data-dir",
-                   os.path.join(work, "data"), "--camera", "none"] + (options[0] if options else []),
-                  desk.env)
+                   os.path.join(work, "data"), "--camera", options.get("camera", "none")] +
+                  options.get("args", []), desk.env)
         try:
             action(desk, app, *args)
             # The rest of the script runs on its own, to its end.

@@ -30,6 +30,7 @@ struct ArrivingFiles final : render::OnDemandFiles {
     if (s == State::Failed) error = "HTTP 404";
     return s;
   }
+  std::string unavailableNotice() const override { return "offline"; }
 };
 
 TEST(WindowAudio, ASoundFetchedOnDemandStartsWhenItArrivesAndAFailedOneIsMissing) {
@@ -56,10 +57,19 @@ TEST(WindowAudio, ASoundFetchedOnDemandStartsWhenItArrivesAndAFailedOneIsMissing
     audio.poll();
     EXPECT_EQ(Mix_Playing(-1), 1);
 
+    // One that cannot be fetched (offline) is named once; the next talk asks for it again and
+    // plays it once a fetch works.
     audio.play("voice_gone");
     audio.play("voice_gone");
-    const std::string missing = "Missing sound: " + (assets.path / "voice_gone.wav").string();
+    const std::string missing =
+        "Missing sound: " + (assets.path / "voice_gone.wav").string() + " (HTTP 404)";
     EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), missing), 1);
+    files.states.erase("voice_gone");
+    std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "click.wav",
+                               assets.path / "voice_gone.wav");
+    Mix_HaltChannel(-1);
+    audio.play("voice_gone");
+    EXPECT_EQ(Mix_Playing(-1), 1);
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -143,9 +153,17 @@ TEST_F(WindowRig, APictureFetchedOnDemandShowsWhenItArrivesAndAFailedOneIsNamedO
   EXPECT_FALSE(r.isPlaceholder(arrived));
   EXPECT_NE(arrived.id, coming.id);
 
+  // One that cannot be fetched (offline) is the placeholder, named once, and asked for again
+  // while it is drawn: once a fetch works it shows.
   EXPECT_TRUE(r.isPlaceholder(r.sprite("photo_gone")));
   EXPECT_TRUE(r.isPlaceholder(r.sprite("photo_gone")));
-  EXPECT_EQ(count(log_.lines(), "Missing picture: " + (assets / "photo_gone.png").string()), 1);
+  EXPECT_EQ(count(log_.lines(),
+                  "Missing picture: " + (assets / "photo_gone.png").string() + " (HTTP 404)"),
+            1);
+  files.states.erase("photo_gone");
+  std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "button.png",
+                             assets / "photo_gone.png");
+  EXPECT_FALSE(r.isPlaceholder(r.sprite("photo_gone")));
 }
 
 TEST_F(WindowRig, MissingPicturesAreNamedOnceAndTheSceneStillWorks) {
