@@ -10,7 +10,7 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
-#include "shell/canvas_manager.h"
+#include "shell/language.h"
 #include "viewer/button_image_control.h"
 
 namespace tg {
@@ -80,13 +80,13 @@ Image* InfoPanelManager::cloneUnder(const Ref<Image>& original, GameObject paren
 // [SECTION] Building
 
 void InfoPanelManager::CreateInfoPopup(std::int32_t numInfoPopup) {
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
+  const auto language = StoredLanguage(context().prefs);
   const std::vector<std::string>* pages = nullptr;
   const char* pagesName = "";
-  if (language == CanvasManager::Translate::TH) {
+  if (language == Translate::TH) {
     pages = &spriteInfoTH;
     pagesName = "spriteInfoTH";
-  } else if (language == CanvasManager::Translate::EN) {
+  } else if (language == Translate::EN) {
     pages = &spriteInfoEN;
     pagesName = "spriteInfoEN";
   }
@@ -192,7 +192,10 @@ void InfoPanelManager::SetButton360(std::int32_t numButton) {
 
 void InfoPanelManager::OnButtonGMap() {
   if (Links* links = context().services.find<Links>()) {
-    start(ShowLinkMessage(links->open(pathMap)));
+    // Handed over as a named value: GCC 12 builds a coroutine's by-value parameter from a
+    // temporary argument wrongly and frees it before the routine's body reads it.
+    std::shared_ptr<LinkOpening> opening = links->open(pathMap);
+    start(ShowLinkMessage(opening));
   } else {
     context().log.write("Error: no link opener for " + pathMap);
   }
@@ -210,9 +213,7 @@ Routine InfoPanelManager::ShowLinkMessage(std::shared_ptr<LinkOpening> opening) 
   for (std::size_t i = 0; text == nullptr && i < linkMessage.childCount(); ++i)
     text = linkMessage.child(i).get<Text>();
   if (text != nullptr)
-    text->text = CanvasManager::StoredLanguage(context().prefs) == CanvasManager::Translate::TH
-                     ? linkMessageTH
-                     : linkMessageEN;
+    text->text = StoredLanguage(context().prefs) == Translate::TH ? linkMessageTH : linkMessageEN;
   linkMessage.setActive(true);
   co_await seconds(4);
   linkMessage.setActive(false);

@@ -54,7 +54,5 @@ const std::vector<StreetLabel>& demoStreetLabels();
 // The label texts in the map's label language: 1 English, anything else the local names.
 std::vector<std::string> labelTexts(const MapView& map,
                                     const std::vector<StreetLabel>& labels = demoStreetLabels());
-// One of them, without a copy (the window draws them every frame).
-const std::string& labelText(const MapView& map, const StreetLabel& label);
 
 }  // namespace tg::detail
