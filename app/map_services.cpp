@@ -8,24 +8,25 @@
 
 namespace tg::app {
 
+void openMapPack(detail::TileLayer& tiles, const std::filesystem::path& dir, Log& log) {
+  std::string problem;
+  auto base = MbtilesReader::open(dir / kMapPackBase, problem);
+  if (!base) {
+    log.write("Map pack: " + problem + "; the map shows its grid");
+    return;
+  }
+  std::vector<detail::MapLabel> labels;
+  if (!detail::loadMapLabels(dir / kMapPackLabels, labels, problem))
+    log.write("Map pack: " + problem + "; the map shows no names");
+  tiles.setPack(std::move(base), std::move(labels));
+}
+
 std::unique_ptr<MapServices> MapServices::install(detail::Engine& engine, const MapConfig& config,
                                                   GpsLocation& gps, Log& log, Trace& trace,
                                                   std::vector<std::string>& errors) {
   auto m = std::make_unique<MapServices>();
   m->tiles_ = std::make_unique<detail::TileLayer>(log);
-  if (!config.packDir.empty()) {
-    std::string problem;
-    auto base = MbtilesReader::open(config.packDir / "province.mbtiles", problem);
-    if (!base) {
-      log.write("Map pack: " + problem + "; the map shows its grid");
-    } else {
-      std::vector<detail::MapLabel> labels;
-      std::string why;
-      if (!detail::loadMapLabels(config.packDir / "province_labels.json", labels, why))
-        log.write("Map pack: " + why + "; the map shows no names");
-      m->tiles_->setPack(std::move(base), std::move(labels));
-    }
-  }
+  if (!config.packDir.empty()) openMapPack(*m->tiles_, config.packDir, log);
   // A scene's tile server: its own web client, so tiles never take more than two connections
   // nor wait behind the point lists, and a cache in the data directory.
   MapServices* self = m.get();

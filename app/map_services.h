@@ -31,6 +31,14 @@ struct MapConfig {
   int netFrames = 0;
 };
 
+// The pack's file names inside its folder.
+inline constexpr const char* kMapPackBase = "province.mbtiles";
+inline constexpr const char* kMapPackLabels = "province_labels.json";
+
+// Gives the tile layer the offline pack in dir; a missing or bad base leaves the grid, bad names
+// leave the map without them (each logged).
+void openMapPack(detail::TileLayer& tiles, const std::filesystem::path& dir, Log& log);
+
 class MapServices {
  public:
   // Installs the tile layer and the replay into the runtime; problems that stop the launch (an

@@ -12,12 +12,12 @@
 
 #include "app/web_main.h"
 
+#include "app/map_services.h"
 #include "app/session.h"
 #include "app/web_backend.h"
 #include "app/web_files.h"
 #include "engine/tile_layer.h"
 #include "render/skybox_renderer.h"
-#include "services/mbtiles_reader.h"
 #include "shell/language.h"
 
 extern "C" void tg_web_store_mount(const char* dir);
@@ -71,8 +71,7 @@ void stop(const std::string& why) {
 }
 
 // The map pack's files, fetched beside the page.
-constexpr const char* kMapFiles[] = {"province.mbtiles", "province_labels_th.mbtiles",
-                                     "province_labels_en.mbtiles"};
+constexpr const char* kMapFiles[] = {app::kMapPackBase, app::kMapPackLabels};
 
 bool mapPackHere() {
   std::error_code ec;
@@ -94,14 +93,7 @@ void fetchMapPack() {
   }
   if (!here) return;
   a.mapPackIn = true;
-  auto open = [&a](const char* f) {
-    std::string problem;
-    auto pack = MbtilesReader::open(std::filesystem::path(kMapPack) / f, problem);
-    if (!pack) a.log.write(std::string("Map pack: ") + problem);
-    return pack;
-  };
-  auto base = open(kMapFiles[0]);
-  if (base) a.session->tiles().setPack(std::move(base), open(kMapFiles[1]), open(kMapFiles[2]));
+  app::openMapPack(a.session->tiles(), kMapPack, a.log);
 }
 
 bool launch() {
