@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "tests/pack/pack_fixture.h"
@@ -15,6 +18,8 @@ class PackBuild : public PackFixture {
     Tools tools;
     tools.frames = TG_PACK_FRAMES;
     tools.generator = TG_ASSET_GENERATOR;
+    tools.mapScript = mapScript_;
+    tools.python = "/usr/bin/python3";
     std::ostringstream log;
     const int rc = buildPack(pack_, out(), tools, log);
     EXPECT_EQ(rc, 0) << log.str();
@@ -25,7 +30,158 @@ class PackBuild : public PackFixture {
   static const std::uint8_t* at(const Rgb& p, int x, int y) {
     return &p.pixels[(static_cast<std::size_t>(y) * p.width + x) * 3];
   }
+  fs::path mapScript_;  // empty: no map
 };
+
+// [SECTION] The map
+
+// A primary road along latitude 13.05 with a Thai and an English name, a village with a name in
+// one script only, and a lake: as OpenStreetMap data and as the pack's own GeoJSON.
+const char* kOsmMap = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+  <node id="1" lat="13.05" lon="100.0"/>
+  <node id="2" lat="13.05" lon="100.02"/>
+  <node id="3" lat="13.044" lon="100.004"/>
+  <node id="4" lat="13.044" lon="100.008"/>
+  <node id="5" lat="13.047" lon="100.008"/>
+  <node id="6" lat="13.047" lon="100.004"/>
+  <node id="7" lat="13.055" lon="100.012"><tag k="place" v="village"/><tag k="name" v="บ้านทดสอบ"/></node>
+  <way id="1"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/>
+    <tag k="name" v="ถนนทดสอบ"/><tag k="name:en" v="Test Road"/></way>
+  <way id="2"><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><nd ref="3"/>
+    <tag k="natural" v="water"/></way>
+</osm>
+)";
+const char* kGeoJsonMap = R"({"type": "FeatureCollection", "features": [
+  {"type": "Feature", "properties": {"kind": "road", "class": "primary", "name_th": "ถนนทดสอบ",
+   "name_en": "Test Road"}, "geometry": {"type": "LineString", "coordinates": [[100.0, 13.05], [100.02, 13.05]]}},
+  {"type": "Feature", "properties": {"kind": "water", "name_th": "", "name_en": ""},
+   "geometry": {"type": "Polygon", "coordinates": [[[100.004, 13.044], [100.008, 13.044],
+   [100.008, 13.047], [100.004, 13.047], [100.004, 13.044]]]}},
+  {"type": "Feature", "properties": {"kind": "village", "name_th": "บ้านทดสอบ", "name_en": "Ban Thotsop"},
+   "geometry": {"type": "Point", "coordinates": [100.012, 13.055]}}]}
+)";
+
+// The tile of z/x/y (y counted from the top) of an MBTiles file, decoded.
+Rgb tileAt(const fs::path& mbtiles, int z, int x, int y, const fs::path& scratch) {
+  sqlite3* db = nullptr;
+  Rgb out;
+  if (sqlite3_open_v2(mbtiles.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND "
+                       "tile_row = ?",
+                       -1, &st, nullptr);
+    sqlite3_bind_int(st, 1, z);
+    sqlite3_bind_int(st, 2, x);
+    sqlite3_bind_int(st, 3, (1 << z) - 1 - y);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      std::ofstream(scratch, std::ios::binary)
+          .write(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+      std::string error;
+      EXPECT_TRUE(readPhoto(scratch, out, error)) << error;
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+std::string metadata(const fs::path& mbtiles, const std::string& name) {
+  sqlite3* db = nullptr;
+  std::string value;
+  if (sqlite3_open_v2(mbtiles.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM metadata WHERE name = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW)
+      value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+// Pixel (px, py) of tile (x, y) at zoom z where a coordinate falls.
+void tileOf(double lat, double lon, int z, int& x, int& y, int& px, int& py) {
+  const double n = std::ldexp(1.0, z);
+  const double fx = (lon + 180) / 360 * n;
+  const double fy = (1 - std::asinh(std::tan(lat * M_PI / 180)) / M_PI) / 2 * n;
+  x = static_cast<int>(fx);
+  y = static_cast<int>(fy);
+  px = static_cast<int>((fx - x) * 256);
+  py = static_cast<int>((fy - y) * 256);
+}
+
+TEST_F(PackBuild, TheMapIsDrawnFromOpenStreetMapDataOrGeoJsonWithTheManifestsCredit) {
+  if (std::system("/usr/bin/python3 -c 'import mapnik' >/dev/null 2>&1") != 0 ||
+      std::system("osmium --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs python3-mapnik and osmium-tool (tools/install-deps)";
+  mapScript_ = TG_MAP_SCRIPT;
+  struct Source {
+    const char* file;
+    const char* text;
+  };
+  for (const Source& source :
+       {Source{"map/area.osm", kOsmMap}, Source{"map/area.geojson", kGeoJsonMap}}) {
+    SCOPED_TRACE(source.file);
+    TearDown();
+    SetUp();
+    std::string manifest = kSmallManifest;
+    manifest.replace(manifest.find("map_area"), 0,
+                     std::string("attribution = \"Map: the test office\"\nmap_source = \"") +
+                         source.file + "\"\n");
+    manifest.replace(manifest.find("{ west = 100.0, south = 13.0, east = 100.1, north = 13.1 }"),
+                     58, "{ west = 100.0, south = 13.04, east = 100.02, north = 13.06 }");
+    for (const char* from : {"latitude = 13.02", "latitude = 13.03", "latitude = 13.05"})
+      manifest.replace(manifest.find(from), std::string(from).size(), "latitude = 13.045");
+    for (const char* from : {"longitude = 100.02", "longitude = 100.03", "longitude = 100.05"})
+      manifest.replace(manifest.find(from), std::string(from).size(), "longitude = 100.01");
+    makePack(manifest);
+    fs::create_directories(pack_ / "map");
+    std::ofstream(pack_ / source.file) << source.text;
+    const std::string log = build();
+    EXPECT_NE(log.find("[6/6] map ... drawn"), std::string::npos) << log;
+    const fs::path map = out() / "map";
+    EXPECT_EQ(metadata(map / "province.mbtiles", "attribution"), "Map: the test office");
+    EXPECT_EQ(metadata(map / "province.mbtiles", "name"), "Test Province map");
+
+    int x, y, px, py;
+    const fs::path scratch = root_ / "tile.png";
+    // The road in its class's colour, the lake in water's.
+    tileOf(13.05, 100.01, 16, x, y, px, py);
+    const Rgb road = tileAt(map / "province.mbtiles", 16, x, y, scratch);
+    ASSERT_EQ(road.width, 256);
+    const auto* r = at(road, px, py);
+    EXPECT_NEAR(r[0], 0xf6, 16);
+    EXPECT_NEAR(r[1], 0xc6, 16);
+    EXPECT_NEAR(r[2], 0x67, 16);
+    tileOf(13.0455, 100.006, 16, x, y, px, py);
+    const Rgb lake = tileAt(map / "province.mbtiles", 16, x, y, scratch);
+    ASSERT_EQ(lake.width, 256);
+    const auto* w = at(lake, px, py);
+    EXPECT_NEAR(w[0], 0x9e, 16);
+    EXPECT_NEAR(w[2], 0xea, 16);
+
+    // The names, each in its own pack: Thai and English differ where the road is named, and
+    // the village named in one script only is named in both.
+    int differ = 0, written = 0;
+    for (int tx = x - 2; tx <= x + 2; ++tx)
+      for (int ty = y - 3; ty <= y + 1; ++ty) {
+        const Rgb th = tileAt(map / "province_labels_th.mbtiles", 16, tx, ty, scratch);
+        const Rgb en = tileAt(map / "province_labels_en.mbtiles", 16, tx, ty, scratch);
+        differ += th.pixels != en.pixels;
+        for (std::size_t i = 0; i < th.pixels.size(); ++i)
+          if (th.pixels[i] < 128) {
+            ++written;
+            break;
+          }
+      }
+    EXPECT_GT(differ, 0);
+    EXPECT_GT(written, 1);
+    EXPECT_EQ(metadata(map / "province_labels_en.mbtiles", "attribution"), "Map: the test office");
+  }
+}
 
 TEST_F(PackBuild, TheBuiltPackHasTheAppsLayoutAndTheOfficersOwnMedia) {
   makePack();

@@ -95,6 +95,14 @@ TEST_F(PackFixture, EachKindOfErrorNamesItsLineAndPath) {
        "(pins 3, 7, 8, 9 and "
        "10 show the stamp of slot 3)",
        nullptr, sixSharingOneStamp()},
+      {"map data of no known kind", "map_area", "map_source = \"map/area.txt\"\nmap_area",
+       "map_source = ",
+       "province.map_source: map/area.txt: not map data (an OpenStreetMap "
+       "extract, .osm or .osm.pbf, or .geojson)",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "map");
+         std::ofstream(dir / "map" / "area.txt") << "roads";
+       }},
       {"a number with a comma", "longitude = 100.03", "longitude = 100,03", "longitude = 100,03",
        ""},
   };

@@ -161,7 +161,10 @@ class Build {
     stage("media");
     if (!media(*manifest, content)) return 1;
     stage("map");
-    map(*manifest);
+    if (!map(*manifest, *plan)) {
+      saveState();
+      return 1;
+    }
     // Assets that no longer belong to the pack go.
     prune(out_ / "assets", assets_);
     saveState();
@@ -218,6 +221,8 @@ class Build {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart_).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", s);
+    if (interrupted_) log_ << "[" << stageNo_ << "/6] " << stageName_ << " ...";
+    interrupted_ = false;
     log_ << " " << what << " (" << time << ")\n";
   }
 
@@ -392,35 +397,57 @@ class Build {
     return true;
   }
 
-  // FIXME: the map is drawn from the pack's GeoJSON; the path from an OpenStreetMap extract
-  // (.osm/.osm.pbf through osmium or GDAL) belongs in this stage, behind the same source.
-  void map(const Manifest& m) {
+  // The base map and its label packs, drawn by mapnik from the pack's map data.
+  // A map that cannot be drawn for want of a tool is skipped (the app shows its grid); map data
+  // the drawing refuses fails the build, since it is the officer's to mend.
+  bool map(const Manifest& m, const PinPlan& plan) {
     const fs::path dir = out_ / "map";
     if (m.mapSource.empty() || tools_.mapScript.empty()) {
       done("skipped: no map source; the app's map shows its grid");
-      return;
+      return true;
     }
     const fs::path source = m.dir / m.mapSource;
-    const std::string hash =
-        fingerprint(readFile(source) + readFile(tools_.mapScript) + m.attribution);
-    remember("map", "pack", {{"hash", hash}});
+    char area[128];
+    std::snprintf(area, sizeof area, "%.7f,%.7f,%.7f,%.7f", m.mapArea.west, m.mapArea.south,
+                  m.mapArea.east, m.mapArea.north);
+    std::vector<std::string> args{tools_.python,   tools_.mapScript.string(),
+                                  source.string(), dir.string(),
+                                  "--area",        area,
+                                  "--name",        m.name.en,
+                                  "--attribution", m.attribution};
+    // The highest zooms are drawn around the pins only.
+    for (const Site* s : plan.pins)
+      if (s) args.insert(args.end(), {"--site", s->latitude->text + "," + s->longitude->text});
+    std::string job;
+    for (const auto& a : args) job += a + '\0';
+    const std::string hash = fingerprint(readFile(source) + readFile(tools_.mapScript) + job);
     if (unchanged("map", "pack", hash) && fs::exists(dir / "province.mbtiles")) {
+      remember("map", "pack", {{"hash", hash}});
       done("unchanged");
-      return;
+      return true;
     }
     if (runProgram({tools_.python, "-c", "import mapnik"}, true) != 0) {
-      state_["map"].erase("pack");
       done("skipped: no Python with mapnik (install python3-mapnik); the app's map shows its grid");
-      return;
+      return true;
+    }
+    if (mapDataKind(source) == MapData::Osm && runProgram({"osmium", "--version"}, true) != 0) {
+      done(
+          "skipped: reading OpenStreetMap data needs osmium (install osmium-tool); the app's map "
+          "shows its grid");
+      return true;
     }
     fs::create_directories(dir);
-    if (runProgram({tools_.python, tools_.mapScript.string(), source.string(), dir.string()}) !=
-        0) {
-      state_["map"].erase("pack");
-      done("failed: the app's map shows its grid");
-      return;
+    // The drawing prints its own lines; the stage's line is told again after them.
+    log_ << "\n" << std::flush;
+    interrupted_ = true;
+    if (runProgram(args) != 0) {
+      log_ << "province.toml:" << m.mapSourceLine << ": province.map_source: " << m.mapSource
+           << ": the map could not be drawn (see above)\n";
+      return false;
     }
+    remember("map", "pack", {{"hash", hash}});
     done("drawn");
+    return true;
   }
 
   fs::path dir_, out_;
@@ -432,6 +459,7 @@ class Build {
   std::vector<fs::path> recordedClips_;
   int stageNo_ = 0;
   int redone_ = 0;
+  bool interrupted_ = false;  // another program wrote lines since the stage's line began
   std::string stageName_;
   std::chrono::steady_clock::time_point stageStart_;
 };

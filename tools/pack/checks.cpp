@@ -98,6 +98,14 @@ class Checker {
       std::error_code ec;
       if (!fs::is_regular_file(m_.dir / rel, ec))
         p_.error(m_.mapSourceLine, "province.map_source", "file not found: " + m_.mapSource);
+      else if (mapDataKind(rel) == MapData::Unknown)
+        p_.error(m_.mapSourceLine, "province.map_source",
+                 m_.mapSource +
+                     ": not map data (an OpenStreetMap extract, .osm or .osm.pbf, or .geojson)");
+      if (m_.attribution.empty())
+        p_.warn(m_.mapSourceLine, "province.attribution",
+                "missing: the map shows no credit for its data (OpenStreetMap data must be "
+                "credited, e.g. \"© OpenStreetMap contributors\")");
     }
     if (m_.originLatitude.line)
       inArea(m_.originLatitude, m_.originLongitude, "province.list_origin");
