@@ -5,6 +5,7 @@
 
 #include "tests/pack/pack_fixture.h"
 #include "tools/pack/build.h"
+#include "tools/pack/manifest.h"
 #include "tools/pack/voices.h"
 
 namespace tg::pack::test {
@@ -228,10 +229,21 @@ TEST_F(PackBuild, TheBuiltPackHasTheAppsLayoutAndTheOfficersOwnMedia) {
   for (const auto& track : talk["tracks"])
     if (track["kind"] == "audio") plays = track["clips"][0]["clip"] == "voice_guide_0_th";
   EXPECT_TRUE(plays);
+  // Markers for the sites the server approves, after the pack's two pins; their guide is the
+  // general one.
+  const json map = readJson(out() / "content/scenes/map.json");
+  json prefabs;
+  for (const auto& o : map["objects"])
+    if (o["name"] == "Features")
+      for (const auto& c : o["components"])
+        if (c["type"] == "GODropFeatures") prefabs = c["pinPrefab"];
+  ASSERT_EQ(prefabs.size(), 2u + kDefaultSparePins);
+  EXPECT_EQ(prefabs[2], "PinTemplates/Ring");
   // The general guide is the falls' talk, at 16.
   const json guide = readJson(out() / "content/scenes/guide.json");
   EXPECT_EQ(guide["objects"][0]["components"][0]["timelinesTH"][16], "guide_16_th");
   EXPECT_EQ(guide["objects"][0]["components"][0]["timelinesTH"][2], "guide_16_th");
+  EXPECT_EQ(guide["objects"][0]["components"][0]["timelinesTH"].size(), 2u + kDefaultSparePins);
 }
 
 TEST_F(PackBuild, ARebuildAfterOnePhotoChangesRedoesOnlyThatPhoto) {

@@ -103,6 +103,8 @@ TEST_F(PackFixture, EachKindOfErrorNamesItsLineAndPath) {
          fs::create_directories(dir / "map");
          std::ofstream(dir / "map" / "area.txt") << "roads";
        }},
+      {"spare pins not a whole number", "[server]\n", "[server]\nspare_pins = 2.5\n", "spare_pins",
+       "server.spare_pins: expected a whole number from 0 to 200, not 2.5"},
       {"a number with a comma", "longitude = 100.03", "longitude = 100,03", "longitude = 100,03",
        ""},
   };

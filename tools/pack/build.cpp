@@ -132,6 +132,13 @@ class Build {
          " pins, " + std::to_string(warnings) + " warnings");
     problems_.print(log_);
     for (const auto& line : describePins(*plan)) log_ << "  " << line << "\n";
+    if (manifest->sparePins > 0 && !manifest->markers.empty()) {
+      const int first = static_cast<int>(plan->pins.size());
+      log_ << "  pins " << first << " to " << first + manifest->sparePins - 1
+           << ": markers for the sites the province's server approves (marker "
+           << (manifest->spareMarker.empty() ? manifest->markers.front().id : manifest->spareMarker)
+           << ")\n";
+    }
 
     stage("voices");
     Voices voices;

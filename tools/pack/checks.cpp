@@ -178,6 +178,8 @@ class Checker {
                     " sites on this page; it shows three, a fourth overlaps its back button");
     }
     if (pins > 0 && m_.markers.empty()) p_.error(0, "markers", "no marker look for the pins");
+    if (!m_.spareMarker.empty() && !m_.marker(m_.spareMarker))
+      p_.error(m_.spareLine, "server.spare_marker", "unknown marker \"" + m_.spareMarker + "\"");
     for (const auto& pano : m_.panoramas) {
       const std::string at = "panoramas." + pano.id;
       image(pano.picture, at, true);

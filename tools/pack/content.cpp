@@ -492,6 +492,12 @@ class Builder {
       points += ";" + (s->pointName.empty() ? s->id : s->pointName) + ";" + s->latitude->text +
                 ";" + s->longitude->text + ";" + s->radius->text;
     }
+    // The sites the province's server approves come after the pack's pins, each with a marker.
+    const Marker* spare = m_.spareMarker.empty()
+                              ? (m_.markers.empty() ? nullptr : &m_.markers.front())
+                              : m_.marker(m_.spareMarker);
+    if (spare)
+      for (int n = 0; n < m_.sparePins; ++n) prefabs.push_back("PinTemplates/" + spare->object);
     if (placeholder) {
       templates["children"].push_back(
           object("Hidden", Json::array({{{"type", "TimelinePlayer"}, {"asset", "figure_hidden"}}}),
@@ -618,7 +624,9 @@ class Builder {
         guideTimeline(99, nullptr, nullptr, "").dump(1, ' ', false) + "\n";
     // Entry N is pin N's guide; numbers without a talk of their own hold the general guide.
     Json& control = component(scene["objects"][0], "TimelineControl");
-    const int slots = std::max<int>(kGuideSlots, static_cast<int>(plan_.pins.size()));
+    // Pins the server adds play the general guide.
+    const int slots =
+        std::max<int>(kGuideSlots, static_cast<int>(plan_.pins.size()) + m_.sparePins);
     for (const bool thai : {true, false}) {
       const std::string lang = thai ? "th" : "en";
       Json names = Json::array(), ends = Json::array();
