@@ -168,15 +168,6 @@ class Checker {
                    "unknown panorama \"" + s.panoramas[i] + "\"");
       }
     }
-    for (const auto& t : m_.topics) {
-      int entries = 0;
-      for (const auto& s : m_.sites) entries += s.topic == t.id;
-      // FIXME: a topic page does not scroll yet; its entries are laid out for three.
-      if (entries > 3)
-        p_.warn(t.line, "topics." + t.id,
-                std::to_string(entries) +
-                    " sites on this page; it shows three, a fourth overlaps its back button");
-    }
     if (pins > 0 && m_.markers.empty()) p_.error(0, "markers", "no marker look for the pins");
     if (!m_.spareMarker.empty() && !m_.marker(m_.spareMarker))
       p_.error(m_.spareLine, "server.spare_marker", "unknown marker \"" + m_.spareMarker + "\"");

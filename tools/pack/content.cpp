@@ -289,6 +289,8 @@ class Builder {
             {"pathMap", link}};
   }
 
+  // A topic page: its entries, each with its name in both languages, in a column that scrolls
+  // between the page's title and its back button once they are more than the band shows.
   void topicPage(Json& menu, int ti, const Topic& topic,
                  const std::vector<std::pair<const Site*, int>>& entries) {
     const std::string page = kTopicPages[ti];
@@ -299,9 +301,9 @@ class Builder {
     th["children"][0]["components"][0]["text"] = topic.name.th;
     en["children"][0]["components"][0]["text"] = topic.name.en;
     content["children"] = Json::array();
+    constexpr int kTop = 150, kStep = 330, kHeight = 280, kBottom = 60;
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const auto& [site, idx] = entries[k];
-      const double y = 400 - static_cast<double>(k) * 330;
       Json info{{"type", "ButtonRouteInfo"},
                 {"indexInfo", idx},
                 {"indexRoute", ti},
@@ -310,20 +312,28 @@ class Builder {
       const Json fields = entryContent(*site, idx);
       for (auto& [key, v] : fields.items()) info[key] = v;
       const std::string entry = "Entry" + std::to_string(k);
+      Json rect = box(0, -(kTop + static_cast<double>(k) * kStep), 900, kHeight);
+      rect["anchorMin"] = rect["anchorMax"] = {0.5, 1};
+      rect["pivot"] = {0.5, 1};
+      Json names = Json::array(
+          {langSet("TH", Json::array({label("Label", site->name.th, box(0, 0, 860, 120), 46)}),
+                   true),
+           langSet("EN", Json::array({label("Label", site->name.en, box(0, 0, 860, 120), 42)}),
+                   false)});
       content["children"].push_back(
           object(entry,
                  Json::array({image(rgba(topic.colour),
-                                    drawn("entry_" + std::to_string(idx), 900, 280, "artwork")),
+                                    drawn("entry_" + std::to_string(idx), 900, kHeight, "artwork")),
                               info,
                               {{"type", "Button"},
                                {"onClick",
                                 {{"target", base + "/Content/" + entry},
                                  {"component", "ButtonRouteInfo"},
                                  {"handler", "OnButtonInfo"}}}}}),
-                 nullptr, box(0, y, 900, 280)));
-      th["children"].push_back(label(entry + "Label", site->name.th, box(0, y, 860, 120), 46));
-      en["children"].push_back(label(entry + "Label", site->name.en, box(0, y, 860, 120), 42));
+                 std::move(names), std::move(rect)));
     }
+    const int n = static_cast<int>(entries.size());
+    content["rect"]["size"] = {0, n ? kTop + (n - 1) * kStep + kHeight + kBottom : 0};
   }
 
   void passport(Json& menu) {
