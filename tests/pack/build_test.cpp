@@ -214,6 +214,15 @@ TEST_F(PackBuild, TheBuiltPackHasTheAppsLayoutAndTheOfficersOwnMedia) {
   EXPECT_EQ(photo.height, 500);
   EXPECT_GT(at(photo, 450, 20)[0], 180);
   EXPECT_GT(at(photo, 450, 480)[2], 180);
+  // The falls' stamp has no art of its own: it shows the falls' photo (upright, red on top),
+  // and the catalogue names no file of the pack's.
+  EXPECT_FALSE(catalogue["stamp_0"].contains("photo"));
+  EXPECT_FALSE(catalogue["stamp_0"].contains("photoSource"));
+  Rgb stamp;
+  ASSERT_TRUE(readPhoto(out() / "assets/stamp_0.png", stamp, error)) << error;
+  EXPECT_GT(at(stamp, 130, 60)[0], 150);
+  EXPECT_LT(at(stamp, 130, 60)[2], 100);
+  EXPECT_GT(at(stamp, 130, 215)[2], 150);
   // The drawn photo of the other site is the generator's.
   EXPECT_TRUE(fs::exists(out() / "assets/photo_1_0_en.png"));
   // The panorama: the pack's file with restart markers added.
@@ -253,7 +262,8 @@ TEST_F(PackBuild, ARebuildAfterOnePhotoChangesRedoesOnlyThatPhoto) {
   writeJpegWithOrientation(pack_ / "photos" / "falls.jpg", 800, 400, 1);
   const std::string log = build();
   EXPECT_NE(log.find("voices ... 6 talks, 0 made again"), std::string::npos) << log;
-  EXPECT_NE(log.find("drawn, 0 drawn again"), std::string::npos) << log;
+  // Of the drawn pictures only the stamp drawn from the photo.
+  EXPECT_NE(log.find("drawn, 1 drawn again"), std::string::npos) << log;
   EXPECT_NE(log.find("media ... 2 files, 1 made again"), std::string::npos) << log;
   EXPECT_EQ(read(out() / "assets/photo_1_0_en.png"), drawn);
   Rgb photo;

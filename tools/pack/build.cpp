@@ -105,6 +105,9 @@ std::string human(std::uintmax_t bytes) {
 
 // [SECTION] One build
 
+// Changes when the way media are made changes, so that a rebuild makes them again.
+constexpr int kMediaVersion = 2;
+
 class Build {
  public:
   Build(const fs::path& dir, const fs::path& out, const Tools& tools, std::ostream& log)
@@ -270,18 +273,28 @@ class Build {
         std::string error;
         if (!clip.empty()) {
           const fs::path src = dir_ / clip;
-          const std::string ext = mediaKind(src) == MediaKind::Ogg ? ".ogg" : ".wav";
+          // WAV and Ogg Vorbis are played as they come; an MP3 is decoded into a WAV, which
+          // every build of the app plays.
+          const MediaKind kind = mediaKind(src);
+          const std::string ext = kind == MediaKind::Ogg ? ".ogg" : ".wav";
           const fs::path asset = out_ / "assets" / (name + ext);
           const fs::path content = out_ / "content" / "voices" / (name + ext);
           const std::string hash = fingerprint(readFile(src) + text + std::to_string(ref.number));
           if (!reuse("voices", key, hash, {asset, content}, voice)) {
-            if (!recordedVoice(src, sentences, ref.number, voice, error)) {
-              log_ << "\nprovince.toml:" << ref.talk->line << ": " << clip << ": " << error << "\n";
+            Clip decoded;
+            if (!decodeClip(src, decoded, error)) {
+              log_ << "\nprovince.toml:" << (thai ? ref.talk->clipThLine : ref.talk->clipEnLine)
+                   << ": " << clip << ": " << error << "\n";
               return false;
             }
+            recordedVoice(decoded, voice);
             fs::create_directories(content.parent_path());
-            fs::copy_file(src, asset, fs::copy_options::overwrite_existing);
-            fs::copy_file(src, content, fs::copy_options::overwrite_existing);
+            if (kind == MediaKind::Mp3) {
+              writeWav(asset, decoded.samples, decoded.rate);
+            } else {
+              fs::copy_file(src, asset, fs::copy_options::overwrite_existing);
+            }
+            fs::copy_file(asset, content, fs::copy_options::overwrite_existing);
             ++redone_;
           }
           assets_.insert(asset);
@@ -333,13 +346,19 @@ class Build {
   bool draw(const Content& content) {
     const std::string generator = fingerprint(readFile(tools_.generator));
     Json todo = Json::object();
-    for (const auto& [name, entry] : content.drawn.items()) {
+    for (const auto& [name, described] : content.drawn.items()) {
+      Json entry = described;
+      // A picture drawn from one of the pack's photos changes with the photo.
+      const std::string photo = entry.value("photoSource", "");
+      if (!photo.empty()) entry["photoHash"] = fingerprint(readFile(dir_ / photo));
       const std::string hash = fingerprint(entry.dump(), std::stoull(generator, nullptr, 16));
       const std::string ext = entry.value("kind", "") == "panorama" ? ".jpg" : ".png";
       const fs::path file = out_ / "assets" / (name + ext);
       assets_.insert(file);
       remember("drawn", name, {{"hash", hash}});
-      if (!unchanged("drawn", name, hash) || !fs::exists(file)) todo[name] = entry;
+      if (unchanged("drawn", name, hash) && fs::exists(file)) continue;
+      if (!photo.empty() && !squarePhoto(name, entry)) return false;
+      todo[name] = entry;
     }
     // The click sound comes with the drawn pictures.
     assets_.insert(out_ / "assets" / "click.wav");
@@ -361,35 +380,56 @@ class Build {
     return true;
   }
 
+  // The pack's own pictures as the app shows them; the originals stay as they are.
+  // The part of a photo a round picture shows (a stamp), square, for the drawing to use.
+  bool squarePhoto(const std::string& name, Json& entry) {
+    const std::string photo = entry.value("photoSource", "");
+    const Json focus = entry.value("focus", Json::array({0.5, 0.5}));
+    Rgb picture;
+    std::string error;
+    const fs::path square = out_ / ".pack" / "photos" / (name + ".jpg");
+    fs::create_directories(square.parent_path());
+    if (!readPhoto(dir_ / photo, picture, error) ||
+        !writeJpeg(
+            framePhoto(picture, 520, 520, "crop", {focus[0].get<double>(), focus[1].get<double>()}),
+            square, 90, error)) {
+      log_ << "\n" << photo << ": " << error << "\n";
+      return false;
+    }
+    entry["photo"] = square.string();
+    return true;
+  }
+
   bool media(const Manifest& m, const Content& content) {
     int redone = 0;
     for (const auto& job : content.media) {
       const fs::path src = m.dir / job.source;
-      const bool jpeg = mediaKind(src) == MediaKind::Jpeg;
-      const std::string ext = job.kind == MediaJob::Kind::Photo || jpeg ? ".jpg" : ".png";
-      const fs::path asset = out_ / "assets" / (job.asset + ext);
+      const fs::path asset = out_ / "assets" / job.file;
       assets_.insert(asset);
       const std::string hash =
           fingerprint(readFile(src) + job.fit + std::to_string(job.focus[0]) + "," +
-                      std::to_string(job.focus[1]) + std::to_string(job.width));
+                      std::to_string(job.focus[1]) + std::to_string(job.width) + "x" +
+                      std::to_string(job.height) + " " + std::to_string(kMediaVersion));
       remember("media", job.asset, {{"hash", hash}});
       if (unchanged("media", job.asset, hash) && fs::exists(asset)) continue;
       ++redone;
-      std::string error;
+      std::string error, what;
       bool ok = true;
-      if (job.kind == MediaJob::Kind::Photo) {
-        Rgb photo;
-        ok = readPhoto(src, photo, error) &&
-             writeJpeg(framePhoto(photo, job.width, job.height, job.fit, job.focus), asset, 90,
-                       error);
-      } else if (jpeg) {
-        // FIXME: panoramas are not yet scaled to the quality levels' sizes; they are copied
-        // at their own size with restart markers added.
-        ok = addRestartMarkers(src, asset, error);
+      if (job.kind == MediaJob::Kind::Panorama) {
+        ok = preparePanorama(src, asset, what, error);
+      } else if (job.kind == MediaJob::Kind::Stamp && mediaKind(src) == MediaKind::Png) {
+        ok = shrinkPng(src, asset, 2 * job.width, error);
       } else {
-        std::error_code ec;
-        fs::copy_file(src, asset, fs::copy_options::overwrite_existing, ec);
-        if (ec) error = ec.message(), ok = false;
+        // A photo or a stamp's JPEG: upright, in its frame's shape, at the frame's size times
+        // the pixels the photo has for it.
+        Rgb photo;
+        ok = readPhoto(src, photo, error);
+        if (ok) {
+          const double k = photoScale(photo.width, photo.height, job.width, job.height, job.fit);
+          const int w = static_cast<int>(std::lround(job.width * k));
+          const int h = static_cast<int>(std::lround(job.height * k));
+          ok = writeJpeg(framePhoto(photo, w, h, job.fit, job.focus), asset, 90, error);
+        }
       }
       if (!ok) {
         log_ << "\nprovince.toml:" << job.line << ": " << job.path << ": " << job.source.string()
@@ -398,13 +438,16 @@ class Build {
         saveState();
         return false;
       }
+      if (!what.empty()) {
+        log_ << (interrupted_ ? "" : "\n") << "  " << job.path << ": " << what << "\n";
+        interrupted_ = true;
+      }
     }
     done(std::to_string(content.media.size()) + " files, " + std::to_string(redone) +
          " made again");
     return true;
   }
 
-  // The base map and its label packs, drawn by mapnik from the pack's map data.
   // A map that cannot be drawn for want of a tool is skipped (the app shows its grid); map data
   // the drawing refuses fails the build, since it is the officer's to mend.
   bool map(const Manifest& m, const PinPlan& plan) {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "tools/pack/media.h"
+#include "tools/pack/voices.h"
 
 namespace tg::pack {
 
@@ -58,13 +59,23 @@ class Checker {
 
   void clip(const std::string& name, int line, const std::string& path) {
     if (name.empty()) return;
-    if (!file(name, line, path, {MediaKind::Wav, MediaKind::Ogg})) return;
+    const auto kind = file(name, line, path, {MediaKind::Wav, MediaKind::Ogg, MediaKind::Mp3});
+    if (!kind) return;
     std::error_code ec;
-    const auto size = fs::file_size(m_.dir / name, ec);
+    auto size = fs::file_size(m_.dir / name, ec);
+    Clip decoded;
+    std::string error;
+    if (!decodeClip(m_.dir / name, decoded, error)) {
+      p_.error(line, path, name + ": " + error);
+      return;
+    }
+    // An MP3 is played as the WAV it becomes.
+    if (*kind == MediaKind::Mp3) size = 44 + 2 * decoded.samples.size();
     if (!ec && size > kClipLimitBytes)
       p_.error(line, path,
-               name + ": " + std::to_string(size / (1024 * 1024)) +
-                   " MiB; a clip may be at most 16 MiB (shorten it or save it as Ogg)");
+               name + ": " + std::to_string(size / (1024 * 1024)) + " MiB" +
+                   (*kind == MediaKind::Mp3 ? " as the WAV it becomes" : "") +
+                   "; a clip may be at most 16 MiB (shorten it or save it as Ogg)");
   }
 
   void inArea(const std::optional<Number>& lat, const std::optional<Number>& lon,

@@ -205,8 +205,10 @@ class Builder {
   // A picture from the pack's own file: the catalogue says so, and the generator leaves it be.
   std::string own(const std::string& name, int w, int h, const std::string& kind,
                   const Picture& pic, MediaJob job) {
+    // A stamp's art keeps its kind (a PNG its transparency); the rest are made JPEGs.
     const std::string file =
-        name + (job.kind == MediaJob::Kind::Photo ? ".jpg" : extensionFor(m_.dir / pic.file));
+        name + (job.kind == MediaJob::Kind::Stamp ? extensionFor(m_.dir / pic.file) : ".jpg");
+    job.file = file;
     catalogue_[name] = Json{{"size", {w, h}}, {"kind", kind}, {"file", file}};
     job.source = pic.file;
     job.asset = name;
@@ -374,7 +376,20 @@ class Builder {
           Json extra{{"colours", {{0.75, 0.25, 0.2}}}};
           const Json hints = parseDrawing(st.art.draw);
           for (auto& [k, v] : hints.items()) extra[k] = v;
+          // Without art of its own, the stamp shows its first site's photo and name.
+          const Site* pictured = nullptr;
+          for (const auto& id : st.sites)
+            if (const Site* s = m_.site(id);
+                !pictured && s && !s->photos.empty() && !s->photos[0].picture.file.empty())
+              pictured = s;
+          if (pictured && hints.empty()) extra["lines"] = {{"th", {pictured->name.th}}};
           stamp = drawn(stampName, 260, 260, "stamp", extra);
+          if (pictured && hints.empty()) {
+            // Only the drawing needs the photo; the catalogue the app reads does not name it.
+            const Photo& ph = pictured->photos[0];
+            content_.drawn[stampName]["photoSource"] = ph.picture.file;
+            content_.drawn[stampName]["focus"] = {ph.focus[0], ph.focus[1]};
+          }
         }
         sticker = drawn("sticker_" + std::to_string(i), 90, 90, "sticker",
                         {{"colours", {{1, 0.85, 0.2}}}});
