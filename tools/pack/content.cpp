@@ -6,6 +6,9 @@
 #include <set>
 #include <sstream>
 
+#include "tools/pack/media.h"
+#include "tools/pack/photo.h"
+
 namespace tg::pack {
 
 namespace fs = std::filesystem;
@@ -680,7 +683,11 @@ class Builder {
         MediaJob job;
         job.kind = MediaJob::Kind::Panorama;
         job.path = "panoramas." + p.id;
-        own(p.id, p.width, p.height, "panorama", p.picture, job);
+        // The size it is made at: its own, up to the widest any quality level shows.
+        int w = p.width;
+        if (const auto info = imageInfo(m_.dir / p.picture.file))
+          w = std::min(info->width, kPanoramaMaxWidth);
+        own(p.id, w, w / 2, "panorama", p.picture, job);
         --content_.pictures;
         continue;
       }
