@@ -13,6 +13,14 @@ install(TARGETS tourguide tourguide-pack RUNTIME DESTINATION "${CMAKE_INSTALL_BI
 install(TARGETS tg_asset_generator RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/tourguide")
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/tools/pack/frames" DESTINATION "${TG_SHARE_DIR}/pack")
 install(PROGRAMS "${PROJECT_SOURCE_DIR}/tools/map_pack/build_pack.py" DESTINATION "${TG_SHARE_DIR}/pack")
+# The web site's page, its scripts and the icons, which the pack tool lays out with a web app.
+install(PROGRAMS "${PROJECT_SOURCE_DIR}/tools/web_site/lay_out.py"
+        DESTINATION "${TG_SHARE_DIR}/pack/web_site")
+install(FILES "${PROJECT_SOURCE_DIR}/tools/web_site/index.html"
+              "${PROJECT_SOURCE_DIR}/tools/web_site/shell.js"
+              "${PROJECT_SOURCE_DIR}/tools/web_site/sw.js"
+              "${TG_PACKAGING_DIR}/${TG_APP_ID}-256.png" "${TG_PACKAGING_DIR}/${TG_APP_ID}.svg"
+        DESTINATION "${TG_SHARE_DIR}/pack/web_site")
 install(FILES "${PROJECT_SOURCE_DIR}/tools/pack/tourguide-pack.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(DIRECTORY "${TG_PROVINCE_DIR}/" DESTINATION "${TG_SHARE_DIR}/province"
         PATTERN ".pack" EXCLUDE PATTERN ".generated" EXCLUDE)

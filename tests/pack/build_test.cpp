@@ -142,7 +142,7 @@ TEST_F(PackBuild, TheMapIsDrawnFromOpenStreetMapDataOrGeoJsonWithTheManifestsCre
     fs::create_directories(pack_ / "map");
     std::ofstream(pack_ / source.file) << source.text;
     const std::string log = build();
-    EXPECT_NE(log.find("[6/6] map ... drawn"), std::string::npos) << log;
+    EXPECT_NE(log.find("[6/7] map ... drawn"), std::string::npos) << log;
     const fs::path map = out() / "map";
     EXPECT_EQ(metadata(map / "province.mbtiles", "attribution"), "Map: the test office");
     EXPECT_EQ(metadata(map / "province.mbtiles", "name"), "Test Province map");

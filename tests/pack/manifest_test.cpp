@@ -86,7 +86,7 @@ TEST_F(PackFixture, EachKindOfErrorNamesItsLineAndPath) {
        }},
       {"clip over the size limit", "", "", "clip_th = ",
        "sites.falls.talk.clip_th: voices/falls_th.wav: 17 MiB; a clip may be at most 16 MiB "
-       "(shorten it or save it as Ogg)",
+       "(shorten it, or save it in mono or at a lower rate)",
        [](const fs::path& dir) { writeWav(dir / "voices" / "falls_th.wav", 1, 17u << 20); }},
       {"duplicate ids", "id = \"temple\"\nname", "id = \"falls\"\nname",
        "id = \"falls\"\nname = { th = \"วัด", "sites[1].id: duplicate id \"falls\""},

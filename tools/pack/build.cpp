@@ -107,6 +107,7 @@ std::string human(std::uintmax_t bytes) {
 
 // Changes when the way media are made changes, so that a rebuild makes them again.
 constexpr int kMediaVersion = 2;
+constexpr int kStages = 7;
 
 class Build {
  public:
@@ -163,7 +164,6 @@ class Build {
     for (const auto& f : recordedClips_) keep.insert(f);
     prune(out_ / "content", keep);
     changed += writeIfChanged(out_ / "province.json", provinceSummary(*manifest));
-    fs::create_directories(out_ / "web");
     done(std::to_string(content.files.size()) + " files, " + std::to_string(changed) + " changed");
 
     stage("pictures");
@@ -175,8 +175,13 @@ class Build {
       saveState();
       return 1;
     }
-    // Assets that no longer belong to the pack go.
+    // Assets that no longer belong to the pack go, before the web site takes its copy.
     prune(out_ / "assets", assets_);
+    stage("web");
+    if (!web()) {
+      saveState();
+      return 1;
+    }
     saveState();
 
     long long tiles = 0;
@@ -224,14 +229,14 @@ class Build {
     stageName_ = name;
     redone_ = 0;
     stageStart_ = std::chrono::steady_clock::now();
-    log_ << "[" << stageNo_ << "/6] " << name << " ..." << std::flush;
+    log_ << "[" << stageNo_ << "/" << kStages << "] " << name << " ..." << std::flush;
   }
   void done(const std::string& what) {
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart_).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", s);
-    if (interrupted_) log_ << "[" << stageNo_ << "/6] " << stageName_ << " ...";
+    if (interrupted_) log_ << "[" << stageNo_ << "/" << kStages << "] " << stageName_ << " ...";
     interrupted_ = false;
     log_ << " " << what << " (" << time << ")\n";
   }
@@ -273,10 +278,10 @@ class Build {
         std::string error;
         if (!clip.empty()) {
           const fs::path src = dir_ / clip;
-          // WAV and Ogg Vorbis are played as they come; an MP3 is decoded into a WAV, which
-          // every build of the app plays.
+          // A WAV is played as it comes; an Ogg Vorbis or MP3 clip is decoded into one, the
+          // kind every build of the app plays (the web app's sound library reads only WAV).
           const MediaKind kind = mediaKind(src);
-          const std::string ext = kind == MediaKind::Ogg ? ".ogg" : ".wav";
+          const std::string ext = ".wav";
           const fs::path asset = out_ / "assets" / (name + ext);
           const fs::path content = out_ / "content" / "voices" / (name + ext);
           const std::string hash = fingerprint(readFile(src) + text + std::to_string(ref.number));
@@ -289,7 +294,7 @@ class Build {
             }
             recordedVoice(decoded, voice);
             fs::create_directories(content.parent_path());
-            if (kind == MediaKind::Mp3) {
+            if (kind != MediaKind::Wav) {
               writeWav(asset, decoded.samples, decoded.rate);
             } else {
               fs::copy_file(src, asset, fs::copy_options::overwrite_existing);
@@ -500,6 +505,47 @@ class Build {
     return true;
   }
 
+  // The web site: the web app with this province beside it, for the province's server to
+  // serve. Laid out again when the app or any file of the pack changed.
+  bool web() {
+    const fs::path app = tools_.webApp / "tourguide-web.js";
+    std::error_code ec;
+    if (tools_.webScript.empty() || tools_.webApp.empty() || !fs::is_regular_file(app, ec)) {
+      fs::create_directories(out_ / "web", ec);
+      done(
+          "skipped: no web app built (cmake --preset web-app && cmake --build --preset "
+          "web-app, or give --web-app DIR); the server serves no web app");
+      return true;
+    }
+    std::string inputs = readFile(tools_.webScript);
+    for (const char* f : {"tourguide-web.js", "tourguide-web.wasm", "tourguide-web.data"})
+      inputs += readFile(tools_.webApp / f);
+    for (const char* part : {"content", "assets", "map"})
+      for (auto it = fs::recursive_directory_iterator(out_ / part, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec))
+          inputs += it->path().string() + "\n" + std::to_string(it->file_size(ec)) + "\n" +
+                    std::to_string(it->last_write_time(ec).time_since_epoch().count()) + "\n";
+    inputs += readFile(out_ / "province.json");
+    const std::string hash = fingerprint(inputs);
+    if (unchanged("web", "site", hash) && fs::exists(out_ / "web" / "index.html")) {
+      remember("web", "site", {{"hash", hash}});
+      done("unchanged");
+      return true;
+    }
+    log_ << "\n" << std::flush;
+    interrupted_ = true;
+    if (runProgram({tools_.python, tools_.webScript.string(), "site", "--app-dir",
+                    tools_.webApp.string(), "--province", out_.string(), "--out",
+                    (out_ / "web").string()}) != 0) {
+      log_ << "tourguide-pack: laying out the web site failed (see above)\n";
+      return false;
+    }
+    remember("web", "site", {{"hash", hash}});
+    done("laid out");
+    return true;
+  }
+
   fs::path dir_, out_;
   Tools tools_;
   std::ostream& log_;
@@ -536,6 +582,11 @@ Tools findTools(const fs::path& exe) {
   if (fs::exists("/usr/bin/python3")) t.python = "/usr/bin/python3";
   t.mapScript = first({bin / ".." / "share" / "tourguide" / "pack" / "build_pack.py",
                        fs::path(TG_PACK_SOURCE_DIR) / ".." / "map_pack" / "build_pack.py"});
+  t.webScript = first({bin / ".." / "share" / "tourguide" / "pack" / "web_site" / "lay_out.py",
+                       fs::path(TG_PACK_SOURCE_DIR) / ".." / "web_site" / "lay_out.py"});
+  // The web app a package installs, or the source tree's web-app build.
+  t.webApp = first({bin / ".." / "share" / "tourguide" / "web-app",
+                    fs::path(TG_PACK_SOURCE_DIR) / ".." / ".." / "build" / "web-app" / "app"});
   return t;
 }
 

@@ -69,13 +69,15 @@ class Checker {
       p_.error(line, path, name + ": " + error);
       return;
     }
-    // An MP3 is played as the WAV it becomes.
-    if (*kind == MediaKind::Mp3) size = 44 + 2 * decoded.samples.size();
+    // An Ogg or MP3 clip is played as the WAV it becomes.
+    const bool decodedToWav = *kind != MediaKind::Wav;
+    if (decodedToWav) size = 44 + 2 * decoded.samples.size();
     if (!ec && size > kClipLimitBytes)
       p_.error(line, path,
                name + ": " + std::to_string(size / (1024 * 1024)) + " MiB" +
-                   (*kind == MediaKind::Mp3 ? " as the WAV it becomes" : "") +
-                   "; a clip may be at most 16 MiB (shorten it or save it as Ogg)");
+                   (decodedToWav ? " as the WAV it becomes" : "") +
+                   "; a clip may be at most 16 MiB (shorten it, or save it in mono or at a "
+                   "lower rate)");
   }
 
   void inArea(const std::optional<Number>& lat, const std::optional<Number>& lon,
