@@ -147,39 +147,44 @@ TEST_F(PackBuild, TheMapIsDrawnFromOpenStreetMapDataOrGeoJsonWithTheManifestsCre
     EXPECT_EQ(metadata(map / "province.mbtiles", "attribution"), "Map: the test office");
     EXPECT_EQ(metadata(map / "province.mbtiles", "name"), "Test Province map");
 
-    int x, y, px, py;
     const fs::path scratch = root_ / "tile.png";
+    // The colour a map pack shows dx, dy pixels from a coordinate, at zoom 16.
+    auto seen = [&](const char* pack, double lat, double lon, int dx = 0, int dy = 0) {
+      int x, y, px, py;
+      tileOf(lat, lon, 16, x, y, px, py);
+      const int gx = x * 256 + px + dx, gy = y * 256 + py + dy;
+      const Rgb tile = tileAt(map / pack, 16, gx / 256, gy / 256, scratch);
+      std::array<int, 3> c{-1, -1, -1};
+      if (tile.width == 256)
+        for (int k = 0; k < 3; ++k) c[k] = at(tile, gx % 256, gy % 256)[k];
+      return c;
+    };
     // The road in its class's colour, the lake in water's.
-    tileOf(13.05, 100.01, 16, x, y, px, py);
-    const Rgb road = tileAt(map / "province.mbtiles", 16, x, y, scratch);
-    ASSERT_EQ(road.width, 256);
-    const auto* r = at(road, px, py);
-    EXPECT_NEAR(r[0], 0xf6, 16);
-    EXPECT_NEAR(r[1], 0xc6, 16);
-    EXPECT_NEAR(r[2], 0x67, 16);
-    tileOf(13.0455, 100.006, 16, x, y, px, py);
-    const Rgb lake = tileAt(map / "province.mbtiles", 16, x, y, scratch);
-    ASSERT_EQ(lake.width, 256);
-    const auto* w = at(lake, px, py);
-    EXPECT_NEAR(w[0], 0x9e, 16);
-    EXPECT_NEAR(w[2], 0xea, 16);
-
-    // The names, each in its own pack: Thai and English differ where the road is named, and
-    // the village named in one script only is named in both.
-    int differ = 0, written = 0;
-    for (int tx = x - 2; tx <= x + 2; ++tx)
-      for (int ty = y - 3; ty <= y + 1; ++ty) {
-        const Rgb th = tileAt(map / "province_labels_th.mbtiles", 16, tx, ty, scratch);
-        const Rgb en = tileAt(map / "province_labels_en.mbtiles", 16, tx, ty, scratch);
-        differ += th.pixels != en.pixels;
-        for (std::size_t i = 0; i < th.pixels.size(); ++i)
-          if (th.pixels[i] < 128) {
-            ++written;
-            break;
-          }
+    struct Place {
+      const char* what;
+      double lat, lon;
+      std::array<int, 3> colour;
+    };
+    for (const Place& p : {Place{"primary road", 13.05, 100.01, {0xf6, 0xc6, 0x67}},
+                           Place{"lake", 13.0455, 100.006, {0x9e, 0xc9, 0xea}}}) {
+      SCOPED_TRACE(p.what);
+      const auto c = seen("province.mbtiles", p.lat, p.lon);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], p.colour[k], 16);
+    }
+    // The names, each in its own pack: Thai and English differ along the named road; the
+    // village, named in Thai only in the OpenStreetMap data, is named in the English pack too.
+    int differ = 0, village = 0;
+    for (int d = -600; d <= 600; d += 3)
+      differ += seen("province_labels_th.mbtiles", 13.05, 100.01, d, 0) !=
+                seen("province_labels_en.mbtiles", 13.05, 100.01, d, 0);
+    for (int d = -60; d <= 60; d += 4) {
+      for (int e = -12; e <= 12; e += 4) {
+        const auto c = seen("province_labels_en.mbtiles", 13.055, 100.012, d, e);
+        village += c[0] >= 0 && c[0] < 128;
       }
+    }
     EXPECT_GT(differ, 0);
-    EXPECT_GT(written, 1);
+    EXPECT_GT(village, 0);
     EXPECT_EQ(metadata(map / "province_labels_en.mbtiles", "attribution"), "Map: the test office");
   }
 }

@@ -78,6 +78,11 @@ class Checker {
                    (decodedToWav ? " as the WAV it becomes" : "") +
                    "; a clip may be at most 16 MiB (shorten it, or save it in mono or at a "
                    "lower rate)");
+    else if (decoded.seconds() > SoundClipLimits{}.maxSeconds)
+      p_.error(line, path,
+               name + ": " + std::to_string(static_cast<int>(decoded.seconds())) +
+                   " s; a clip may last at most " +
+                   std::to_string(static_cast<int>(SoundClipLimits{}.maxSeconds)) + " s");
   }
 
   void inArea(const std::optional<Number>& lat, const std::optional<Number>& lon,
