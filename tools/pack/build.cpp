@@ -511,6 +511,8 @@ class Build {
     const fs::path app = tools_.webApp / "tourguide-web.js";
     std::error_code ec;
     if (tools_.webScript.empty() || tools_.webApp.empty() || !fs::is_regular_file(app, ec)) {
+      // A site laid out before would no longer match the pack.
+      if (fs::exists(out_ / "web" / ".tourguide-web", ec)) fs::remove_all(out_ / "web", ec);
       fs::create_directories(out_ / "web", ec);
       done(
           "skipped: no web app built (cmake --preset web-app && cmake --build --preset "
