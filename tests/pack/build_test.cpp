@@ -171,21 +171,23 @@ TEST_F(PackBuild, TheMapIsDrawnFromOpenStreetMapDataOrGeoJsonWithTheManifestsCre
       const auto c = seen("province.mbtiles", p.lat, p.lon);
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], p.colour[k], 16);
     }
-    // The names, each in its own pack: Thai and English differ along the named road; the
-    // village, named in Thai only in the OpenStreetMap data, is named in the English pack too.
-    int differ = 0, village = 0;
-    for (int d = -600; d <= 600; d += 3)
-      differ += seen("province_labels_th.mbtiles", 13.05, 100.01, d, 0) !=
-                seen("province_labels_en.mbtiles", 13.05, 100.01, d, 0);
-    for (int d = -60; d <= 60; d += 4) {
-      for (int e = -12; e <= 12; e += 4) {
-        const auto c = seen("province_labels_en.mbtiles", 13.055, 100.012, d, e);
-        village += c[0] >= 0 && c[0] < 128;
-      }
+    // The names in both languages, for the app to draw: the road's along it, the village's
+    // where it stands; a name given in one script only (the village in the OpenStreetMap data)
+    // serves both languages.
+    const json labels = readJson(map / "province_labels.json")["labels"];
+    json road, village;
+    for (const auto& l : labels) {
+      if (l["th"] == "ถนนทดสอบ") road = l;
+      if (l["th"] == "บ้านทดสอบ") village = l;
     }
-    EXPECT_GT(differ, 0);
-    EXPECT_GT(village, 0);
-    EXPECT_EQ(metadata(map / "province_labels_en.mbtiles", "attribution"), "Map: the test office");
+    ASSERT_TRUE(road.is_object()) << labels.dump();
+    EXPECT_EQ(road["en"], "Test Road");
+    EXPECT_EQ(road["kind"], "road");
+    for (const auto& at : road["at"]) EXPECT_NEAR(at[0].get<double>(), 13.05, 1e-6);
+    ASSERT_TRUE(village.is_object()) << labels.dump();
+    EXPECT_EQ(village["en"], std::string(source.file).ends_with(".osm") ? "บ้านทดสอบ" : "Ban Thotsop");
+    EXPECT_NEAR(village["at"][0][0].get<double>(), 13.055, 1e-6);
+    EXPECT_NEAR(village["at"][0][1].get<double>(), 100.012, 1e-6);
   }
 }
 

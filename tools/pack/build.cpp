@@ -185,9 +185,8 @@ class Build {
     saveState();
 
     long long tiles = 0;
-    for (const char* f :
-         {"province.mbtiles", "province_labels_th.mbtiles", "province_labels_en.mbtiles"})
-      if (fs::exists(out_ / "map" / f)) tiles += tilesIn(out_ / "map" / f);
+    if (fs::exists(out_ / "map" / "province.mbtiles"))
+      tiles += tilesIn(out_ / "map" / "province.mbtiles");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char time[32];
@@ -476,7 +475,8 @@ class Build {
     std::string job;
     for (const auto& a : args) job += a + '\0';
     const std::string hash = fingerprint(readFile(source) + readFile(tools_.mapScript) + job);
-    if (unchanged("map", "pack", hash) && fs::exists(dir / "province.mbtiles")) {
+    if (unchanged("map", "pack", hash) && fs::exists(dir / "province.mbtiles") &&
+        fs::exists(dir / "province_labels.json")) {
       remember("map", "pack", {{"hash", hash}});
       done("unchanged");
       return true;
