@@ -185,7 +185,8 @@ TEST_F(PackBuild, TheMapIsDrawnFromOpenStreetMapDataOrGeoJsonWithTheManifestsCre
     EXPECT_EQ(road["kind"], "road");
     for (const auto& at : road["at"]) EXPECT_NEAR(at[0].get<double>(), 13.05, 1e-6);
     ASSERT_TRUE(village.is_object()) << labels.dump();
-    EXPECT_EQ(village["en"], std::string(source.file).ends_with(".osm") ? "บ้านทดสอบ" : "Ban Thotsop");
+    EXPECT_EQ(village["en"],
+              std::string(source.file).ends_with(".osm") ? "บ้านทดสอบ" : "Ban Thotsop");
     EXPECT_NEAR(village["at"][0][0].get<double>(), 13.055, 1e-6);
     EXPECT_NEAR(village["at"][0][1].get<double>(), 100.012, 1e-6);
   }

@@ -187,6 +187,9 @@ def normalise(features, box, work):
         if not found or not overlaps(geometry, wide):
             continue
         group, kind, cls = found
+        # osmium writes every area as a MultiPolygon; one of a single part is a Polygon.
+        if geometry.get("type") == "MultiPolygon" and len(geometry.get("coordinates") or []) == 1:
+            geometry = {"type": "Polygon", "coordinates": geometry["coordinates"][0]}
         th, en = names_of(props)
         groups[group].append({"type": "Feature", "geometry": geometry,
                               "properties": {"kind": kind, "class": cls, "name_th": th, "name_en": en}})
@@ -194,8 +197,9 @@ def normalise(features, box, work):
                                         if f["properties"]["kind"] in AREA_ORDER else 0,
                                         -ring_area(f["geometry"])))
     groups["roads"].sort(key=lambda f: ROAD_RANK.get(f["properties"]["class"], 3))
-    named = [f for g in ("areas", "waterways", "roads", "places") for f in groups[g]
-             if f["properties"]["name_th"] or f["properties"]["name_en"]]
+    # What the names are taken from: the named features, and the areas a village's name may
+    # stand over.
+    named = [f for g in ("areas", "waterways", "roads", "places") for f in groups[g]]
     paths = {}
     for group, features in groups.items():
         # An empty layer has no extent, which mapnik cannot project.
