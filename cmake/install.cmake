@@ -62,8 +62,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # adduser makes the server's system account.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-thai-tlwg, libgl1, adduser")
 # The pack tool speaks English talks with espeak-ng's data and draws maps with mapnik from the
-# OpenStreetMap data osmium reads; the
-# server's staff page draws its map with Leaflet.
+# OpenStreetMap data osmium reads; the server's staff page draws its map with Leaflet.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, gpsd, xdg-utils, espeak-ng-data, python3-mapnik, osmium-tool, fonts-thai-tlwg, libjs-leaflet")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "postgresql")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${TG_PACKAGING_DIR}/postinst")
