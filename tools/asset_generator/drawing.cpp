@@ -1,5 +1,7 @@
 #include "drawing.h"
 
+#include <SDL2/SDL_image.h>
+
 #include "character.h"
 
 #include <algorithm>
@@ -218,10 +220,37 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
            static_cast<int>(h * 0.86f), static_cast<int>(w * 0.92f));
   } else if (kind == "stamp") {
     const Rgb c = colourAt(e, 0, {0.75f, 0.25f, 0.2f});
-    p.circle(w / 2, h / 2, m * 0.47f, mix(c, {1, 1, 1}, 0.85f));
+    // A pack's stamp without art of its own shows its site's photo (a square file) in the disc,
+    // with the name on a band across it.
+    SDL_Surface* photo = nullptr;
+    if (const auto file = e.value("photo", std::string()); !file.empty())
+      if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+        photo = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+      }
+    const bool pictured = photo != nullptr;
+    if (pictured) {
+      const float r = m * 0.47f;
+      for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x) {
+          const float dx = x + 0.5f - w / 2, dy = y + 0.5f - h / 2;
+          if (dx * dx + dy * dy > r * r) continue;
+          const int sx = std::clamp(static_cast<int>((dx / r + 1) / 2 * photo->w), 0, photo->w - 1);
+          const int sy = std::clamp(static_cast<int>((dy / r + 1) / 2 * photo->h), 0, photo->h - 1);
+          const auto* px =
+              static_cast<const std::uint8_t*>(photo->pixels) + sy * photo->pitch + sx * 4;
+          const Rgb seen{px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f};
+          // The name's band, within the disc.
+          const bool band = !lines.empty() && y >= h * 0.6f && y < h * 0.8f;
+          p.set(x, y, band ? mix(seen, kPaper, 0.85f) : seen);
+        }
+      SDL_FreeSurface(photo);
+    } else {
+      p.circle(w / 2, h / 2, m * 0.47f, mix(c, {1, 1, 1}, 0.85f));
+    }
     p.ring(w / 2, h / 2, m * 0.47f, m * 0.05f, c);
     p.ring(w / 2, h / 2, m * 0.38f, m * 0.015f, c);
-    int y = static_cast<int>(h * 0.36f);
+    int y = static_cast<int>(h * (pictured ? 0.62f : 0.36f));
     for (const auto& l : lines)
       y += p.text(fonts, l, static_cast<int>(m / 9), c, p.width() / 2, y,
                   static_cast<int>(m * 0.66f));

@@ -6,6 +6,9 @@
 #include <set>
 #include <sstream>
 
+#include "tools/pack/media.h"
+#include "tools/pack/photo.h"
+
 namespace tg::pack {
 
 namespace fs = std::filesystem;
@@ -205,8 +208,10 @@ class Builder {
   // A picture from the pack's own file: the catalogue says so, and the generator leaves it be.
   std::string own(const std::string& name, int w, int h, const std::string& kind,
                   const Picture& pic, MediaJob job) {
+    // A stamp's art keeps its kind (a PNG its transparency); the rest are made JPEGs.
     const std::string file =
-        name + (job.kind == MediaJob::Kind::Photo ? ".jpg" : extensionFor(m_.dir / pic.file));
+        name + (job.kind == MediaJob::Kind::Stamp ? extensionFor(m_.dir / pic.file) : ".jpg");
+    job.file = file;
     catalogue_[name] = Json{{"size", {w, h}}, {"kind", kind}, {"file", file}};
     job.source = pic.file;
     job.asset = name;
@@ -289,6 +294,8 @@ class Builder {
             {"pathMap", link}};
   }
 
+  // A topic page: its entries, each with its name in both languages, in a column that scrolls
+  // between the page's title and its back button once they are more than the band shows.
   void topicPage(Json& menu, int ti, const Topic& topic,
                  const std::vector<std::pair<const Site*, int>>& entries) {
     const std::string page = kTopicPages[ti];
@@ -299,9 +306,9 @@ class Builder {
     th["children"][0]["components"][0]["text"] = topic.name.th;
     en["children"][0]["components"][0]["text"] = topic.name.en;
     content["children"] = Json::array();
+    constexpr int kTop = 150, kStep = 330, kHeight = 280, kBottom = 60;
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const auto& [site, idx] = entries[k];
-      const double y = 400 - static_cast<double>(k) * 330;
       Json info{{"type", "ButtonRouteInfo"},
                 {"indexInfo", idx},
                 {"indexRoute", ti},
@@ -310,20 +317,28 @@ class Builder {
       const Json fields = entryContent(*site, idx);
       for (auto& [key, v] : fields.items()) info[key] = v;
       const std::string entry = "Entry" + std::to_string(k);
+      Json rect = box(0, -(kTop + static_cast<double>(k) * kStep), 900, kHeight);
+      rect["anchorMin"] = rect["anchorMax"] = {0.5, 1};
+      rect["pivot"] = {0.5, 1};
+      Json names = Json::array(
+          {langSet("TH", Json::array({label("Label", site->name.th, box(0, 0, 860, 120), 46)}),
+                   true),
+           langSet("EN", Json::array({label("Label", site->name.en, box(0, 0, 860, 120), 42)}),
+                   false)});
       content["children"].push_back(
           object(entry,
                  Json::array({image(rgba(topic.colour),
-                                    drawn("entry_" + std::to_string(idx), 900, 280, "artwork")),
+                                    drawn("entry_" + std::to_string(idx), 900, kHeight, "artwork")),
                               info,
                               {{"type", "Button"},
                                {"onClick",
                                 {{"target", base + "/Content/" + entry},
                                  {"component", "ButtonRouteInfo"},
                                  {"handler", "OnButtonInfo"}}}}}),
-                 nullptr, box(0, y, 900, 280)));
-      th["children"].push_back(label(entry + "Label", site->name.th, box(0, y, 860, 120), 46));
-      en["children"].push_back(label(entry + "Label", site->name.en, box(0, y, 860, 120), 42));
+                 std::move(names), std::move(rect)));
     }
+    const int n = static_cast<int>(entries.size());
+    content["rect"]["size"] = {0, n ? kTop + (n - 1) * kStep + kHeight + kBottom : 0};
   }
 
   void passport(Json& menu) {
@@ -369,7 +384,20 @@ class Builder {
           Json extra{{"colours", {{0.75, 0.25, 0.2}}}};
           const Json hints = parseDrawing(st.art.draw);
           for (auto& [k, v] : hints.items()) extra[k] = v;
+          // Without art of its own, the stamp shows its first site's photo and name.
+          const Site* pictured = nullptr;
+          for (const auto& id : st.sites)
+            if (const Site* s = m_.site(id);
+                !pictured && s && !s->photos.empty() && !s->photos[0].picture.file.empty())
+              pictured = s;
+          if (pictured && hints.empty()) extra["lines"] = {{"th", {pictured->name.th}}};
           stamp = drawn(stampName, 260, 260, "stamp", extra);
+          if (pictured && hints.empty()) {
+            // Only the drawing needs the photo; the catalogue the app reads does not name it.
+            const Photo& ph = pictured->photos[0];
+            content_.drawn[stampName]["photoSource"] = ph.picture.file;
+            content_.drawn[stampName]["focus"] = {ph.focus[0], ph.focus[1]};
+          }
         }
         sticker = drawn("sticker_" + std::to_string(i), 90, 90, "sticker",
                         {{"colours", {{1, 0.85, 0.2}}}});
@@ -497,6 +525,12 @@ class Builder {
       points += ";" + (s->pointName.empty() ? s->id : s->pointName) + ";" + s->latitude->text +
                 ";" + s->longitude->text + ";" + s->radius->text;
     }
+    // The sites the province's server approves come after the pack's pins, each with a marker.
+    const Marker* spare = m_.spareMarker.empty()
+                              ? (m_.markers.empty() ? nullptr : &m_.markers.front())
+                              : m_.marker(m_.spareMarker);
+    if (spare)
+      for (int n = 0; n < m_.sparePins; ++n) prefabs.push_back("PinTemplates/" + spare->object);
     if (placeholder) {
       templates["children"].push_back(
           object("Hidden", Json::array({{{"type", "TimelinePlayer"}, {"asset", "figure_hidden"}}}),
@@ -623,7 +657,9 @@ class Builder {
         guideTimeline(99, nullptr, nullptr, "").dump(1, ' ', false) + "\n";
     // Entry N is pin N's guide; numbers without a talk of their own hold the general guide.
     Json& control = component(scene["objects"][0], "TimelineControl");
-    const int slots = std::max<int>(kGuideSlots, static_cast<int>(plan_.pins.size()));
+    // Pins the server adds play the general guide.
+    const int slots =
+        std::max<int>(kGuideSlots, static_cast<int>(plan_.pins.size()) + m_.sparePins);
     for (const bool thai : {true, false}) {
       const std::string lang = thai ? "th" : "en";
       Json names = Json::array(), ends = Json::array();
@@ -652,7 +688,11 @@ class Builder {
         MediaJob job;
         job.kind = MediaJob::Kind::Panorama;
         job.path = "panoramas." + p.id;
-        own(p.id, p.width, p.height, "panorama", p.picture, job);
+        // The size it is made at: its own, up to the widest any quality level shows.
+        int w = p.width;
+        if (const auto info = imageInfo(m_.dir / p.picture.file))
+          w = std::min(info->width, kPanoramaMaxWidth);
+        own(p.id, w, w / 2, "panorama", p.picture, job);
         --content_.pictures;
         continue;
       }
