@@ -1,9 +1,11 @@
 #include "drawing.h"
 
 #include "character.h"
+#include "scenes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tg::assets {
@@ -50,6 +52,14 @@ float noise(int x, int y, std::uint32_t seed) {
   return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65536.0f;
 }
 
+// A picture's name without its language ("photo_3_1_th" -> "photo_3_1").
+std::string baseName(const std::string& name) {
+  for (const char* suffix : {"_th", "_en"})
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, suffix) == 0)
+      return name.substr(0, name.size() - 3);
+  return name;
+}
+
 const Rgb kInk{0.15f, 0.14f, 0.13f};
 const Rgb kPaper{0.99f, 0.98f, 0.96f};
 
@@ -57,6 +67,10 @@ const Rgb kPaper{0.99f, 0.98f, 0.96f};
 
 Rgb mix(Rgb a, Rgb b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+Rgb shade(Rgb c, float t) {
+  return t >= 0 ? mix(c, {1, 1, 1}, t) : mix(c, {0, 0, 0}, -t);
 }
 
 Picture::Picture(int w, int h)
@@ -128,7 +142,8 @@ void Picture::ring(float cx, float cy, float r, float t, Rgb c, float alpha) {
     }
 }
 
-void Picture::triangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c) {
+void Picture::triangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c,
+                       float alpha) {
   const int x0 = std::max(0, static_cast<int>(std::min({ax, bx, cx})));
   const int x1 = std::min(w_ - 1, static_cast<int>(std::max({ax, bx, cx})));
   const int y0 = std::max(0, static_cast<int>(std::min({ay, by, cy})));
@@ -144,7 +159,42 @@ void Picture::triangle(float ax, float ay, float bx, float by, float cx, float c
       const float w0 = edge(bx, by, cx, cy, px, py) / area;
       const float w1 = edge(cx, cy, ax, ay, px, py) / area;
       const float w2 = edge(ax, ay, bx, by, px, py) / area;
-      if (w0 >= 0 && w1 >= 0 && w2 >= 0) set(x, y, c);
+      if (w0 >= 0 && w1 >= 0 && w2 >= 0) set(x, y, c, alpha);
+    }
+}
+
+void Picture::quad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy,
+                   Rgb c, float alpha) {
+  triangle(ax, ay, bx, by, cx, cy, c, alpha);
+  // The second half without the shared edge's pixels twice, so a translucent quad stays even.
+  const int x0 = std::max(0, static_cast<int>(std::min({ax, cx, dx})));
+  const int x1 = std::min(w_ - 1, static_cast<int>(std::max({ax, cx, dx})));
+  const int y0 = std::max(0, static_cast<int>(std::min({ay, cy, dy})));
+  const int y1 = std::min(h_ - 1, static_cast<int>(std::max({ay, cy, dy})));
+  auto edge = [](float px, float py, float qx, float qy, float x, float y) {
+    return (qx - px) * (y - py) - (qy - py) * (x - px);
+  };
+  const float area = edge(ax, ay, cx, cy, dx, dy);
+  if (area == 0) return;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float w0 = edge(cx, cy, dx, dy, px, py) / area;
+      const float w1 = edge(dx, dy, ax, ay, px, py) / area;
+      const float w2 = edge(ax, ay, cx, cy, px, py) / area;
+      // Strictly on the d side of the diagonal a-c: the first triangle drew the rest.
+      if (w0 >= 0 && w1 >= 0 && w2 > 0 ) set(x, y, c, alpha);
+    }
+}
+
+void Picture::blit(const Picture& from, int x, int y) {
+  for (int j = 0; j < from.h_; ++j)
+    for (int i = 0; i < from.w_; ++i) {
+      const auto* q = static_cast<const std::uint8_t*>(from.s_->pixels) + j * from.s_->pitch + i * 4;
+      if (q[3] == 255 && x + i >= 0 && y + j >= 0 && x + i < w_ && y + j < h_)
+        std::memcpy(static_cast<std::uint8_t*>(s_->pixels) + (y + j) * s_->pitch + (x + i) * 4, q, 4);
+      else if (q[3])
+        set(x + i, y + j, {q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f}, q[3] / 255.0f);
     }
 }
 
@@ -175,7 +225,20 @@ int Picture::text(render::FontSet& fonts, const std::string& t, int px, Rgb c, i
   return h;
 }
 
-void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::FontSet& fonts) {
+std::string sceneKey(const std::string& name, const nlohmann::json& e) {
+  if (e.value("kind", "") != "photo") return "";
+  nlohmann::json k = e;
+  k.erase("subject");
+  k["seed"] = e.value("seed", baseName(name));
+  return k.dump();
+}
+
+void drawSceneOf(Picture& p, const std::string& name, const nlohmann::json& e) {
+  drawScene(p, e, hashOf(e.value("seed", baseName(name))));
+}
+
+void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::FontSet& fonts,
+          const Picture* scene) {
   const std::string kind = e.value("kind", "panel");
   const float w = static_cast<float>(p.width()), h = static_cast<float>(p.height());
   const float m = std::min(w, h);
@@ -199,19 +262,11 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
       y += used + px / 2;
     }
   } else if (kind == "photo") {
-    const Rgb sky = colourAt(e, 0, {0.55f, 0.75f, 0.95f});
-    const Rgb ground = colourAt(e, 1, {0.35f, 0.6f, 0.3f});
-    const float horizon = h * (0.45f + 0.15f * noise(1, 2, seed));
-    p.verticalGradient(0, horizon, mix(sky, {1, 1, 1}, 0.3f), sky);
-    p.circle(w * (0.2f + 0.6f * noise(3, 4, seed)), horizon * 0.35f, m * 0.08f, {1, 0.95f, 0.7f});
-    for (int x = 0; x < p.width(); ++x) {
-      const float t = x / w;
-      const float hill = horizon - h * 0.12f *
-                                       (1 + std::sin(t * 6.0f + seed % 7) * 0.6f +
-                                        std::sin(t * 13.0f + seed % 5) * 0.3f);
-      for (int y = static_cast<int>(hill); y < p.height(); ++y)
-        p.set(x, y, mix(ground, {0, 0, 0}, 0.25f * (y - hill) / h));
-    }
+    // The same photo in both languages: only its caption differs.
+    if (scene)
+      p.blit(*scene, 0, 0);
+    else
+      drawSceneOf(p, name, e);
     const std::string subject = e.value("subject", name);
     p.rect(0, h * 0.84f, w, h, {0, 0, 0}, 0.45f);
     p.text(fonts, subject, std::clamp(static_cast<int>(h / 16), 12, 40), {1, 1, 1}, p.width() / 2,
