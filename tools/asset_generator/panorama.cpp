@@ -289,7 +289,7 @@ struct Room {
 
 // Lamp light on a surface, soft at the top so that a lit path keeps its colour.
 Rgb lit(Rgb c, float light, Rgb tint) {
-  const float l = 1.6f * light / (1 + 0.6f * light);
+  const float l = 1.25f * light / (0.5f + light);
   return {std::min(1.0f, c.r * l * tint.r), std::min(1.0f, c.g * l * tint.g),
           std::min(1.0f, c.b * l * tint.b)};
 }
@@ -650,7 +650,7 @@ void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
         }
       }
       if (mist > 0 && y < horizon) {
-        const float top = horizon - H * 0.07f * mist * (0.8f + 0.4f * puffs.at(u, 0.3f));
+        const float top = horizon - H * 0.13f * mist * (0.8f + 0.4f * puffs.at(u, 0.3f));
         const float n = puffs.at(u * 3, v) * 0.5f + 0.5f;
         c = mix(c, mix(mistColour, {0.75f, 0.78f, 0.85f}, 0.3f * (1 - n)),
                 0.95f * smooth(top, top + H * 0.015f, static_cast<float>(y)));
@@ -734,6 +734,17 @@ void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
       ellipse(p, x, y, s * 0.09f, s * 0.07f, {0.25f, 0.5f, 0.25f});
       ellipse(p, x, y - s * 0.03f, s * 0.035f, s * 0.035f, k % 3 ? mark : Rgb{1, 0.9f, 0.3f});
     }
+  } else if (landmark == "viewpoint") {
+    // The summit's deck: its rail along the edge, the posts, and the height sign.
+    const Rgb wood{0.45f, 0.32f, 0.2f};
+    for (int k = 0; k < 2; ++k)
+      capsule(p, lx - s * 3, horizon + s * (0.3f + 0.25f * k), lx + s * 3,
+              horizon + s * (0.3f + 0.25f * k), s * 0.05f, wood);
+    for (int k = -6; k <= 6; ++k)
+      p.rect(lx + k * s * 0.5f - s * 0.03f, horizon + s * 0.27f, lx + k * s * 0.5f + s * 0.03f,
+             horizon + s * 1.1f, mix(wood, {0, 0, 0}, 0.15f));
+    p.rect(lx + s * 3.5f, horizon - s * 0.3f, lx + s * 3.55f, horizon + s * 1.0f, {0.9f, 0.9f, 0.9f});
+    p.rect(lx + s * 3.2f, horizon - s * 0.45f, lx + s * 3.9f, horizon - s * 0.15f, {0.15f, 0.4f, 0.25f});
   } else if (landmark == "shrine") {
     shrine(sc, lx, s, mark);
   } else {

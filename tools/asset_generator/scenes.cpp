@@ -1324,6 +1324,90 @@ void drawCrescent(Picture& p, float cx, float cy, float r, Rgb c) {
     }
 }
 
+void drawEmblem(Picture& p, const std::string& emblem, float cx, float cy, float r, Rgb ink) {
+  const Rgb paper = mix(ink, {1, 1, 1}, 0.88f);
+  if (emblem == "waterfall" || emblem == "falls_temple") {
+    const float x = emblem == "waterfall" ? cx : cx - r * 0.35f;
+    p.quad(x - r * 0.55f, cy - r * 0.7f, x + r * 0.2f, cy - r * 0.7f, x + r * 0.45f, cy + r * 0.55f,
+           x - r * 0.75f, cy + r * 0.55f, ink);
+    for (int k = 0; k < 3; ++k) {
+      const float t0 = cy - r * 0.62f + k * r * 0.36f;
+      p.rect(x - r * (0.22f - 0.03f * k), t0, x + r * (0.02f + 0.03f * k), t0 + r * 0.28f, paper);
+    }
+    for (int k = 0; k < 3; ++k)
+      capsule(p, x - r * 0.7f, cy + r * (0.65f + 0.12f * k), x + r * 0.5f,
+              cy + r * (0.65f + 0.12f * k), r * 0.05f, ink);
+    if (emblem == "falls_temple") drawStupa(p, cx + r * 0.5f, cy + r * 0.85f, r * 1.5f, ink);
+  } else if (emblem == "stupa") {
+    drawStupa(p, cx, cy + r * 0.8f, r * 1.6f, ink);
+  } else if (emblem == "mist_moon") {
+    drawCrescent(p, cx + r * 0.35f, cy - r * 0.45f, r * 0.32f, ink);
+    p.triangle(cx - r * 0.95f, cy + r * 0.35f, cx + r * 0.45f, cy + r * 0.35f, cx - r * 0.25f,
+               cy - r * 0.45f, ink);
+    p.triangle(cx - r * 0.1f, cy + r * 0.35f, cx + r * 0.95f, cy + r * 0.35f, cx + r * 0.45f,
+               cy - r * 0.1f, ink);
+    for (int k = 0; k < 3; ++k)
+      capsule(p, cx - r * (0.8f - 0.15f * k), cy + r * (0.15f + 0.22f * k), cx + r * (0.8f - 0.15f * k),
+              cy + r * (0.15f + 0.22f * k), r * 0.08f, k == 0 ? paper : ink);
+  } else if (emblem == "dinosaur") {
+    ellipse(p, cx - r * 0.1f, cy + r * 0.1f, r * 0.5f, r * 0.28f, ink);
+    for (float dx : {-0.4f, -0.2f, 0.1f, 0.28f})
+      p.rect(cx + r * (dx - 0.06f), cy + r * 0.2f, cx + r * (dx + 0.06f), cy + r * 0.65f, ink);
+    capsule(p, cx + r * 0.25f, cy, cx + r * 0.55f, cy - r * 0.6f, r * 0.13f, ink);
+    ellipse(p, cx + r * 0.65f, cy - r * 0.63f, r * 0.14f, r * 0.08f, ink);
+    capsule(p, cx - r * 0.55f, cy + r * 0.15f, cx - r * 0.95f, cy + r * 0.45f, r * 0.1f, ink);
+    capsule(p, cx - r * 0.85f, cy + r * 0.75f, cx + r * 0.85f, cy + r * 0.75f, r * 0.05f, ink);
+  } else if (emblem == "cave_lamp") {
+    ellipse(p, cx, cy + r * 0.1f, r * 0.75f, r * 0.8f, ink);
+    ellipse(p, cx, cy + r * 0.2f, r * 0.55f, r * 0.62f, paper);
+    p.rect(cx - r * 0.8f, cy + r * 0.55f, cx + r * 0.8f, cy + r * 0.9f, ink);
+    ellipse(p, cx, cy + r * 0.45f, r * 0.3f, r * 0.1f, ink);
+    ellipse(p, cx, cy + r * 0.1f, r * 0.1f, r * 0.25f, ink);
+    for (int k = 0; k < 8; ++k) {
+      const float a = kPi * (1.1f + 0.1f * k);
+      capsule(p, cx + std::cos(a) * r * 0.2f, cy + r * 0.1f + std::sin(a) * r * 0.25f,
+              cx + std::cos(a) * r * 0.4f, cy + r * 0.1f + std::sin(a) * r * 0.42f, r * 0.04f, ink);
+    }
+  } else if (emblem == "boat") {
+    p.quad(cx - r * 0.9f, cy + r * 0.15f, cx + r * 0.75f, cy + r * 0.15f, cx + r * 0.5f,
+           cy + r * 0.4f, cx - r * 0.6f, cy + r * 0.4f, ink);
+    capsule(p, cx - r * 0.9f, cy + r * 0.15f, cx - r * 1.0f, cy - r * 0.05f, r * 0.07f, ink);
+    for (int k = 0; k < 3; ++k) {
+      const float x = cx - r * 0.45f + k * r * 0.45f;
+      ellipse(p, x, cy + r * 0.05f, r * 0.18f, r * 0.12f, ink);
+      p.triangle(x - r * 0.22f, cy - r * 0.2f, x + r * 0.22f, cy - r * 0.2f, x, cy - r * 0.45f, ink);
+    }
+    for (int k = 0; k < 2; ++k)
+      capsule(p, cx - r * 0.85f, cy + r * (0.6f + 0.15f * k), cx + r * 0.85f,
+              cy + r * (0.6f + 0.15f * k), r * 0.05f, ink);
+  } else if (emblem == "pumpkin") {
+    for (int k = -2; k <= 2; ++k)
+      ellipse(p, cx + k * r * 0.22f, cy + r * 0.15f, r * (0.32f - 0.04f * std::abs(k)), r * 0.5f,
+              std::abs(k) % 2 ? ink : shade(ink, 0.25f));
+    p.rect(cx - r * 0.06f, cy - r * 0.55f, cx + r * 0.06f, cy - r * 0.3f, ink);
+    ellipse(p, cx + r * 0.22f, cy - r * 0.5f, r * 0.18f, r * 0.08f, ink);
+  } else if (emblem == "corn") {
+    ellipse(p, cx, cy - r * 0.05f, r * 0.3f, r * 0.7f, ink);
+    for (int j = 0; j < 6; ++j)
+      for (int i = -1; i <= 1; ++i)
+        p.circle(cx + i * r * 0.15f, cy - r * 0.5f + j * r * 0.18f, r * 0.055f, paper);
+    p.triangle(cx - r * 0.2f, cy + r * 0.8f, cx - r * 0.7f, cy - r * 0.2f, cx - r * 0.05f,
+               cy + r * 0.3f, ink);
+    p.triangle(cx + r * 0.2f, cy + r * 0.8f, cx + r * 0.7f, cy - r * 0.2f, cx + r * 0.05f,
+               cy + r * 0.3f, ink);
+  } else if (emblem == "flower") {
+    for (int k = 0; k < 6; ++k) {
+      const float a = k * kPi / 3;
+      ellipse(p, cx + std::cos(a) * r * 0.42f, cy + std::sin(a) * r * 0.42f, r * 0.26f, r * 0.26f,
+              ink);
+    }
+    p.circle(cx, cy, r * 0.24f, paper);
+    p.circle(cx, cy, r * 0.14f, ink);
+  } else {
+    p.triangle(cx - r * 0.9f, cy + r * 0.5f, cx + r * 0.9f, cy + r * 0.5f, cx, cy - r * 0.6f, ink);
+  }
+}
+
 void drawLamp(Picture& p, float x, float y, float r, Rgb c) {
   glow(p, x, y, r, c, 0.75f);
   ellipse(p, x, y, r * 0.12f + 1, r * 0.22f + 1.5f, shade(c, 0.2f));

@@ -35,6 +35,9 @@ void drawStalactite(Picture& p, float x, float top, float len, float width, Rgb 
 void drawStalagmite(Picture& p, float x, float bottom, float len, float width, Rgb c);
 // A crescent moon of radius r centred on (cx, cy), its hollow to the upper right.
 void drawCrescent(Picture& p, float cx, float cy, float r, Rgb c);
+// A stamp's emblem in one ink inside a circle of radius r: "waterfall", "stupa", "falls_temple",
+// "mist_moon", "dinosaur", "cave_lamp", "boat", "pumpkin", "corn", "flower" (else a hill).
+void drawEmblem(Picture& p, const std::string& emblem, float cx, float cy, float r, Rgb ink);
 // A warm light: a soft halo of radius r and its flame.
 void drawLamp(Picture& p, float x, float y, float r, Rgb c);
 // A soft radial glow, strongest at the centre.

@@ -143,6 +143,21 @@ std::string extensionFor(const fs::path& file) {
   return h[0] == 0xFF && h[1] == 0xD8 ? ".jpg" : ".png";
 }
 
+// The drawing hints of a site's first drawn photo, for the menu's pictures of it; empty when
+// its photos are the pack's own files.
+Json sceneOf(const Site& s) {
+  for (const Photo& ph : s.photos) {
+    if (!ph.picture.file.empty()) continue;
+    Json d = parseDrawing(ph.picture.draw);
+    if (d.contains("colour") && !d.contains("colours"))
+      d["colours"] = Json::array({d["colour"], lighter(d["colour"])});
+    d.erase("colour");
+    d["seed"] = s.id;
+    return d;
+  }
+  return nullptr;
+}
+
 // [SECTION] The builder
 
 constexpr int kPageWidth = 1000;
@@ -289,6 +304,72 @@ class Builder {
             {"pathMap", link}};
   }
 
+  // A menu button or entry showing a site: its scene with a band for the label, or the plain
+  // artwork in the topic's colour when the site brings its own photos.
+  Json entryPicture(const std::string& name, int w, int h, const Site& site, const Colour& colour) {
+    Json scene = sceneOf(site);
+    if (scene.is_null()) return image(rgba(colour), drawn(name, w, h, "artwork"));
+    scene["frame"] = rgb(colour);
+    return image({1, 1, 1, 1}, drawn(name, w, h, "entry", scene));
+  }
+
+  // The base page's buttons carry the province: its three topics, its map with the sites, the
+  // site with the most panoramas, its stamps.
+  void menuPictures(Json& menu, const std::vector<std::vector<std::pair<const Site*, int>>>& pages) {
+    auto set = [&](const std::string& path, const Json& picture) {
+      Json& c = at(menu, path)["components"][0];
+      c["sprite"] = picture["sprite"];
+      c["color"] = picture["color"];
+    };
+    Json strip = Json::array();
+    const Site* first = nullptr;
+    for (std::size_t t = 0; t < pages.size() && t < m_.topics.size(); ++t) {
+      if (pages[t].empty()) continue;
+      const Site& s = *pages[t].front().first;
+      if (!first) first = &s;
+      set("MainCanvas/PopupRoute/ButtonTopic" + std::to_string(t),
+          entryPicture("topic_" + std::to_string(t), 760, 200, s, m_.topics[t].colour));
+      if (Json sc = sceneOf(s); !sc.is_null()) strip.push_back(sc);
+    }
+    if (!first) return;
+    if (!strip.empty())
+      set("MainCanvas/Base/ButtonRoute",
+          image({1, 1, 1, 1}, drawn("menu_routes", 760, 180, "strip", {{"scenes", strip}})));
+    const Site* most = first;
+    for (const auto& s : m_.sites)
+      if (!s.topic.empty() && s.panoramas.size() > most->panoramas.size()) most = &s;
+    set("MainCanvas/Base/ButtonVR", entryPicture("menu_360", 340, 180, *most, {0.82, 0.7, 0.9}));
+    // The map: the sites' places within the map's area, in their topics' colours.
+    Json pins = Json::array();
+    const auto& a = m_.mapArea;
+    for (const auto& s : m_.sites) {
+      if (!s.latitude || !s.longitude || a.east <= a.west || a.north <= a.south) continue;
+      Colour colour{0.85, 0.3, 0.25};
+      for (const auto& t : m_.topics)
+        if (t.id == s.topic) colour = t.colour;
+      pins.push_back({{"x", num(round3((s.longitude->value - a.west) / (a.east - a.west)))},
+                      {"y", num(round3((a.north - s.latitude->value) / (a.north - a.south)))},
+                      {"colour", rgb(colour)}});
+    }
+    set("MainCanvas/Base/ButtonMap",
+        image({1, 1, 1, 1}, drawn("menu_map", 340, 180, "map_art", {{"pins", pins}})));
+    Json stamps = Json::array();
+    for (const auto& st : m_.stamps) {
+      if (!st.art.file.empty()) continue;
+      stamps.push_back(parseDrawing(st.art.draw));
+    }
+    set("MainCanvas/Base/ButtonPassport",
+        image({1, 1, 1, 1}, drawn("menu_passport", 760, 180, "stamp_row", {{"stamps", stamps}})));
+    // The background: the first topic's site behind the title, the last one's at the foot.
+    Json ends = Json::array();
+    if (!strip.empty()) ends.push_back(strip.front());
+    if (strip.size() > 1) ends.push_back(strip.back());
+    if (!ends.empty())
+      set("MainCanvas/Base/Background",
+          image({1, 1, 1, 1}, drawn("menu_province", 1080, 1920, "backdrop_scene",
+                                    {{"scenes", ends}})));
+  }
+
   void topicPage(Json& menu, int ti, const Topic& topic,
                  const std::vector<std::pair<const Site*, int>>& entries) {
     const std::string page = kTopicPages[ti];
@@ -312,8 +393,8 @@ class Builder {
       const std::string entry = "Entry" + std::to_string(k);
       content["children"].push_back(
           object(entry,
-                 Json::array({image(rgba(topic.colour),
-                                    drawn("entry_" + std::to_string(idx), 900, 280, "artwork")),
+                 Json::array({entryPicture("entry_" + std::to_string(idx), 900, 280, *site,
+                                           topic.colour),
                               info,
                               {{"type", "Button"},
                                {"onClick",
@@ -361,7 +442,8 @@ class Builder {
           job.path = "stamps." + st.id;
           stamp = own(stampName, 260, 260, "stamp", st.art, job);
         } else {
-          Json extra{{"colours", {{0.75, 0.25, 0.2}}}};
+          Json extra{{"colours", {{0.75, 0.25, 0.2}}},
+                     {"names", {{"th", st.name.th}, {"en", st.name.en}}}};
           const Json hints = parseDrawing(st.art.draw);
           for (auto& [k, v] : hints.items()) extra[k] = v;
           stamp = drawn(stampName, 260, 260, "stamp", extra);
@@ -376,7 +458,7 @@ class Builder {
       Json stampImage = image({1, 1, 1, 1}, stamp);
       stampImage["material"] = "grayscale";
       Json kids = Json::array({object("Sticker", Json::array({image({1, 1, 1, 1}, sticker, false)}),
-                                      nullptr, box(80, -80, 90, 90), false)});
+                                      nullptr, box(118, 0, 80, 80), false)});
       for (auto& n : names) kids.push_back(n);
       stamps["children"].push_back(
           object(name, Json::array({stampImage}), kids, box(x, y, 260, 260), active));
@@ -410,6 +492,7 @@ class Builder {
     }
     for (std::size_t t = 0; t < 3 && t < m_.topics.size(); ++t)
       topicPage(menu, static_cast<int>(t), m_.topics[t], pages[t]);
+    menuPictures(menu, pages);
     passport(menu);
     Json th = Json::array(), en = Json::array();
     collectLanguageSets(at(menu, "MainCanvas"), "MainCanvas", th, en);
