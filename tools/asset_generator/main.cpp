@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "scenes.h"
 #include "render/jpeg_codec.h"
 
 namespace {
@@ -115,6 +116,11 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
+    // A scene the generator does not know is drawn as a plain landscape, and said so.
+    if (const auto scene = entry.value("scene", nlohmann::json()); scene.is_string() &&
+        entry.value("kind", "") != "panorama" && !tg::assets::knownScene(scene.get<std::string>()))
+      std::cerr << catalogue.string() << ": " << name << ": scene \"" << scene.get<std::string>()
+                << "\" is not one the generator draws; a landscape is drawn\n";
     Job job{name, &entry, std::clamp(size[0].get<int>(), 1, 8192),
             std::clamp(size[1].get<int>(), 1, 8192)};
     (entry.value("kind", "") == "panorama" ? panoramas : pictures).push_back(std::move(job));

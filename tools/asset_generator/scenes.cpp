@@ -217,21 +217,24 @@ void waterfall(Stage& st, int tiers) {
   p.quad(cx - st.h * 0.25f, top - st.h * 0.05f, cx + st.h * 0.25f, top - st.h * 0.05f,
          cx + st.h * 0.8f, bottom + st.h * 0.05f, cx - st.h * 0.8f, bottom + st.h * 0.05f, rock);
   const float step = (bottom - top) / tiers;
+  // Each tier falls a little aside of the one above, as a stream finds its way down; the
+  // water first, then the ledges it spills over, so that every tier shows on its own.
+  auto centre = [&](int k) { return st.w / 2 + st.h * 0.06f * (k % 2 ? 1.0f : -1.0f) * (k > 0); };
+  auto halfOf = [&](int k) { return st.h * (0.05f + 0.2f * (k + 1) / tiers); };
   for (int k = 0; k < tiers; ++k) {
-    const float t0 = top + k * step, t1 = t0 + step;
-    const float half = st.h * (0.05f + 0.2f * (k + 1) / tiers);
-    // Each tier falls a little aside of the one above, as a stream finds its way down.
-    const float cx = st.w / 2 + st.h * 0.06f * (k % 2 ? 1.0f : -1.0f) * (k > 0);
-    // The ledge of this tier: a band of mossy rock the water spills over.
-    ellipse(p, cx, t1, half * 1.9f, step * 0.22f + 2, shade(mix(rock, moss, 0.5f), -0.1f));
-    ellipse(p, cx, t1 - step * 0.12f, half * 1.7f, step * 0.1f + 1, moss, 0.8f);
+    const float t0 = top + k * step, t1 = t0 + step, cx = centre(k), half = halfOf(k);
     p.rect(cx - half, t0, cx + half, t1, water);
     for (int j = -3; j <= 3; ++j) {
       const float x = cx + j * half * 0.28f;
       capsule(p, x, t0, x + half * 0.04f, t1, std::max(1.5f, half * 0.04f),
               mix(water, {1, 1, 1}, 0.7f), 0.7f);
     }
-    ellipse(p, cx, t1, half * 1.05f, step * 0.12f + 1, {1, 1, 1}, 0.75f);
+  }
+  for (int k = 0; k < tiers; ++k) {
+    const float t1 = top + (k + 1) * step, cx = centre(k), half = halfOf(k);
+    ellipse(p, cx, t1, half * 1.9f, step * 0.2f + 2, shade(mix(rock, moss, 0.5f), -0.1f));
+    ellipse(p, cx, t1 - step * 0.1f, half * 1.7f, step * 0.08f + 1, moss, 0.8f);
+    ellipse(p, cx, t1 + step * 0.14f, half * 0.9f, step * 0.05f + 1, {1, 1, 1}, 0.5f);
   }
   // The pool at the foot and rocks round it.
   ellipse(p, cx, st.h * 0.9f, st.h * 0.9f, st.h * 0.09f, mix(st.accent, {0.1f, 0.4f, 0.5f}, 0.4f));

@@ -617,16 +617,16 @@ class Builder {
 
   // Talking: open arms with a pointing gesture every few seconds; idle: breathing every second
   // and a wave once in each round of the idle section.
-  static std::vector<std::pair<double, std::string>> body(double talkEndAt) {
+  std::vector<std::pair<double, std::string>> body(double talkEndAt) const {
     std::vector<std::pair<double, std::string>> out;
     double t = 0;
     for (int k = 0; t < talkEndAt - 1e-9; ++k, t += 1.4)
       out.emplace_back(t, k % 3 == 1 ? "point" : "talk");
-    for (t = talkEndAt; t < kIdleStart - 1e-9; t += 1.0)
+    for (t = talkEndAt; t < idleStart_ - 1e-9; t += 1.0)
       out.emplace_back(t, "idle_" + std::to_string(out.size() % 2));
-    t = kIdleStart;
-    for (int k = 0; t < kLoopEnd - 1e-9; ++k) {
-      const double in = t - kIdleStart;
+    t = idleStart_;
+    for (int k = 0; t < loopEnd_ - 1e-9; ++k) {
+      const double in = t - idleStart_;
       out.emplace_back(t, 1.5 <= in && in < 2.5 ? "wave" : "idle_" + std::to_string(k % 2));
       t += 1.0 <= in && in < 3.0 ? 0.5 : 1.0;
     }
@@ -634,7 +634,7 @@ class Builder {
     return out;
   }
 
-  static Json guideTimeline(int seed, const std::vector<std::string>* sentences, const Voice* voice,
+  Json guideTimeline(int seed, const std::vector<std::string>* sentences, const Voice* voice,
                             const std::string& clip) {
     const double end = voice ? talkEnd(voice->seconds) : 0.0;
     Json tracks = Json::array();
@@ -645,7 +645,7 @@ class Builder {
                       {"frames", frames({{0, "guide_head"}})}});
     tracks.push_back({{"kind", "sprite"},
                       {"target", "Character/Eyes"},
-                      {"frames", frames(blinks(seed, kLoopEnd))}});
+                      {"frames", frames(blinks(seed, loopEnd_))}});
     std::vector<std::pair<double, std::string>> mouth{{0, "rest"}};
     if (voice && !voice->mouth.empty()) mouth = voice->mouth;
     for (auto& [t, s] : mouth) s = "guide_mouth_" + s;
@@ -675,13 +675,18 @@ class Builder {
     if (!clip.empty())
       tracks.push_back(
           {{"kind", "audio"}, {"clips", Json::array({{{"time", 0}, {"clip", clip}}})}});
-    Json doc{{"duration", kLoopEnd}, {"wrapMode", "Hold"}, {"tracks", tracks}};
+    Json doc{{"duration", loopEnd_}, {"wrapMode", "Hold"}, {"tracks", tracks}};
     if (voice) doc["talkEnd"] = end;
     return doc;
   }
 
   void guide() {
     Json scene = frame("guide.json");
+    // The idle section follows the longest talk, so that no talk is cut off by its loop.
+    double longest = 0;
+    for (const auto& [key, v] : voices_) longest = std::max(longest, talkEnd(v.seconds));
+    idleStart_ = std::max(kIdleStart, std::ceil(longest));
+    loopEnd_ = idleStart_ + (kLoopEnd - kIdleStart);
     std::set<int> talked;
     for (const auto& t : talksOf(m_, plan_)) {
       talked.insert(t.number);
@@ -701,6 +706,8 @@ class Builder {
         guideTimeline(99, nullptr, nullptr, "").dump(1, ' ', false) + "\n";
     // Entry N is pin N's guide; numbers without a talk of their own hold the general guide.
     Json& control = component(scene["objects"][0], "TimelineControl");
+    control["timeIdleState"] = num(idleStart_);
+    control["timeLoopState"] = num(loopEnd_);
     const int slots = std::max<int>(kGuideSlots, static_cast<int>(plan_.pins.size()));
     for (const bool thai : {true, false}) {
       const std::string lang = thai ? "th" : "en";
@@ -769,6 +776,7 @@ class Builder {
   fs::path frames_;
   Content content_;
   Json catalogue_;
+  double idleStart_ = kIdleStart, loopEnd_ = kLoopEnd;
 };
 
 }  // namespace
