@@ -47,6 +47,8 @@ std::unique_ptr<MapServices> MapServices::install(detail::Engine& engine, const 
           web.lowSpeedSeconds = 10;
           web.maxBodyBytes = 4u << 20;
           web.internetReachable = !config.offline;
+          web.virtualTime = config.virtualTime;
+          web.deliveryFrames = config.netFrames;
           self->web_ = std::make_unique<WebClient>(trace, web);
           engine.addFrameService(*self->web_);
         }

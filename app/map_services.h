@@ -25,6 +25,10 @@ struct MapConfig {
   std::filesystem::path gpsTrace;
   double gpsSpeed = 1;
   bool offline = false;
+  // Scripted runs: tile requests follow the launch's virtual-time network, as the point lists
+  // do (answered before the next frame, then held back netFrames frames more).
+  bool virtualTime = false;
+  int netFrames = 0;
 };
 
 class MapServices {

@@ -94,10 +94,11 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->gps_ = std::make_unique<GpsLocation>(s->engine_->context().clock);
   s->engine_->services().install<LocationService>(*s->gps_);
   s->engine_->addFrameService(*s->gps_);
-  s->map_ = MapServices::install(
-      *s->engine_,
-      {config.mapPackDir, config.dataDir, config.gpsTrace, config.gpsSpeed, config.offline},
-      *s->gps_, log, trace, errors);
+  s->map_ =
+      MapServices::install(*s->engine_,
+                           {config.mapPackDir, config.dataDir, config.gpsTrace, config.gpsSpeed,
+                            config.offline, config.virtualTime, config.netFrames},
+                           *s->gps_, log, trace, errors);
   s->outbox_ = SqliteSurveyOutbox::open(config.dataDir, [&log](std::string_view line) {
     log.write(line);
     fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());

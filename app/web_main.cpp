@@ -87,6 +87,8 @@ bool start() {
   a.window->audio().setOnDemand(&a.files);
   a.window->renderer().skybox().loader().setOnDemand(&a.files);
   a.window->renderer().setOnDemand(&a.files);
+  // The notice of what cannot be fetched speaks the visitor's language.
+  a.files.setThai([&a] { return a.session && a.session->store().getString("language") == "TH"; });
   a.backend = std::make_unique<WebBackend>(*a.window);
   registerAllTypes(a.types);
   a.log.listener = [](std::string_view l) { std::cerr << "log: " << l << "\n"; };

@@ -129,6 +129,11 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
   std::string listProblem;
   auto scenes = detail::SceneCatalogue::read(config.contentDir, listProblem);
   if (!scenes) problems.push_back(listProblem);
+  // The launch starts with scene 0; a list without it cannot start at all.
+  if (scenes && !scenes->byIndex(0))
+    problems.push_back(
+        (config.contentDir / "scenes" / "scenes.json").string() +
+        ": the scene list has no scene 0 (\"build\" is empty), so the app cannot start");
   auto store = PreferenceStore::open(config.dataDir, [&log](std::string_view l) { log.write(l); });
   detail::HeadlessScreen screen(trace);
   detail::HeadlessApplication app(trace, config.platform);

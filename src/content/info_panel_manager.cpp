@@ -199,7 +199,12 @@ void InfoPanelManager::OnButtonGMap() {
 }
 
 Routine InfoPanelManager::ShowLinkMessage(std::shared_ptr<LinkOpening> opening) {
-  co_await until([opening] { return opening->settled(); });
+  // The wait's predicate is made before the first suspension and owns its own reference:
+  // GCC 12 frees a coroutine's by-value parameter early when a lambda in the co_await
+  // expression copies it.
+  std::function<bool()> settled = [opening] { return opening->settled(); };
+  const bool ready = settled();
+  if (!ready) co_await until(std::move(settled));
   if (opening->opened() || !linkMessage) co_return;
   Text* text = linkMessage.get<Text>();
   for (std::size_t i = 0; text == nullptr && i < linkMessage.childCount(); ++i)

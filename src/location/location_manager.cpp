@@ -376,13 +376,24 @@ void LocationManager::OnClosePanel() {
   if (saveButton) saveButton.gameObject().setActive(true);
 }
 
-void LocationManager::OnConfirmLocation() {
-  const auto typed = [](const Ref<InputField>& field) {
+LocationManager::Typed LocationManager::typed() const {
+  const auto text = [](const Ref<InputField>& field) {
     return field ? field->text() : std::string();
   };
+  return {text(fileID), text(namePrefab), text(areaRadius)};
+}
+
+void LocationManager::clearTyped(const Typed& sent) {
+  if (typed() != sent) return;
+  for (const Ref<InputField>* field : {&fileID, &namePrefab, &areaRadius})
+    if (*field) (*field)->setText("");
+}
+
+void LocationManager::OnConfirmLocation() {
+  const Typed values = typed();
+  const auto& [file, name, radius] = values;
   std::optional<SurveyMessage> problem =
-      capturedFix_ ? surveyInputProblem(typed(namePrefab), typed(areaRadius))
-                   : SurveyMessage::NoFix;
+      capturedFix_ ? surveyInputProblem(name, radius) : SurveyMessage::NoFix;
   if (problem) {
     // The panel stays open with the typed texts, so the surveyor can correct them.
     setText(surveyMessage, surveyMessageText(*problem, context().prefs));
@@ -391,10 +402,11 @@ void LocationManager::OnConfirmLocation() {
   setText(surveyMessage, "");
   setText(surveyStatus, surveyMessageText(SurveyMessage::Sending, context().prefs));
   ++confirmation_;
-  SentData(typed(fileID), getLat, getLon, typed(namePrefab), typed(areaRadius));
+  SentData(file, getLat, getLon, name, radius);
   OnClosePanel();
-  for (const Ref<InputField>* field : {&fileID, &namePrefab, &areaRadius})
-    if (*field) (*field)->setText("");
+  // A record the device could not keep lives only in its request: the typed values stay until
+  // the server has it (GetRequest empties them then).
+  if (surveyKept_) clearTyped(values);
 }
 
 void LocationManager::SentData(const std::string& fileID, const std::string& lat,
@@ -403,16 +415,23 @@ void LocationManager::SentData(const std::string& fileID, const std::string& lat
   // Older records first, so the server receives them in the order they were confirmed.
   RetryWaitingSurveys();
   pathSaveLocation = surveyRequest(serverBaseAddress, fileID, lat, lon, namePrefab, radius);
-  const std::int64_t id =
-      surveyUploads_.keep(context().services.find<SurveyOutbox>(), pathSaveLocation);
+  auto* outbox = context().services.find<SurveyOutbox>();
+  const std::int64_t id = surveyUploads_.keep(outbox, pathSaveLocation);
+  surveyKept_ = id != 0 && outbox->durable();
   start(GetRequest(pathSaveLocation, id, true));
 }
 
 void LocationManager::RetryWaitingSurveys() {
-  for (const auto& record : surveyUploads_.retries(context().services.find<SurveyOutbox>())) {
+  std::vector<SurveyOutbox::Record> refused;
+  for (const auto& record : surveyUploads_.retries(context().services.find<SurveyOutbox>(),
+                                                   serverBaseAddress, refused)) {
     context().log.write("Retry: " + record.request);
     start(GetRequest(record.request, record.id));
   }
+  for (const auto& record : refused)
+    context().log.write("Not sent again: " + record.request +
+                        " is not an http or https address of the collection server " +
+                        serverBaseAddress + "; it stays in the survey outbox");
 }
 
 Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId, bool reportStatus) {
@@ -421,9 +440,13 @@ Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId, boo
     if (reportStatus && confirmation == confirmation_)
       setText(surveyStatus, surveyMessageText(m, context().prefs));
   };
-  // Kept in the outbox, the record goes again with the next confirmation or map start.
-  const SurveyMessage unanswered =
-      outboxId != 0 ? SurveyMessage::SavedForRetry : SurveyMessage::NotSent;
+  // Kept in the outbox, the record goes again with the next confirmation or map start; kept
+  // nowhere, or only in memory, it is not saved, and the panel says so.
+  const SurveyOutbox* outbox = context().services.find<SurveyOutbox>();
+  const SurveyMessage unanswered = outboxId != 0 && outbox != nullptr && outbox->durable()
+                                       ? SurveyMessage::SavedForRetry
+                                       : SurveyMessage::NotSaved;
+  const Typed sent = typed();
   Web* web = context().services.find<Web>();
   if (web == nullptr) {
     surveyUploads_.failed(outboxId);
@@ -446,6 +469,7 @@ Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId, boo
     surveyUploads_.answered(context().services.find<SurveyOutbox>(), outboxId);
     context().log.write("Received: " + request->text);
     report(SurveyMessage::Sent);
+    if (reportStatus) clearTyped(sent);
   }
 }
 

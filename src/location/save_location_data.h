@@ -31,21 +31,39 @@ std::string surveyRequest(std::string_view base, std::string_view fileID, std::s
 // answer that says to try again later (busy, out of space, behind a gateway that lost it).
 bool keepForRetry(const WebResponse& response);
 
-// A component's share of the outbox: which of its records are on their way now, so that a
-// record is never sent twice at once.
+// Whether a kept record may go to the collection server at `base` again: only a request of the
+// survey's own form to that address, and only over http or https. The outbox is a file anyone
+// could have written; what it holds is not to be fetched blindly.
+bool surveyReplayable(std::string_view base, std::string_view request);
+
+// A component's share of the outbox: the records it claimed and has on their way now. The
+// outbox's claims keep a record from being sent twice at once, by this component, another one or
+// another process.
 class SurveyUploads {
  public:
+  SurveyUploads() = default;
+  // Gives back the records still on their way: their uploads end with the scene, unanswered.
+  ~SurveyUploads();
+  SurveyUploads(const SurveyUploads&) = delete;
+  SurveyUploads& operator=(const SurveyUploads&) = delete;
+
   // Keeps a new record and marks it on its way; 0 when there is no outbox or it failed.
   std::int64_t keep(SurveyOutbox* outbox, const std::string& request);
-  // Records kept earlier that are not on their way, oldest first, now marked on their way.
-  std::vector<SurveyOutbox::Record> retries(SurveyOutbox* outbox);
+  // Records kept earlier for the collection server at `base` that no sender has on its way,
+  // oldest first, now claimed. Those surveyReplayable() refuses stay in the outbox unclaimed;
+  // the ones not refused before are added to `refused`, to be said once.
+  std::vector<SurveyOutbox::Record> retries(SurveyOutbox* outbox, std::string_view base,
+                                            std::vector<SurveyOutbox::Record>& refused);
   // The server answered (any status): the record leaves the outbox.
   void answered(SurveyOutbox* outbox, std::int64_t id);
-  // No answer: the record stays for the next retry.
+  // No answer: the record waits for the next retry, by whichever sender comes first.
   void failed(std::int64_t id);
 
  private:
+  // The session's outbox, which outlives every scene.
+  SurveyOutbox* outbox_ = nullptr;
   std::set<std::int64_t> onTheirWay_;
+  std::set<std::int64_t> refused_;
 };
 
 class SaveLocationData : public Component {

@@ -25,8 +25,8 @@ Texts texts(SurveyMessage message) {
       return {"ส่งแล้ว", "Sent"};
     case SurveyMessage::SavedForRetry:
       return {"บันทึกไว้แล้ว จะส่งอีกครั้ง", "Saved; will be sent again"};
-    case SurveyMessage::NotSent:
-      return {"ส่งไม่สำเร็จ", "Not sent"};
+    case SurveyMessage::NotSaved:
+      return {"ไม่ได้บันทึก: ไม่ได้ส่งและไม่ได้เก็บไว้", "Not saved: neither sent nor kept"};
   }
   return {};
 }

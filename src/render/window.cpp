@@ -9,6 +9,7 @@
 #include <future>
 #include <vector>
 
+#include "formats/sound_clip.h"
 #include "render/map_renderer.h"
 #include "render/stereo.h"
 #include "render/world_canvas.h"
@@ -91,6 +92,7 @@ WindowAudio::~WindowAudio() {
   // The log the note was meant for may be gone by now.
   log_ = nullptr;
   settle();
+  takeDecoded(true);
   for (auto& [name, chunk] : chunks_)
     if (chunk) Mix_FreeChunk(chunk);
   if (open_) Mix_CloseAudio();
@@ -151,10 +153,58 @@ void WindowAudio::play(std::string_view clip) {
   start(clip);
 }
 
+namespace {
+// Later than this, a voice would no longer match its subtitles.
+constexpr Uint64 kLongestWait = 2000;
+
+}  // namespace
+
+// Checks a sound file against the clip limits, then decodes it; off the frame where there are
+// threads.
+WindowAudio::Decoded WindowAudio::decode(const std::filesystem::path& file) {
+  Decoded d;
+  const SoundClipCheck check = checkSoundClip(file);
+  if (check.verdict == SoundClipCheck::Verdict::BeyondLimits) {
+    d.problem = "Sound refused: " + file.string() + ": " + check.problem +
+                "; the talk goes on with its subtitles";
+    return d;
+  }
+  if (!check) {
+    // What the decoder would have made of it, said before it tries.
+    d.problem = "Sound cannot be decoded: " + file.string() + " (" + check.problem + ")";
+    return d;
+  }
+  d.chunk = Mix_LoadWAV(file.c_str());
+  if (!d.chunk)
+    d.problem = "Sound cannot be decoded: " + file.string() + " (" + Mix_GetError() + ")";
+#ifndef __EMSCRIPTEN__
+  // SDL's error text of this thread, which SDL frees only for threads of its own.
+  SDL_TLSCleanup();
+#endif
+  return d;
+}
+
+void WindowAudio::takeDecoded(bool waitForAll) {
+  for (auto it = decoding_.begin(); it != decoding_.end();) {
+    // A deferred decode (no threads) runs here, between frames.
+    if (!waitForAll &&
+        it->result.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+      ++it;
+      continue;
+    }
+    Decoded d = it->result.get();
+    if (!d.problem.empty() && log_ && reported_.insert(it->file.string()).second)
+      log_->write(d.problem);
+    chunks_[it->clip] = d.chunk;
+    if (d.chunk && !waitForAll && SDL_GetTicks64() - it->asked <= kLongestWait)
+      Mix_PlayChannel(-1, d.chunk, 0);
+    it = decoding_.erase(it);
+  }
+}
+
 void WindowAudio::poll() {
   if (opened_) settle();
-  // Later than this, a voice would no longer match its subtitles.
-  constexpr Uint64 kLongestWait = 2000;
+  takeDecoded(false);
   std::vector<Waiting> due;
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     std::string why;
@@ -180,8 +230,10 @@ void WindowAudio::start(std::string_view clip) {
         std::filesystem::exists(assetsDir_ / (std::string(clip) + ".ogg"), ec))
       file = assetsDir_ / (std::string(clip) + ".ogg");
     std::string why;
-    if (onDemand_ && !std::filesystem::exists(file, ec) &&
-        onDemand_->want(file, why) == OnDemandFiles::State::Coming) {
+    const auto fetched = onDemand_ && !std::filesystem::exists(file, ec)
+                             ? onDemand_->want(file, why)
+                             : OnDemandFiles::State::Here;
+    if (fetched == OnDemandFiles::State::Coming) {
       // Asked again while it comes: it starts once, timed from the latest ask.
       auto same = std::find_if(waiting_.begin(), waiting_.end(),
                                [clip](const Waiting& w) { return w.clip == clip; });
@@ -189,13 +241,34 @@ void WindowAudio::start(std::string_view clip) {
       same->asked = SDL_GetTicks64();
       return;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
-    // Once per file: the timeline goes on silent, its subtitles still run.
-    if (!chunk && log_ && reported_.insert(file.string()).second)
-      log_->write(std::filesystem::exists(file, ec)
-                      ? "Sound cannot be decoded: " + file.string() + " (" + Mix_GetError() + ")"
-                      : "Missing sound: " + file.string());
-    it = chunks_.emplace(std::string(clip), chunk).first;
+    if (fetched == OnDemandFiles::State::Failed) {
+      // Not kept: the next talk asks for it again (back online). The talk goes on silent.
+      if (log_ && reported_.insert(file.string()).second)
+        log_->write("Missing sound: " + file.string() + " (" + why + ")");
+      return;
+    }
+    if (!std::filesystem::exists(file, ec)) {
+      // Once per file: the timeline goes on silent, its subtitles still run.
+      if (log_ && reported_.insert(file.string()).second)
+        log_->write("Missing sound: " + file.string());
+      chunks_.emplace(std::string(clip), nullptr);
+      return;
+    }
+    // Asked again while it decodes: it starts once, timed from the latest ask.
+    auto same = std::find_if(decoding_.begin(), decoding_.end(),
+                             [clip](const Decoding& d) { return d.clip == clip; });
+    if (same != decoding_.end()) {
+      same->asked = SDL_GetTicks64();
+      return;
+    }
+#ifdef __EMSCRIPTEN__
+    constexpr auto kPolicy = std::launch::deferred;
+#else
+    constexpr auto kPolicy = std::launch::async;
+#endif
+    decoding_.push_back(
+        {std::string(clip), file, std::async(kPolicy, decode, file), SDL_GetTicks64()});
+    return;
   }
   if (it->second) Mix_PlayChannel(-1, it->second, 0);
 }
@@ -356,7 +429,7 @@ bool Window::changedSinceLastDraw() {
   }
   const int quality = quality_ ? quality_->level() : -1;
   const bool changed = damaged_ || threeD || sig.h != shown_ || quality != shownQuality_ ||
-                       renderer_->picturesComing();
+                       renderer_->picturesComing() || renderer_->noticeShown();
   shown_ = sig.h;
   shownQuality_ = quality;
   damaged_ = false;

@@ -60,6 +60,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path.split("?")[0]
+        with self.server.lock:
+            self.server.asked.append(path)
+            refused = self.server.refuse and path.startswith(self.server.refuse)
+        # A network that has gone away for these files (the phone out of signal).
+        if refused:
+            self.send_response(503)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         local = Path(self.translate_path(path))
         if (path.endswith(self.COMPRESSED) and local.is_file() and
                 "gzip" in self.headers.get("Accept-Encoding", "")):
@@ -117,6 +126,8 @@ class Server(http.server.ThreadingHTTPServer):
         super().__init__(("127.0.0.1", 0), functools.partial(Handler, directory=str(site)))
         self.lock = threading.Lock()
         self.sent = 0
+        self.asked = []  # every path asked for, in order
+        self.refuse = None  # a path prefix answered 503
         threading.Thread(target=self.serve_forever, daemon=True).start()
         self.base = f"http://127.0.0.1:{self.server_address[1]}/"
 
@@ -399,6 +410,49 @@ def info_popup_photo(checks, s, layout):
     s.relaunch()
 
 
+def until(test, timeout=60):
+    """Polls test() (which may take a screenshot) until it passes or the time is up."""
+    deadline = time.time() + timeout
+    while True:
+        result = test()
+        if result or time.time() > deadline:
+            return result
+        time.sleep(0.2)
+
+
+# The band across the middle of the screen where the notice of what cannot be fetched stands.
+NOTICE = (0.1, 0.48, 0.9, 0.52)
+
+
+def photo_after_offline(checks, s, layout):
+    """A photo that could not be fetched (out of signal) is fetched again when the popup shows
+    it once the signal is back; meanwhile the visitor is told why."""
+    s.relaunch()
+    s.server.refuse = "/assets/photo_"
+    before = s.shot("menu-before-offline")
+    lines = MENU_EN + ["press OnButtonRoute", "frames 30"]
+    (route,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonRoute"])
+    s.page.tap(*route)
+    settle()
+    (topic,) = layout.where(lines, ["MainCanvas/PopupRoute/ButtonTopic1"])
+    s.page.tap(*topic)
+    settle()
+    lines += ["press OnButtonRouteTopic 1", "frames 30"]
+    (entry,) = layout.where(lines, ["MainCanvas/PopupDino/Content/Entry0"])
+    s.page.tap(*entry)
+    told = until(lambda: s.shot("photo-offline").mean(*NOTICE)[0] < 120, 30)
+    checks.check("a photo that cannot be fetched tells the visitor why", told)
+    with s.server.lock:
+        s.server.asked.clear()
+    s.server.refuse = None
+    # Back in signal: the popup still shows the photo's place, which asks for it again.
+    fetched = until(lambda: any(p.startswith("/assets/photo_") for p in s.server.asked), 90)
+    checks.check("back in signal the photo is fetched again", fetched, str(s.server.asked[:5]))
+    gone = until(lambda: s.shot("photo-online").mean(*NOTICE)[0] > 120, 30)
+    checks.check("and the notice goes", gone)
+    s.relaunch()
+
+
 def store_after_reload(checks, s, menu):
     """The stored tutorial and language hold after a reload: the English menu at once."""
     s.relaunch()
@@ -434,10 +488,24 @@ def map_walk_to_guide(checks, s, layout):
                  guide.differs(near, (0.0, 0.0, 1.0, 1.0), threshold=12))
 
 
+def level_horizon(shot):
+    """Whether the panorama stands upright: sky above, ground below, alike left and right."""
+    gap = lambda a, b: max(abs(x - y) for x, y in zip(a, b))
+    vertical = gap(shot.mean(0.3, 0.15, 0.7, 0.3), shot.mean(0.3, 0.7, 0.7, 0.85))
+    sideways = gap(shot.mean(0.1, 0.3, 0.2, 0.7), shot.mean(0.8, 0.3, 0.9, 0.7))
+    return vertical > sideways + 20, f"top to bottom {vertical:.0f}, left to right {sideways:.0f}"
+
+
+# A phone held on its right side at the horizon (landscape-primary), facing north, then east:
+# the readings of the device, whose natural frame is portrait.
+SIDEWAYS_NORTH = {"alpha": 90, "beta": 0, "gamma": -90}
+SIDEWAYS_EAST = {"alpha": 0, "beta": 0, "gamma": -90}
+
+
 def viewer_turns(checks, s, layout):
-    """The 360 viewer in gyroscope mode follows the emulated device orientation."""
-    s.page.send("DeviceOrientation.setDeviceOrientationOverride",
-                {"alpha": 0, "beta": 90, "gamma": 0})
+    """The 360 viewer in gyroscope mode follows the emulated device orientation, held sideways
+    as a landscape viewer is: the picture stands upright and turns with the phone."""
+    s.page.send("DeviceOrientation.setDeviceOrientationOverride", SIDEWAYS_NORTH)
     s.relaunch()
     (vr,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonVR"])
     s.page.tap(*vr)
@@ -454,12 +522,12 @@ def viewer_turns(checks, s, layout):
     s.page.tap(*gyro_on)
     settle(2)
     ahead = s.shot("viewer-ahead")
-    s.page.send("DeviceOrientation.setDeviceOrientationOverride",
-                {"alpha": 90, "beta": 90, "gamma": 0})
+    upright, detail = level_horizon(ahead)
+    checks.check("a phone held sideways shows the panorama upright", upright, detail)
+    s.page.send("DeviceOrientation.setDeviceOrientationOverride", SIDEWAYS_EAST)
     settle(1)
     turned = s.shot("viewer-turned")
-    s.page.send("DeviceOrientation.setDeviceOrientationOverride",
-                {"alpha": 0, "beta": 90, "gamma": 0})
+    s.page.send("DeviceOrientation.setDeviceOrientationOverride", SIDEWAYS_NORTH)
     settle(1)
     back = s.shot("viewer-ahead-again")
     s.turn(landscape=False)
@@ -491,6 +559,7 @@ def app_paths(checks, s, runner):
     menu_popup(checks, s, layout, menu)
     store_after_reload(checks, s, menu)
     info_popup_photo(checks, s, layout)
+    photo_after_offline(checks, s, layout)
     map_walk_to_guide(checks, s, layout)
     viewer_turns(checks, s, layout)
     camera_view(checks, s, layout)

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/reflect.h"
-
 namespace tg {
 
 class TextList {
@@ -58,28 +56,6 @@ class TextList {
       std::make_shared<std::vector<std::uint32_t>>(1, 0);
   std::size_t first_ = 0;
   std::size_t last_ = 0;
-};
-
-template <>
-struct FieldTraits<TextList> {
-  static FieldShape shape() { return {FieldKind::Text, true}; }
-  static std::string set(TextList& m, const FieldValue& v) {
-    const auto* l = std::get_if<FieldList>(&v.v);
-    if (!l) return "expected a list";
-    TextList out;
-    for (const auto& e : *l) {
-      const auto* s = std::get_if<std::string>(&e.v);
-      if (!s) return "expected a text";
-      out.push_back(*s);
-    }
-    m = std::move(out);
-    return {};
-  }
-  static FieldValue get(const TextList& m) {
-    FieldList l;
-    for (std::size_t i = 0; i < m.size(); ++i) l.push_back({std::string(m[i])});
-    return {std::move(l)};
-  }
 };
 
 }  // namespace tg

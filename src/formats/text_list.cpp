@@ -1,4 +1,4 @@
-#include "location/text_list.h"
+#include "formats/text_list.h"
 
 #include <algorithm>
 #include <cstring>
