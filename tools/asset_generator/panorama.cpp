@@ -485,7 +485,7 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
     }
   }
   // What the room is there for, where it looks.
-  const float focusDist = museum ? 5.5f : pit ? 2.6f : 5.0f;
+  const float focusDist = museum ? 8.0f : pit ? 2.6f : landmark == "buddha" ? 5.0f : 6.5f;
   things.push_back({focusDist - 0.1f, [&] {
                       float px, py, dd;
                       room.project(fx * focusDist, -kEye, fz * focusDist, px, py, dd);
@@ -506,7 +506,7 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
                         } else if (landmark == "crescent") {
                           glow(p, cx, py - s * 2.2f, s * 4, {1, 0.9f, 0.7f}, 0.4f);
                           drawStalagmite(p, cx, py, s * 1.0f, s * 2.2f, shade(mark, -0.25f));
-                          drawCrescent(p, cx, py - s * 2.4f, s * 1.6f, mark);
+                          drawCrescent(p, cx, py - s * 2.1f, s * 1.25f, mark);
                         }
                       });
                     }});
@@ -747,9 +747,12 @@ void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
     p.rect(lx + s * 3.2f, horizon - s * 0.45f, lx + s * 3.9f, horizon - s * 0.15f, {0.15f, 0.4f, 0.25f});
   } else if (landmark == "shrine") {
     shrine(sc, lx, s, mark);
+  } else if (landmark == "sunrise") {
+    // The sun rises over the mist straight ahead, between two far peaks.
+    for (const float side : {-1.0f, 1.0f})
+      peak(sc, lx + side * W * 0.2f, s * 0.3f, mix(mark, {0.3f, 0.25f, 0.3f}, 0.7f), false);
   } else {
-    peak(sc, lx, s, landmark == "sunrise" ? mix(mark, {0.3f, 0.25f, 0.3f}, 0.7f) : mark,
-         landmark == "trail");
+    peak(sc, lx, s, mark, landmark == "trail");
   }
 }
 
