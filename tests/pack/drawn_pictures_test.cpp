@@ -37,12 +37,9 @@ class DrawnPictures : public PackFixture {
 TEST_F(DrawnPictures, AWaterfallShowsAsManyTiersAsItsTextGives) {
   json catalogue = json::object();
   for (int tiers : {2, 4, 7})
-    catalogue["falls_" + std::to_string(tiers)] = {{"size", {450, 250}},
-                                                   {"kind", "photo"},
-                                                   {"subject", "falls"},
-                                                   {"scene", "waterfall"},
-                                                   {"tiers", tiers},
-                                                   {"colours", {{0.35, 0.62, 0.75}}}};
+    catalogue["falls_" + std::to_string(tiers)] = {
+        {"size", {450, 250}},   {"kind", "photo"}, {"subject", "falls"},
+        {"scene", "waterfall"}, {"tiers", tiers},  {"colours", {{0.35, 0.62, 0.75}}}};
   draw(catalogue);
   for (int tiers : {2, 4, 7}) {
     SCOPED_TRACE(tiers);

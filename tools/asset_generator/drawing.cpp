@@ -188,16 +188,18 @@ void Picture::quad(float ax, float ay, float bx, float by, float cx, float cy, f
       const float w1 = edge(dx, dy, ax, ay, px, py) / area;
       const float w2 = edge(ax, ay, cx, cy, px, py) / area;
       // Strictly on the d side of the diagonal a-c: the first triangle drew the rest.
-      if (w0 >= 0 && w1 >= 0 && w2 > 0 ) set(x, y, c, alpha);
+      if (w0 >= 0 && w1 >= 0 && w2 > 0) set(x, y, c, alpha);
     }
 }
 
 void Picture::blit(const Picture& from, int x, int y) {
   for (int j = 0; j < from.h_; ++j)
     for (int i = 0; i < from.w_; ++i) {
-      const auto* q = static_cast<const std::uint8_t*>(from.s_->pixels) + j * from.s_->pitch + i * 4;
+      const auto* q =
+          static_cast<const std::uint8_t*>(from.s_->pixels) + j * from.s_->pitch + i * 4;
       if (q[3] == 255 && x + i >= 0 && y + j >= 0 && x + i < w_ && y + j < h_)
-        std::memcpy(static_cast<std::uint8_t*>(s_->pixels) + (y + j) * s_->pitch + (x + i) * 4, q, 4);
+        std::memcpy(static_cast<std::uint8_t*>(s_->pixels) + (y + j) * s_->pitch + (x + i) * 4, q,
+                    4);
       else if (q[3])
         set(x + i, y + j, {q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f}, q[3] / 255.0f);
     }
@@ -245,8 +247,10 @@ void arcText(Picture& p, render::FontSet& fonts, const std::string& t, Rgb c, fl
   }
   if (!s) return;
   const float span = s->w / mid;
-  const int x0 = std::max(0, static_cast<int>(cx - r1 - 1)), x1 = std::min(p.width(), static_cast<int>(cx + r1 + 2));
-  const int y0 = std::max(0, static_cast<int>(cy - r1 - 1)), y1 = std::min(p.height(), static_cast<int>(cy + r1 + 2));
+  const int x0 = std::max(0, static_cast<int>(cx - r1 - 1)),
+            x1 = std::min(p.width(), static_cast<int>(cx + r1 + 2));
+  const int y0 = std::max(0, static_cast<int>(cy - r1 - 1)),
+            y1 = std::min(p.height(), static_cast<int>(cy + r1 + 2));
   const float inset = (band - std::min(band, static_cast<float>(s->h))) / 2;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
@@ -348,7 +352,8 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
     const Rgb paper = mix(c, {1, 1, 1}, 0.88f);
     for (int k = 0; k < static_cast<int>(m * m / 180); ++k) {
       const float x = noise(k, 31, seed) * w, y = noise(k, 32, seed) * h;
-      if (std::hypot(x - w / 2, y - h / 2) < R - 2) p.circle(x, y, 0.6f + noise(k, 33, seed), paper, 0.7f);
+      if (std::hypot(x - w / 2, y - h / 2) < R - 2)
+        p.circle(x, y, 0.6f + noise(k, 33, seed), paper, 0.7f);
     }
   } else if (kind == "entry") {
     // A site's scene behind a label: a light band where the label stands, edged in the topic's

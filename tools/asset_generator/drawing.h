@@ -33,8 +33,7 @@ class Picture {
   void roundRect(float x0, float y0, float x1, float y1, float radius, Rgb c, float alpha = 1);
   void circle(float cx, float cy, float r, Rgb c, float alpha = 1);
   void ring(float cx, float cy, float r, float thickness, Rgb c, float alpha = 1);
-  void triangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c,
-                float alpha = 1);
+  void triangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c, float alpha = 1);
   // A convex four-cornered shape, corners in order.
   void quad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy, Rgb c,
             float alpha = 1);

@@ -9,24 +9,24 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iostream>
-#include <condition_variable>
-#include <deque>
 #include <latch>
-#include <mutex>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "drawing.h"
-#include "scenes.h"
 #include "render/jpeg_codec.h"
+#include "scenes.h"
 
 namespace {
 
@@ -117,8 +117,9 @@ int main(int argc, char** argv) {
       continue;
     }
     // A scene the generator does not know is drawn as a plain landscape, and said so.
-    if (const auto scene = entry.value("scene", nlohmann::json()); scene.is_string() &&
-        entry.value("kind", "") != "panorama" && !tg::assets::knownScene(scene.get<std::string>()))
+    if (const auto scene = entry.value("scene", nlohmann::json());
+        scene.is_string() && entry.value("kind", "") != "panorama" &&
+        !tg::assets::knownScene(scene.get<std::string>()))
       std::cerr << catalogue.string() << ": " << name << ": scene \"" << scene.get<std::string>()
                 << "\" is not one the generator draws; a landscape is drawn\n";
     Job job{name, &entry, std::clamp(size[0].get<int>(), 1, 8192),

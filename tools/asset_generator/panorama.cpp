@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "character.h"
@@ -215,7 +215,6 @@ void peak(const Scene& sc, float lx, float s, Rgb rock, bool path) {
   }
 }
 
-
 // How much of a dinosaur's print covers the ground point (x, z), metres from the visitor:
 // three trackways cross the rock floor, each a line of three-toed prints, left and right.
 float trackCover(float x, float z) {
@@ -300,12 +299,12 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
   const bool cave = scene == "cave_interior" || scene == "cave_shrine";
   const bool museum = scene == "museum_hall", pit = scene == "dig_pit";
   const Room room{W, H, e.value("landmarkHeading", 0.0f) * kPi / 180};
-  const Rgb wall = rgbOf(e.value("wall", nlohmann::json()),
-                         cave ? Rgb{0.5f, 0.43f, 0.36f}
-                              : museum ? Rgb{0.9f, 0.88f, 0.82f} : Rgb{0.7f, 0.52f, 0.36f});
-  const Rgb floorC = rgbOf(e.value("floor", nlohmann::json()),
-                           cave ? Rgb{0.42f, 0.37f, 0.32f}
-                                : museum ? Rgb{0.6f, 0.52f, 0.45f} : Rgb{0.78f, 0.64f, 0.46f});
+  const Rgb wall = rgbOf(e.value("wall", nlohmann::json()), cave     ? Rgb{0.5f, 0.43f, 0.36f}
+                                                            : museum ? Rgb{0.9f, 0.88f, 0.82f}
+                                                                     : Rgb{0.7f, 0.52f, 0.36f});
+  const Rgb floorC = rgbOf(e.value("floor", nlohmann::json()), cave     ? Rgb{0.42f, 0.37f, 0.32f}
+                                                               : museum ? Rgb{0.6f, 0.52f, 0.45f}
+                                                                        : Rgb{0.78f, 0.64f, 0.46f});
   const Rgb sky = rgbOf(e.value("sky", nlohmann::json()), {0.6f, 0.78f, 0.95f});
   const Rgb mark = rgbOf(e.value("landmarkColor", nlohmann::json()), {0.95f, 0.9f, 0.8f});
   const std::string landmark = e.value("landmark", std::string());
@@ -375,7 +374,7 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
           const float d = ceil[x] / std::max(1e-3f, tl), px = d * sx, pz = d * cz;
           const float a = px / 3 - std::floor(px / 3), b = pz / 3 - std::floor(pz / 3);
           c = a > 0.35f && a < 0.65f && b > 0.15f && b < 0.85f ? Rgb{1, 0.98f, 0.92f}
-                                                              : Rgb{0.72f, 0.72f, 0.74f};
+                                                               : Rgb{0.72f, 0.72f, 0.74f};
         } else {
           const float d = ceil[x] / std::max(1e-3f, tl);
           const float n = rough.at(u, v) * 0.6f + fine.at(u, v) * 0.4f;
@@ -417,12 +416,15 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
           c = path ? Rgb{0.62f, 0.54f, 0.42f} : shade(floorC, 0.2f * (n - 0.5f));
           c = lit(c, light(px, -kEye, pz), warm);
         } else if (museum) {
-          const bool dark = (static_cast<int>(std::floor(px)) + static_cast<int>(std::floor(pz))) & 1;
+          const bool dark =
+              (static_cast<int>(std::floor(px)) + static_cast<int>(std::floor(pz))) & 1;
           c = shade(floorC, dark ? -0.08f : 0.05f);
-          c = mix(c, {1, 1, 1}, 0.12f * std::exp(-(along - 6) * (along - 6) / 8 - across * across / 8));
+          c = mix(c, {1, 1, 1},
+                  0.12f * std::exp(-(along - 6) * (along - 6) / 8 - across * across / 8));
         } else {
           c = shade(floorC, 0.16f * (n - 0.5f));
-          const float gx = px + 0.5f - std::floor(px + 0.5f), gz = pz + 0.5f - std::floor(pz + 0.5f);
+          const float gx = px + 0.5f - std::floor(px + 0.5f),
+                      gz = pz + 0.5f - std::floor(pz + 0.5f);
           if (gx < 0.025f || gz < 0.025f) c = {0.95f, 0.95f, 0.92f};
         }
       }
@@ -440,8 +442,12 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
     std::function<void()> draw;
   };
   std::vector<Thing> things;
-  auto wallAt = [&](float h) { return dist[std::clamp(static_cast<int>(room.column(h)), 0, W - 1)]; };
-  auto ceilAt = [&](float h) { return ceil[std::clamp(static_cast<int>(room.column(h)), 0, W - 1)]; };
+  auto wallAt = [&](float h) {
+    return dist[std::clamp(static_cast<int>(room.column(h)), 0, W - 1)];
+  };
+  auto ceilAt = [&](float h) {
+    return ceil[std::clamp(static_cast<int>(room.column(h)), 0, W - 1)];
+  };
   if (cave) {
     for (int k = 0; k < 260; ++k) {
       const float h = hash01(k, 1, seed) * 2 * kPi - kPi;
@@ -477,8 +483,8 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
                           room.project(q[0], -kEye, q[2], bx, by, db);
                           const float s = room.scale(dd);
                           room.wrapped(px, s, [&](float cx) {
-                            p.rect(cx - std::max(1.0f, s * 0.03f), py, cx + std::max(1.0f, s * 0.03f), by,
-                                   {0.15f, 0.13f, 0.12f});
+                            p.rect(cx - std::max(1.0f, s * 0.03f), py,
+                                   cx + std::max(1.0f, s * 0.03f), by, {0.15f, 0.13f, 0.12f});
                             drawLamp(p, cx, py, s * 0.9f, {1, 0.82f, 0.5f});
                           });
                         }});
@@ -486,30 +492,31 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
   }
   // What the room is there for, where it looks.
   const float focusDist = museum ? 8.0f : pit ? 2.6f : landmark == "buddha" ? 5.0f : 6.5f;
-  things.push_back({focusDist - 0.1f, [&] {
-                      float px, py, dd;
-                      room.project(fx * focusDist, -kEye, fz * focusDist, px, py, dd);
-                      const float s = room.scale(dd);
-                      room.wrapped(px, s * 4, [&](float cx) {
-                        if (landmark == "skeleton") {
-                          p.rect(cx - s * 3.5f, py - s * 0.3f, cx + s * 3.5f, py + s * 0.05f,
-                                 {0.45f, 0.4f, 0.36f});
-                          glow(p, cx, py - s * 2.5f, s * 5, {1, 0.97f, 0.85f}, 0.3f);
-                          drawSkeleton(p, cx, py - s * 0.3f, s * 2.3f, mark);
-                        } else if (landmark == "buddha") {
-                          p.rect(cx - s * 1.6f, py - s * 0.9f, cx + s * 1.6f, py, {0.55f, 0.18f, 0.14f});
-                          p.rect(cx - s * 1.7f, py - s * 0.95f, cx + s * 1.7f, py - s * 0.85f,
-                                 {0.9f, 0.75f, 0.3f});
-                          drawBuddha(p, cx, py - s * 0.9f, s * 2.4f, mark);
-                          for (int k = -4; k <= 4; ++k)
-                            drawLamp(p, cx + k * s * 0.35f, py - s * 1.0f, s * 0.35f, {1, 0.8f, 0.4f});
-                        } else if (landmark == "crescent") {
-                          glow(p, cx, py - s * 2.2f, s * 4, {1, 0.9f, 0.7f}, 0.4f);
-                          drawStalagmite(p, cx, py, s * 1.0f, s * 2.2f, shade(mark, -0.25f));
-                          drawCrescent(p, cx, py - s * 2.1f, s * 1.25f, mark);
-                        }
-                      });
-                    }});
+  things.push_back(
+      {focusDist - 0.1f, [&] {
+         float px, py, dd;
+         room.project(fx * focusDist, -kEye, fz * focusDist, px, py, dd);
+         const float s = room.scale(dd);
+         room.wrapped(px, s * 4, [&](float cx) {
+           if (landmark == "skeleton") {
+             p.rect(cx - s * 3.5f, py - s * 0.3f, cx + s * 3.5f, py + s * 0.05f,
+                    {0.45f, 0.4f, 0.36f});
+             glow(p, cx, py - s * 2.5f, s * 5, {1, 0.97f, 0.85f}, 0.3f);
+             drawSkeleton(p, cx, py - s * 0.3f, s * 2.3f, mark);
+           } else if (landmark == "buddha") {
+             p.rect(cx - s * 1.6f, py - s * 0.9f, cx + s * 1.6f, py, {0.55f, 0.18f, 0.14f});
+             p.rect(cx - s * 1.7f, py - s * 0.95f, cx + s * 1.7f, py - s * 0.85f,
+                    {0.9f, 0.75f, 0.3f});
+             drawBuddha(p, cx, py - s * 0.9f, s * 2.4f, mark);
+             for (int k = -4; k <= 4; ++k)
+               drawLamp(p, cx + k * s * 0.35f, py - s * 1.0f, s * 0.35f, {1, 0.8f, 0.4f});
+           } else if (landmark == "crescent") {
+             glow(p, cx, py - s * 2.2f, s * 4, {1, 0.9f, 0.7f}, 0.4f);
+             drawStalagmite(p, cx, py, s * 1.0f, s * 2.2f, shade(mark, -0.25f));
+             drawCrescent(p, cx, py - s * 2.1f, s * 1.25f, mark);
+           }
+         });
+       }});
   if (pit)
     // The bones lying in the pit's floor, seen from above.
     things.push_back({focusDist, [&] {
@@ -522,7 +529,8 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
                         float ax, ay, as, bx, by, bs;
                         at(1.6f, -0.9f, ax, ay, as);
                         at(3.0f, 0.4f, bx, by, bs);
-                        if (std::fabs(ax - bx) < W / 2) capsule(p, ax, ay, bx, by, as * 0.22f, mark);
+                        if (std::fabs(ax - bx) < W / 2)
+                          capsule(p, ax, ay, bx, by, as * 0.22f, mark);
                         for (int k = 0; k < 9; ++k) {
                           at(2.2f + 0.25f * k, 0.9f + 0.1f * std::sin(k * 0.8f), ax, ay, as);
                           ellipse(p, ax, ay, as * 0.12f, as * 0.08f, mark);
@@ -530,7 +538,8 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
                         for (int k = 0; k < 6; ++k) {
                           at(1.2f + 0.3f * k, -0.2f, ax, ay, as);
                           at(1.4f + 0.3f * k, 0.4f, bx, by, bs);
-                          if (std::fabs(ax - bx) < W / 2) capsule(p, ax, ay, bx, by, as * 0.06f, shade(mark, -0.08f));
+                          if (std::fabs(ax - bx) < W / 2)
+                            capsule(p, ax, ay, bx, by, as * 0.06f, shade(mark, -0.08f));
                         }
                       }});
   if (museum)
@@ -687,7 +696,7 @@ void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
     const float y = horizon + H * (0.005f + 0.06f * depth);
     if (river && y > horizon + H * 0.065f) continue;
     drawTree(p, x, y, H * (0.03f + 0.05f * depth), mix(leaf, {0, 0, 0}, 0.15f * hash01(k, 3, seed)),
-         hash01(k, 4, seed) < 0.35f);
+             hash01(k, 4, seed) < 0.35f);
   }
 
   if (landmark == "waterfall") {
@@ -743,8 +752,10 @@ void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
     for (int k = -6; k <= 6; ++k)
       p.rect(lx + k * s * 0.5f - s * 0.03f, horizon + s * 0.27f, lx + k * s * 0.5f + s * 0.03f,
              horizon + s * 1.1f, mix(wood, {0, 0, 0}, 0.15f));
-    p.rect(lx + s * 3.5f, horizon - s * 0.3f, lx + s * 3.55f, horizon + s * 1.0f, {0.9f, 0.9f, 0.9f});
-    p.rect(lx + s * 3.2f, horizon - s * 0.45f, lx + s * 3.9f, horizon - s * 0.15f, {0.15f, 0.4f, 0.25f});
+    p.rect(lx + s * 3.5f, horizon - s * 0.3f, lx + s * 3.55f, horizon + s * 1.0f,
+           {0.9f, 0.9f, 0.9f});
+    p.rect(lx + s * 3.2f, horizon - s * 0.45f, lx + s * 3.9f, horizon - s * 0.15f,
+           {0.15f, 0.4f, 0.25f});
   } else if (landmark == "shrine") {
     shrine(sc, lx, s, mark);
   } else if (landmark == "sunrise") {

@@ -77,9 +77,9 @@ void hills(Stage& st, float base, float amp, Rgb c, int layer, float bottom = -1
   const float ph = st.r(layer, 50) * 6.28f;
   for (int x = 0; x < static_cast<int>(st.w); ++x) {
     const float t = x / st.h;
-    const float top = base - amp * (0.55f + 0.3f * std::sin(t * 1.7f + ph) +
-                                    0.15f * std::sin(t * 4.3f + ph * 2) +
-                                    0.06f * std::sin(t * 11.0f + ph * 3));
+    const float top =
+        base - amp * (0.55f + 0.3f * std::sin(t * 1.7f + ph) + 0.15f * std::sin(t * 4.3f + ph * 2) +
+                      0.06f * std::sin(t * 11.0f + ph * 3));
     st.p.rect(static_cast<float>(x), top, x + 1.0f, bottom, c);
   }
 }
@@ -239,8 +239,8 @@ void waterfall(Stage& st, int tiers) {
   // The pool at the foot and rocks round it.
   ellipse(p, cx, st.h * 0.9f, st.h * 0.9f, st.h * 0.09f, mix(st.accent, {0.1f, 0.4f, 0.5f}, 0.4f));
   for (int k = 0; k < 8; ++k)
-    ellipse(p, st.r(k, 80) * st.w, st.h * (0.86f + 0.12f * st.r(k, 81)), st.h * 0.07f,
-            st.h * 0.04f, shade(rock, -0.2f * st.r(k, 82)));
+    ellipse(p, st.r(k, 80) * st.w, st.h * (0.86f + 0.12f * st.r(k, 81)), st.h * 0.07f, st.h * 0.04f,
+            shade(rock, -0.2f * st.r(k, 82)));
   treeRow(st, st.h * 0.62f, st.h * 0.3f, 8, {0.2f, 0.45f, 0.22f}, 90, 0, cx - st.h * 0.6f);
   treeRow(st, st.h * 0.62f, st.h * 0.3f, 8, {0.2f, 0.45f, 0.22f}, 95, cx + st.h * 0.6f, st.w);
 }
@@ -249,8 +249,8 @@ void pool(Stage& st) {
   Picture& p = st.p;
   forestBack(st, st.h * 0.3f);
   const Rgb rock{0.45f, 0.42f, 0.36f};
-  p.quad(st.w * 0.3f, st.h * 0.1f, st.w * 0.7f, st.h * 0.1f, st.w * 0.8f, st.h * 0.5f,
-         st.w * 0.2f, st.h * 0.5f, rock);
+  p.quad(st.w * 0.3f, st.h * 0.1f, st.w * 0.7f, st.h * 0.1f, st.w * 0.8f, st.h * 0.5f, st.w * 0.2f,
+         st.h * 0.5f, rock);
   for (int k = 0; k < 2; ++k) {
     const float t0 = st.h * (0.12f + 0.18f * k), half = st.h * (0.08f + 0.05f * k);
     p.rect(st.w / 2 - half, t0, st.w / 2 + half, t0 + st.h * 0.18f, {0.85f, 0.94f, 1.0f});
@@ -281,9 +281,8 @@ void trail(Stage& st, bool dense) {
     treeRow(st, hz + row * st.h * 0.08f, st.h * (0.25f + 0.12f * row), 14 + 6 * row,
             mix({0.5f, 0.65f, 0.5f}, {0.12f, 0.32f, 0.14f}, row / 2.0f), 120 + row * 7);
   if (!dense)
-    p.quad(st.w / 2 - st.h * 0.02f, hz + st.h * 0.02f, st.w / 2 + st.h * 0.02f,
-           hz + st.h * 0.02f, st.w / 2 + st.h * 0.45f, st.h, st.w / 2 - st.h * 0.35f, st.h,
-           {0.6f, 0.48f, 0.32f});
+    p.quad(st.w / 2 - st.h * 0.02f, hz + st.h * 0.02f, st.w / 2 + st.h * 0.02f, hz + st.h * 0.02f,
+           st.w / 2 + st.h * 0.45f, st.h, st.w / 2 - st.h * 0.35f, st.h, {0.6f, 0.48f, 0.32f});
   for (int k = 0; k < 9; ++k) {
     const float x = st.r(k, 140) * st.w;
     if (!dense && std::fabs(x - st.w / 2) < st.h * 0.4f) continue;
@@ -294,8 +293,8 @@ void trail(Stage& st, bool dense) {
   // Light falling through the canopy.
   for (int k = 0; k < 4; ++k) {
     const float x = st.w * (0.15f + 0.22f * k + 0.05f * st.r(k, 145));
-    p.quad(x, 0, x + st.h * 0.06f, 0, x + st.h * 0.3f, st.h, x + st.h * 0.15f, st.h,
-           {1, 1, 0.85f}, 0.12f);
+    p.quad(x, 0, x + st.h * 0.06f, 0, x + st.h * 0.3f, st.h, x + st.h * 0.15f, st.h, {1, 1, 0.85f},
+           0.12f);
   }
   // Ferns at the foot.
   for (int k = 0; k < 14; ++k) {
@@ -331,8 +330,7 @@ void seaOfMist(Stage& st, bool sunrise, bool deck) {
     p.quad(0, st.h * 0.82f, st.w, st.h * 0.78f, st.w, st.h, 0, st.h, {0.5f, 0.36f, 0.22f});
     for (int k = 0; k < 12; ++k) {
       const float y = st.h * (0.8f + 0.02f * k);
-      capsule(p, 0, y, st.w, y - st.h * 0.04f * (1 - k / 12.0f), 1.5f, {0.35f, 0.24f, 0.15f},
-              0.6f);
+      capsule(p, 0, y, st.w, y - st.h * 0.04f * (1 - k / 12.0f), 1.5f, {0.35f, 0.24f, 0.15f}, 0.6f);
     }
     railing(st, st.h * 0.7f, st.h * 0.3f, {0.4f, 0.28f, 0.18f});
   }
@@ -459,7 +457,8 @@ void bats(Stage& st) {
   for (int k = 0; k < 160; ++k) {
     const float t = st.r(k, 330);
     const float x = st.w * 0.3f + (st.w * 0.65f) * t + st.h * 0.1f * (st.r(k, 331) - 0.5f);
-    const float y = st.h * 0.6f - st.h * 0.5f * std::sin(t * 2.2f) + st.h * 0.08f * (st.r(k, 332) - 0.5f);
+    const float y =
+        st.h * 0.6f - st.h * 0.5f * std::sin(t * 2.2f) + st.h * 0.08f * (st.r(k, 332) - 0.5f);
     const float s = st.h * (0.006f + 0.012f * t);
     p.triangle(x, y, x - s * 2, y - s, x - s, y + s * 0.5f, {0.05f, 0.04f, 0.06f});
     p.triangle(x, y, x + s * 2, y - s, x + s, y + s * 0.5f, {0.05f, 0.04f, 0.06f});
@@ -515,8 +514,10 @@ void digPit(Stage& st) {
   for (int k = 0; k < 12; ++k)
     capsule(p, k * st.w / 12, 0, k * st.w / 12, st.h * 0.19f - k * st.h * 0.005f, 2,
             {0.45f, 0.5f, 0.52f});
-  for (float x : {0.06f, 0.94f}) p.rect(st.w * x - 4, st.h * 0.15f, st.w * x + 4, st.h, {0.4f, 0.3f, 0.2f});
-  capsule(p, st.w * 0.12f, st.h * 0.95f, st.w * 0.2f, st.h * 0.86f, st.h * 0.02f, {0.5f, 0.35f, 0.2f});
+  for (float x : {0.06f, 0.94f})
+    p.rect(st.w * x - 4, st.h * 0.15f, st.w * x + 4, st.h, {0.4f, 0.3f, 0.2f});
+  capsule(p, st.w * 0.12f, st.h * 0.95f, st.w * 0.2f, st.h * 0.86f, st.h * 0.02f,
+          {0.5f, 0.35f, 0.2f});
   p.roundRect(st.w * 0.8f, st.h * 0.84f, st.w * 0.8f + st.h * 0.1f, st.h * 0.97f, 4,
               {0.2f, 0.45f, 0.7f});
 }
@@ -572,20 +573,21 @@ void fieldStation(Stage& st) {
   landscape(st);
   const float g = st.h * 0.8f, cx = st.w * 0.38f;
   p.rect(cx - st.h * 0.4f, g - st.h * 0.3f, cx + st.h * 0.4f, g, {0.92f, 0.9f, 0.84f});
-  p.quad(cx - st.h * 0.48f, g - st.h * 0.3f, cx + st.h * 0.48f, g - st.h * 0.3f,
-         cx + st.h * 0.3f, g - st.h * 0.45f, cx - st.h * 0.3f, g - st.h * 0.45f,
-         {0.62f, 0.28f, 0.22f});
+  p.quad(cx - st.h * 0.48f, g - st.h * 0.3f, cx + st.h * 0.48f, g - st.h * 0.3f, cx + st.h * 0.3f,
+         g - st.h * 0.45f, cx - st.h * 0.3f, g - st.h * 0.45f, {0.62f, 0.28f, 0.22f});
   p.rect(cx - st.h * 0.06f, g - st.h * 0.2f, cx + st.h * 0.06f, g, {0.45f, 0.32f, 0.22f});
   for (float dx : {-0.28f, 0.2f})
     p.rect(cx + st.h * dx, g - st.h * 0.22f, cx + st.h * (dx + 0.1f), g - st.h * 0.12f,
            {0.55f, 0.7f, 0.85f});
   // The awning with a table of finds, and a tent.
   const float ax = st.w * 0.72f;
-  p.quad(ax - st.h * 0.3f, g - st.h * 0.32f, ax + st.h * 0.3f, g - st.h * 0.32f,
-         ax + st.h * 0.35f, g - st.h * 0.26f, ax - st.h * 0.35f, g - st.h * 0.26f,
+  p.quad(ax - st.h * 0.3f, g - st.h * 0.32f, ax + st.h * 0.3f, g - st.h * 0.32f, ax + st.h * 0.35f,
+         g - st.h * 0.26f, ax - st.h * 0.35f, g - st.h * 0.26f,
          mix(st.accent, {0.9f, 0.85f, 0.6f}, 0.5f));
-  for (float dx : {-0.28f, 0.28f}) p.rect(ax + st.h * dx - 2, g - st.h * 0.3f, ax + st.h * dx + 2, g, {0.3f, 0.3f, 0.3f});
-  p.rect(ax - st.h * 0.22f, g - st.h * 0.12f, ax + st.h * 0.22f, g - st.h * 0.1f, {0.5f, 0.35f, 0.2f});
+  for (float dx : {-0.28f, 0.28f})
+    p.rect(ax + st.h * dx - 2, g - st.h * 0.3f, ax + st.h * dx + 2, g, {0.3f, 0.3f, 0.3f});
+  p.rect(ax - st.h * 0.22f, g - st.h * 0.12f, ax + st.h * 0.22f, g - st.h * 0.1f,
+         {0.5f, 0.35f, 0.2f});
   for (int k = 0; k < 4; ++k)
     ellipse(p, ax - st.h * 0.15f + k * st.h * 0.1f, g - st.h * 0.13f, st.h * 0.035f, st.h * 0.015f,
             {0.93f, 0.9f, 0.8f});
@@ -597,8 +599,11 @@ void fieldStation(Stage& st) {
 void rockLayers(Stage& st) {
   Picture& p = st.p;
   sky(st, st.h * 0.2f);
-  const Rgb bands[] = {{0.82f, 0.55f, 0.38f}, {0.9f, 0.75f, 0.55f}, {0.7f, 0.45f, 0.32f},
-                       {0.86f, 0.68f, 0.5f}, {0.6f, 0.4f, 0.3f}};
+  const Rgb bands[] = {{0.82f, 0.55f, 0.38f},
+                       {0.9f, 0.75f, 0.55f},
+                       {0.7f, 0.45f, 0.32f},
+                       {0.86f, 0.68f, 0.5f},
+                       {0.6f, 0.4f, 0.3f}};
   for (int y = static_cast<int>(st.h * 0.12f); y < static_cast<int>(st.h); ++y)
     for (int x = 0; x < static_cast<int>(st.w); ++x) {
       const float tilted = y + (x - st.w / 2) * 0.08f + 6 * std::sin(x / (st.h * 0.2f));
@@ -609,7 +614,8 @@ void rockLayers(Stage& st) {
   for (int x = 0; x < static_cast<int>(st.w); ++x)
     p.rect(static_cast<float>(x), st.h * 0.1f, x + 1.0f,
            st.h * (0.14f + 0.02f * std::sin(x * 0.05f)), {0.35f, 0.55f, 0.25f});
-  capsule(p, st.w * 0.72f, st.h * 0.95f, st.w * 0.78f, st.h * 0.65f, st.h * 0.02f, {0.5f, 0.3f, 0.15f});
+  capsule(p, st.w * 0.72f, st.h * 0.95f, st.w * 0.78f, st.h * 0.65f, st.h * 0.02f,
+          {0.5f, 0.3f, 0.15f});
   p.rect(st.w * 0.75f, st.h * 0.62f, st.w * 0.75f + st.h * 0.1f, st.h * 0.66f, {0.3f, 0.3f, 0.32f});
 }
 
@@ -645,7 +651,8 @@ void footprintsScene(Stage& st, int style) {
     const float depth = (y - hz) / (st.h - hz);  // 0 far .. 1 near
     for (int x = 0; x < static_cast<int>(st.w); ++x) {
       const float gx = (x - st.w / 2) / std::max(0.05f, depth);
-      const float ripple = style == 1 ? 0.5f + 0.5f * std::sin(gx * 0.01f + y * 0.15f / depth) : 0.5f;
+      const float ripple =
+          style == 1 ? 0.5f + 0.5f * std::sin(gx * 0.01f + y * 0.15f / depth) : 0.5f;
       const float n = vnoise(gx / 40.0f, y / 8.0f, st.seed);
       const Rgb c = shade(slab, 0.1f * (n - 0.5f) + 0.06f * (ripple - 0.5f) - 0.15f * (1 - depth));
       auto* q = px + y * p.surface()->pitch + x * 4;
@@ -708,10 +715,12 @@ void museumHall(Stage& st) {
     const float x = r.bx0 + (r.bx1 - r.bx0) * (0.1f + 0.3f * k);
     p.rect(x, r.by0 + st.h * 0.08f, x + st.h * 0.18f, r.by0 + st.h * 0.2f,
            mix(st.accent, {0.3f, 0.35f, 0.45f}, 0.5f));
-    p.rect(x + 4, r.by0 + st.h * 0.22f, x + st.h * 0.18f - 4, r.by0 + st.h * 0.24f, {0.4f, 0.4f, 0.4f});
+    p.rect(x + 4, r.by0 + st.h * 0.22f, x + st.h * 0.18f - 4, r.by0 + st.h * 0.24f,
+           {0.4f, 0.4f, 0.4f});
   }
-  p.quad(st.w * 0.04f, st.h * 0.25f, r.bx0 - st.h * 0.05f, r.by0 + st.h * 0.1f, r.bx0 - st.h * 0.05f,
-         r.by0 + st.h * 0.25f, st.w * 0.04f, st.h * 0.55f, {0.35f, 0.45f, 0.5f});
+  p.quad(st.w * 0.04f, st.h * 0.25f, r.bx0 - st.h * 0.05f, r.by0 + st.h * 0.1f,
+         r.bx0 - st.h * 0.05f, r.by0 + st.h * 0.25f, st.w * 0.04f, st.h * 0.55f,
+         {0.35f, 0.45f, 0.5f});
   const float g = st.h * 0.78f, cx = st.w / 2;
   p.rect(cx - st.h * 0.6f, g, cx + st.h * 0.6f, g + st.h * 0.06f, {0.45f, 0.4f, 0.36f});
   p.rect(cx - st.h * 0.6f, g - st.h * 0.02f, cx + st.h * 0.6f, g, {0.55f, 0.5f, 0.45f});
@@ -760,8 +769,8 @@ void museumGarden(Stage& st) {
   // The museum behind, the lawn, flower beds and a life-size statue.
   const float g = st.h * 0.55f;
   p.rect(st.w * 0.08f, g - st.h * 0.2f, st.w * 0.6f, g, {0.9f, 0.88f, 0.82f});
-  p.quad(st.w * 0.05f, g - st.h * 0.2f, st.w * 0.63f, g - st.h * 0.2f, st.w * 0.58f, g - st.h * 0.3f,
-         st.w * 0.1f, g - st.h * 0.3f, {0.55f, 0.35f, 0.25f});
+  p.quad(st.w * 0.05f, g - st.h * 0.2f, st.w * 0.63f, g - st.h * 0.2f, st.w * 0.58f,
+         g - st.h * 0.3f, st.w * 0.1f, g - st.h * 0.3f, {0.55f, 0.35f, 0.25f});
   for (int k = 0; k < 5; ++k)
     p.rect(st.w * (0.12f + 0.09f * k), g - st.h * 0.14f, st.w * (0.12f + 0.09f * k) + st.h * 0.06f,
            g - st.h * 0.06f, {0.5f, 0.65f, 0.8f});
@@ -782,7 +791,8 @@ void childrenCorner(Stage& st) {
   // A cartoon dinosaur on the wall, a sandpit with toy bones, little stools.
   const float px0 = r.bx0 + st.h * 0.1f;
   p.rect(px0, r.by0 + st.h * 0.06f, px0 + st.h * 0.4f, r.by0 + st.h * 0.32f, {1, 1, 1});
-  ellipse(p, px0 + st.h * 0.18f, r.by0 + st.h * 0.22f, st.h * 0.09f, st.h * 0.06f, {0.4f, 0.75f, 0.35f});
+  ellipse(p, px0 + st.h * 0.18f, r.by0 + st.h * 0.22f, st.h * 0.09f, st.h * 0.06f,
+          {0.4f, 0.75f, 0.35f});
   capsule(p, px0 + st.h * 0.25f, r.by0 + st.h * 0.2f, px0 + st.h * 0.32f, r.by0 + st.h * 0.1f,
           st.h * 0.04f, {0.4f, 0.75f, 0.35f});
   p.circle(px0 + st.h * 0.33f, r.by0 + st.h * 0.1f, st.h * 0.012f, {0.1f, 0.1f, 0.1f});
@@ -791,8 +801,9 @@ void childrenCorner(Stage& st) {
              k % 2 ? st.accent : Rgb{0.4f, 0.6f, 0.9f});
   ellipse(p, st.w * 0.42f, st.h * 0.8f, st.h * 0.45f, st.h * 0.12f, {0.9f, 0.8f, 0.55f});
   for (int k = 0; k < 4; ++k)
-    capsule(p, st.w * 0.32f + k * st.h * 0.1f, st.h * 0.8f, st.w * 0.32f + k * st.h * 0.1f + st.h * 0.07f,
-            st.h * 0.78f, st.h * 0.02f, {1, 1, 0.95f});
+    capsule(p, st.w * 0.32f + k * st.h * 0.1f, st.h * 0.8f,
+            st.w * 0.32f + k * st.h * 0.1f + st.h * 0.07f, st.h * 0.78f, st.h * 0.02f,
+            {1, 1, 0.95f});
   for (int k = 0; k < 3; ++k) {
     const float x = st.w * 0.72f + k * st.h * 0.18f;
     p.rect(x, st.h * 0.78f, x + st.h * 0.12f, st.h * 0.82f,
@@ -865,8 +876,8 @@ void prayerHall(Stage& st) {
            g + (k + 1) * st.h * 0.03f, shade({0.9f, 0.88f, 0.84f}, -0.04f * k));
   p.rect(cx - st.h * 0.45f, g - st.h * 0.3f, cx + st.h * 0.45f, g, {0.96f, 0.94f, 0.9f});
   for (int k = -2; k <= 2; ++k)
-    p.rect(cx + k * st.h * 0.17f - st.h * 0.02f, g - st.h * 0.3f, cx + k * st.h * 0.17f + st.h * 0.02f,
-           g, {0.9f, 0.86f, 0.8f});
+    p.rect(cx + k * st.h * 0.17f - st.h * 0.02f, g - st.h * 0.3f,
+           cx + k * st.h * 0.17f + st.h * 0.02f, g, {0.9f, 0.86f, 0.8f});
   p.roundRect(cx - st.h * 0.07f, g - st.h * 0.22f, cx + st.h * 0.07f, g, 6, {0.55f, 0.25f, 0.15f});
   p.ring(cx, g - st.h * 0.12f, st.h * 0.04f, 3, {0.95f, 0.78f, 0.3f});
   drawThaiRoof(p, cx, g - st.h * 0.3f, st.h * 1.1f, st.h * 0.5f,
@@ -880,10 +891,12 @@ void bells(Stage& st) {
   sky(st, st.h);
   drawThaiRoof(p, st.w * 0.8f, st.h * 0.6f, st.h * 0.8f, st.h * 0.35f, {0.7f, 0.22f, 0.15f},
                {0.95f, 0.78f, 0.3f});
-  p.rect(st.w * 0.8f - st.h * 0.35f, st.h * 0.6f, st.w * 0.8f + st.h * 0.35f, st.h, {0.95f, 0.93f, 0.9f});
+  p.rect(st.w * 0.8f - st.h * 0.35f, st.h * 0.6f, st.w * 0.8f + st.h * 0.35f, st.h,
+         {0.95f, 0.93f, 0.9f});
   const Rgb wood{0.45f, 0.28f, 0.18f};
   p.rect(0, st.h * 0.18f, st.w, st.h * 0.24f, wood);
-  for (float x = st.h * 0.1f; x < st.w; x += st.w * 0.45f) p.rect(x, st.h * 0.24f, x + st.h * 0.04f, st.h, wood);
+  for (float x = st.h * 0.1f; x < st.w; x += st.w * 0.45f)
+    p.rect(x, st.h * 0.24f, x + st.h * 0.04f, st.h, wood);
   const Rgb bronze = mix(st.accent, {0.78f, 0.58f, 0.25f}, 0.5f);
   for (int k = 0; k < 9; ++k) {
     const float x = st.h * 0.2f + k * (st.w - st.h * 0.35f) / 8.5f;
@@ -894,7 +907,8 @@ void bells(Stage& st) {
     p.quad(x - s * 0.3f, top + s * 0.3f, x + s * 0.3f, top + s * 0.3f, x + s * 0.5f, top + s * 1.1f,
            x - s * 0.5f, top + s * 1.1f, bronze);
     ellipse(p, x, top + s * 1.1f, s * 0.5f, s * 0.1f, shade(bronze, -0.3f));
-    capsule(p, x - s * 0.25f, top + s * 0.6f, x - s * 0.05f, top + s * 0.4f, 3, shade(bronze, 0.4f), 0.6f);
+    capsule(p, x - s * 0.25f, top + s * 0.6f, x - s * 0.05f, top + s * 0.4f, 3, shade(bronze, 0.4f),
+            0.6f);
   }
 }
 
@@ -946,7 +960,8 @@ void shrineScene(Stage& st, bool close) {
   p.rect(cx - s * 0.3f, g - s * 0.7f, cx + s * 0.3f, g - s * 0.38f, wood);
   p.rect(cx - s * 0.12f, g - s * 0.62f, cx + s * 0.12f, g - s * 0.38f, {0.2f, 0.12f, 0.08f});
   glow(p, cx, g - s * 0.5f, s * 0.15f, {1, 0.85f, 0.5f}, 0.6f);
-  drawThaiRoof(p, cx, g - s * 0.7f, s * 0.8f, s * 0.35f, {0.75f, 0.2f, 0.15f}, {0.95f, 0.78f, 0.3f});
+  drawThaiRoof(p, cx, g - s * 0.7f, s * 0.8f, s * 0.35f, {0.75f, 0.2f, 0.15f},
+               {0.95f, 0.78f, 0.3f});
   // Garlands and cloth ribbons on its posts.
   for (int k = 0; k < 7; ++k) {
     const float x = cx - s * 0.28f + k * s * 0.093f;
@@ -983,7 +998,8 @@ void riverBank(Stage& st) {
     capsule(p, x, y, x + st.h * 0.08f, y, 2, {1, 1, 1}, 0.35f);
   }
   for (int b = 0; b < 2; ++b) {
-    const float bx = st.w * (0.3f + 0.4f * b), by = st.h * (0.6f + 0.12f * b), s = st.h * (0.25f + 0.1f * b);
+    const float bx = st.w * (0.3f + 0.4f * b), by = st.h * (0.6f + 0.12f * b),
+                s = st.h * (0.25f + 0.1f * b);
     p.quad(bx - s, by, bx + s * 0.8f, by, bx + s, by - s * 0.12f, bx - s * 1.2f, by - s * 0.2f,
            {0.45f, 0.28f, 0.16f});
     capsule(p, bx + s * 0.9f, by - s * 0.1f, bx + s * 1.3f, by + s * 0.1f, 3, {0.3f, 0.3f, 0.3f});
@@ -1004,7 +1020,8 @@ void garlands(Stage& st) {
     const float r = st.h * 0.028f;
     for (float y = 0; y < len; y += r * 1.5f)
       p.circle(x + std::sin(y * 0.05f) * 2, y, r, {0.98f, 0.97f, 0.9f});
-    p.circle(x, len + r * 1.5f, r * 2, k % 2 ? Rgb{0.98f, 0.6f, 0.1f} : mix(st.accent, {0.9f, 0.2f, 0.3f}, 0.5f));
+    p.circle(x, len + r * 1.5f, r * 2,
+             k % 2 ? Rgb{0.98f, 0.6f, 0.1f} : mix(st.accent, {0.9f, 0.2f, 0.3f}, 0.5f));
     for (int j = -1; j <= 1; ++j)
       capsule(p, x, len + r * 3, x + j * r * 1.5f, len + r * 3 + st.h * 0.15f, r * 0.8f,
               j ? Rgb{0.9f, 0.15f, 0.2f} : Rgb{0.2f, 0.6f, 0.3f});
@@ -1017,12 +1034,14 @@ void caveShrine(Stage& st) {
   const float cx = st.w / 2, g = st.h * 0.66f;
   glow(p, cx, g - st.h * 0.3f, st.h * 0.5f, {1, 0.85f, 0.5f}, 0.5f);
   p.rect(cx - st.h * 0.35f, g, cx + st.h * 0.35f, g + st.h * 0.08f, {0.6f, 0.2f, 0.15f});
-  p.rect(cx - st.h * 0.38f, g + st.h * 0.08f, cx + st.h * 0.38f, g + st.h * 0.1f, {0.9f, 0.75f, 0.3f});
+  p.rect(cx - st.h * 0.38f, g + st.h * 0.08f, cx + st.h * 0.38f, g + st.h * 0.1f,
+         {0.9f, 0.75f, 0.3f});
   drawBuddha(p, cx, g, st.h * 0.55f, mix(st.accent, {0.92f, 0.75f, 0.3f}, 0.6f));
   for (int k = -3; k <= 3; ++k)
     drawLamp(p, cx + k * st.h * 0.1f, g + st.h * 0.16f, st.h * 0.05f, {1, 0.8f, 0.4f});
   for (int k = -1; k <= 1; k += 2) {
-    p.rect(cx + k * st.h * 0.32f - 4, g - st.h * 0.1f, cx + k * st.h * 0.32f + 4, g, {0.9f, 0.75f, 0.3f});
+    p.rect(cx + k * st.h * 0.32f - 4, g - st.h * 0.1f, cx + k * st.h * 0.32f + 4, g,
+           {0.9f, 0.75f, 0.3f});
     for (int j = 0; j < 6; ++j)
       p.circle(cx + k * st.h * 0.32f + (j - 2.5f) * 4, g - st.h * 0.12f - (j % 2) * 5, 5,
                j % 2 ? Rgb{1, 0.9f, 0.3f} : Rgb{0.95f, 0.5f, 0.1f});
@@ -1048,7 +1067,8 @@ void oilLamps(Stage& st) {
 void caveSteps(Stage& st) {
   Picture& p = st.p;
   forestBack(st, st.h * 0.25f);
-  p.quad(st.w * 0.4f, 0, st.w, 0, st.w, st.h * 0.6f, st.w * 0.5f, st.h * 0.45f, {0.62f, 0.58f, 0.52f});
+  p.quad(st.w * 0.4f, 0, st.w, 0, st.w, st.h * 0.6f, st.w * 0.5f, st.h * 0.45f,
+         {0.62f, 0.58f, 0.52f});
   ellipse(p, st.w * 0.72f, st.h * 0.22f, st.h * 0.14f, st.h * 0.16f, {0.06f, 0.05f, 0.05f});
   glow(p, st.w * 0.72f, st.h * 0.25f, st.h * 0.1f, {1, 0.8f, 0.45f}, 0.5f);
   p.rect(0, st.h * 0.45f, st.w, st.h, {0.3f, 0.45f, 0.25f});
@@ -1071,8 +1091,10 @@ void monksHall(Stage& st) {
   treeRow(st, st.h * 0.62f, st.h * 0.45f, 8, {0.2f, 0.42f, 0.22f}, 830);
   const Rgb wood = mix(st.accent, {0.55f, 0.38f, 0.24f}, 0.6f);
   for (int k = 0; k < 2; ++k) {
-    const float cx = st.w * (0.35f + 0.35f * k), g = st.h * (0.82f + 0.05f * k), s = st.h * (0.4f + 0.1f * k);
-    for (float dx : {-0.4f, -0.1f, 0.2f, 0.4f}) p.rect(cx + s * dx - 3, g - s * 0.3f, cx + s * dx + 3, g, shade(wood, -0.3f));
+    const float cx = st.w * (0.35f + 0.35f * k), g = st.h * (0.82f + 0.05f * k),
+                s = st.h * (0.4f + 0.1f * k);
+    for (float dx : {-0.4f, -0.1f, 0.2f, 0.4f})
+      p.rect(cx + s * dx - 3, g - s * 0.3f, cx + s * dx + 3, g, shade(wood, -0.3f));
     p.rect(cx - s * 0.45f, g - s * 0.75f, cx + s * 0.45f, g - s * 0.3f, wood);
     for (int j = 0; j < 6; ++j)
       capsule(p, cx - s * 0.45f + j * s * 0.18f, g - s * 0.75f, cx - s * 0.45f + j * s * 0.18f,
@@ -1153,8 +1175,8 @@ void drawScene(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
   const auto cs = e.value("colours", nlohmann::json::array());
   if (!cs.empty() && cs[0].is_array() && cs[0].size() >= 3)
     accent = {cs[0][0].get<float>(), cs[0][1].get<float>(), cs[0][2].get<float>()};
-  Stage st{p, static_cast<float>(p.width()), static_cast<float>(p.height()), seed, accent,
-           e.value("time", std::string("day"))};
+  Stage st{p,      static_cast<float>(p.width()),      static_cast<float>(p.height()), seed,
+           accent, e.value("time", std::string("day"))};
   const std::string name = e.value("scene", std::string("landscape"));
   const int tiers = std::clamp(e.value("tiers", 4), 1, 12);
   const auto it = scenes().find(name);
@@ -1189,7 +1211,8 @@ void drawBuddha(Picture& p, float cx, float g, float s, Rgb gold) {
          cx - s * 0.3f, g - s * 0.22f, gold);
   ellipse(p, cx - s * 0.18f, g - s * 0.6f, s * 0.1f, s * 0.06f, gold);
   ellipse(p, cx + s * 0.18f, g - s * 0.6f, s * 0.1f, s * 0.06f, gold);
-  capsule(p, cx - s * 0.1f, g - s * 0.6f, cx + s * 0.2f, g - s * 0.25f, s * 0.03f, shade(gold, -0.2f));
+  capsule(p, cx - s * 0.1f, g - s * 0.6f, cx + s * 0.2f, g - s * 0.25f, s * 0.03f,
+          shade(gold, -0.2f));
   ellipse(p, cx, g - s * 0.27f, s * 0.12f, s * 0.05f, shade(gold, 0.2f));
   ellipse(p, cx, g - s * 0.74f, s * 0.1f, s * 0.12f, gold);
   ellipse(p, cx - s * 0.1f, g - s * 0.72f, s * 0.025f, s * 0.07f, shade(gold, -0.1f));
@@ -1250,7 +1273,8 @@ void drawThaiRoof(Picture& p, float cx, float base, float width, float s, Rgb ro
   // Three gables, each narrower and higher, their edges trimmed in gold and ending in
   // upturned finials.
   for (int k = 0; k < 3; ++k) {
-    const float half = width * (0.5f - 0.1f * k), b = base - s * 0.22f * k, top = b - s * (0.55f - 0.05f * k);
+    const float half = width * (0.5f - 0.1f * k), b = base - s * 0.22f * k,
+                top = b - s * (0.55f - 0.05f * k);
     const Rgb c = k == 1 ? mix(roof, {0.15f, 0.45f, 0.3f}, 0.6f) : roof;
     p.triangle(cx - half, b, cx + half, b, cx, top, c);
     capsule(p, cx - half, b, cx, top, std::max(2.0f, s * 0.025f), trim);
@@ -1305,8 +1329,10 @@ void drawStalagmite(Picture& p, float x, float bottom, float len, float width, R
 }
 
 void glow(Picture& p, float cx, float cy, float r, Rgb c, float strength) {
-  const int x0 = std::max(0, static_cast<int>(cx - r)), x1 = std::min(p.width(), static_cast<int>(cx + r) + 1);
-  const int y0 = std::max(0, static_cast<int>(cy - r)), y1 = std::min(p.height(), static_cast<int>(cy + r) + 1);
+  const int x0 = std::max(0, static_cast<int>(cx - r)),
+            x1 = std::min(p.width(), static_cast<int>(cx + r) + 1);
+  const int y0 = std::max(0, static_cast<int>(cy - r)),
+            y1 = std::min(p.height(), static_cast<int>(cy + r) + 1);
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / r;
@@ -1350,8 +1376,9 @@ void drawEmblem(Picture& p, const std::string& emblem, float cx, float cy, float
     p.triangle(cx - r * 0.1f, cy + r * 0.35f, cx + r * 0.95f, cy + r * 0.35f, cx + r * 0.45f,
                cy - r * 0.1f, ink);
     for (int k = 0; k < 3; ++k)
-      capsule(p, cx - r * (0.8f - 0.15f * k), cy + r * (0.15f + 0.22f * k), cx + r * (0.8f - 0.15f * k),
-              cy + r * (0.15f + 0.22f * k), r * 0.08f, k == 0 ? paper : ink);
+      capsule(p, cx - r * (0.8f - 0.15f * k), cy + r * (0.15f + 0.22f * k),
+              cx + r * (0.8f - 0.15f * k), cy + r * (0.15f + 0.22f * k), r * 0.08f,
+              k == 0 ? paper : ink);
   } else if (emblem == "dinosaur") {
     ellipse(p, cx - r * 0.1f, cy + r * 0.1f, r * 0.5f, r * 0.28f, ink);
     for (float dx : {-0.4f, -0.2f, 0.1f, 0.28f})
@@ -1378,7 +1405,8 @@ void drawEmblem(Picture& p, const std::string& emblem, float cx, float cy, float
     for (int k = 0; k < 3; ++k) {
       const float x = cx - r * 0.45f + k * r * 0.45f;
       ellipse(p, x, cy + r * 0.05f, r * 0.18f, r * 0.12f, ink);
-      p.triangle(x - r * 0.22f, cy - r * 0.2f, x + r * 0.22f, cy - r * 0.2f, x, cy - r * 0.45f, ink);
+      p.triangle(x - r * 0.22f, cy - r * 0.2f, x + r * 0.22f, cy - r * 0.2f, x, cy - r * 0.45f,
+                 ink);
     }
     for (int k = 0; k < 2; ++k)
       capsule(p, cx - r * 0.85f, cy + r * (0.6f + 0.15f * k), cx + r * 0.85f,

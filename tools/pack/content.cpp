@@ -315,7 +315,8 @@ class Builder {
 
   // The base page's buttons carry the province: its three topics, its map with the sites, the
   // site with the most panoramas, its stamps.
-  void menuPictures(Json& menu, const std::vector<std::vector<std::pair<const Site*, int>>>& pages) {
+  void menuPictures(Json& menu,
+                    const std::vector<std::vector<std::pair<const Site*, int>>>& pages) {
     auto set = [&](const std::string& path, const Json& picture) {
       Json& c = at(menu, path)["components"][0];
       c["sprite"] = picture["sprite"];
@@ -366,8 +367,8 @@ class Builder {
     if (strip.size() > 1) ends.push_back(strip.back());
     if (!ends.empty())
       set("MainCanvas/Base/Background",
-          image({1, 1, 1, 1}, drawn("menu_province", 1080, 1920, "backdrop_scene",
-                                    {{"scenes", ends}})));
+          image({1, 1, 1, 1},
+                drawn("menu_province", 1080, 1920, "backdrop_scene", {{"scenes", ends}})));
   }
 
   void topicPage(Json& menu, int ti, const Topic& topic,
@@ -391,17 +392,16 @@ class Builder {
       const Json fields = entryContent(*site, idx);
       for (auto& [key, v] : fields.items()) info[key] = v;
       const std::string entry = "Entry" + std::to_string(k);
-      content["children"].push_back(
-          object(entry,
-                 Json::array({entryPicture("entry_" + std::to_string(idx), 900, 280, *site,
-                                           topic.colour),
-                              info,
-                              {{"type", "Button"},
-                               {"onClick",
-                                {{"target", base + "/Content/" + entry},
-                                 {"component", "ButtonRouteInfo"},
-                                 {"handler", "OnButtonInfo"}}}}}),
-                 nullptr, box(0, y, 900, 280)));
+      content["children"].push_back(object(
+          entry,
+          Json::array({entryPicture("entry_" + std::to_string(idx), 900, 280, *site, topic.colour),
+                       info,
+                       {{"type", "Button"},
+                        {"onClick",
+                         {{"target", base + "/Content/" + entry},
+                          {"component", "ButtonRouteInfo"},
+                          {"handler", "OnButtonInfo"}}}}}),
+          nullptr, box(0, y, 900, 280)));
       th["children"].push_back(label(entry + "Label", site->name.th, box(0, y, 860, 120), 46));
       en["children"].push_back(label(entry + "Label", site->name.en, box(0, y, 860, 120), 42));
     }
@@ -635,7 +635,7 @@ class Builder {
   }
 
   Json guideTimeline(int seed, const std::vector<std::string>* sentences, const Voice* voice,
-                            const std::string& clip) {
+                     const std::string& clip) {
     const double end = voice ? talkEnd(voice->seconds) : 0.0;
     Json tracks = Json::array();
     tracks.push_back(
