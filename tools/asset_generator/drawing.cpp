@@ -103,6 +103,14 @@ void Picture::set(int x, int y, Rgb c, float alpha) {
   p[3] = static_cast<std::uint8_t>(std::lround(oa * 255));
 }
 
+void Picture::put(int x, int y, Rgb c) {
+  auto* p = static_cast<std::uint8_t*>(s_->pixels) + y * s_->pitch + x * 4;
+  p[0] = static_cast<std::uint8_t>(std::lround(clamp01(c.r) * 255));
+  p[1] = static_cast<std::uint8_t>(std::lround(clamp01(c.g) * 255));
+  p[2] = static_cast<std::uint8_t>(std::lround(clamp01(c.b) * 255));
+  p[3] = 255;
+}
+
 void Picture::fill(Rgb c) {
   rect(0, 0, static_cast<float>(w_), static_cast<float>(h_), c);
 }
@@ -149,6 +157,19 @@ void Picture::ring(float cx, float cy, float r, float t, Rgb c, float alpha) {
 
 void Picture::triangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c,
                        float alpha) {
+  fillTriangle(ax, ay, bx, by, cx, cy, c, alpha, false);
+}
+
+void Picture::quad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy,
+                   Rgb c, float alpha) {
+  fillTriangle(ax, ay, bx, by, cx, cy, c, alpha, false);
+  // The second half leaves out the diagonal a-c that the first drew, so that a translucent
+  // quad stays even.
+  fillTriangle(ax, ay, cx, cy, dx, dy, c, alpha, true);
+}
+
+void Picture::fillTriangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c,
+                           float alpha, bool openAB) {
   const int x0 = std::max(0, static_cast<int>(std::min({ax, bx, cx})));
   const int x1 = std::min(w_ - 1, static_cast<int>(std::max({ax, bx, cx})));
   const int y0 = std::max(0, static_cast<int>(std::min({ay, by, cy})));
@@ -164,31 +185,7 @@ void Picture::triangle(float ax, float ay, float bx, float by, float cx, float c
       const float w0 = edge(bx, by, cx, cy, px, py) / area;
       const float w1 = edge(cx, cy, ax, ay, px, py) / area;
       const float w2 = edge(ax, ay, bx, by, px, py) / area;
-      if (w0 >= 0 && w1 >= 0 && w2 >= 0) set(x, y, c, alpha);
-    }
-}
-
-void Picture::quad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy,
-                   Rgb c, float alpha) {
-  triangle(ax, ay, bx, by, cx, cy, c, alpha);
-  // The second half without the shared edge's pixels twice, so a translucent quad stays even.
-  const int x0 = std::max(0, static_cast<int>(std::min({ax, cx, dx})));
-  const int x1 = std::min(w_ - 1, static_cast<int>(std::max({ax, cx, dx})));
-  const int y0 = std::max(0, static_cast<int>(std::min({ay, cy, dy})));
-  const int y1 = std::min(h_ - 1, static_cast<int>(std::max({ay, cy, dy})));
-  auto edge = [](float px, float py, float qx, float qy, float x, float y) {
-    return (qx - px) * (y - py) - (qy - py) * (x - px);
-  };
-  const float area = edge(ax, ay, cx, cy, dx, dy);
-  if (area == 0) return;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      const float px = x + 0.5f, py = y + 0.5f;
-      const float w0 = edge(cx, cy, dx, dy, px, py) / area;
-      const float w1 = edge(dx, dy, ax, ay, px, py) / area;
-      const float w2 = edge(ax, ay, cx, cy, px, py) / area;
-      // Strictly on the d side of the diagonal a-c: the first triangle drew the rest.
-      if (w0 >= 0 && w1 >= 0 && w2 > 0) set(x, y, c, alpha);
+      if (w0 >= 0 && w1 >= 0 && (openAB ? w2 > 0 : w2 >= 0)) set(x, y, c, alpha);
     }
 }
 

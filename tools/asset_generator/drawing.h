@@ -28,6 +28,8 @@ class Picture {
   int height() const { return h_; }
   SDL_Surface* surface() const { return s_; }
   void set(int x, int y, Rgb c, float alpha = 1);
+  // An opaque pixel, written without blending (for pictures drawn pixel by pixel).
+  void put(int x, int y, Rgb c);
   void fill(Rgb c);
   void rect(float x0, float y0, float x1, float y1, Rgb c, float alpha = 1);
   void roundRect(float x0, float y0, float x1, float y1, float radius, Rgb c, float alpha = 1);
@@ -45,6 +47,9 @@ class Picture {
            render::Align align = render::Align::Center);
 
  private:
+  // Fills the triangle; with openAB the pixels on the edge a-b are left out.
+  void fillTriangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c, float alpha,
+                    bool openAB);
   int w_, h_;
   SDL_Surface* s_;
 };

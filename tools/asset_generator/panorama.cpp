@@ -351,8 +351,6 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
     return l;
   };
   const Rgb warm = cave ? Rgb{1.0f, 0.85f, 0.62f} : Rgb{1, 1, 1};
-  auto* pixels = static_cast<std::uint8_t*>(p.surface()->pixels);
-  const int pitch = p.surface()->pitch;
   for (int y = 0; y < H; ++y) {
     const float lat = (0.5f - (y + 0.5f) / H) * kPi, tl = std::tan(lat), v = (y + 0.5f) / H;
     for (int x = 0; x < W; ++x) {
@@ -428,11 +426,7 @@ void drawInterior(Picture& p, const nlohmann::json& e, std::uint32_t seed) {
           if (gx < 0.025f || gz < 0.025f) c = {0.95f, 0.95f, 0.92f};
         }
       }
-      auto* q = pixels + y * pitch + x * 4;
-      q[0] = static_cast<std::uint8_t>(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
-      q[1] = static_cast<std::uint8_t>(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
-      q[2] = static_cast<std::uint8_t>(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
-      q[3] = 255;
+      p.put(x, y, c);
     }
   }
 
@@ -614,8 +608,6 @@ void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
   const WrapNoise clouds(14, 12, seed ^ 0x5bd1e995u), puffs(40, 30, seed ^ 0x68e31da4u),
       grain(512, 128, seed ^ 0x27d4eb2fu), patches(24, 12, seed ^ 0x1b873593u);
   const float sunX = sc.column(sunHeading);
-  auto* pixels = static_cast<std::uint8_t*>(p.surface()->pixels);
-  const int pitch = p.surface()->pitch;
   for (int y = 0; y < H; ++y) {
     const float v = static_cast<float>(y) / H;
     for (int x = 0; x < W; ++x) {
@@ -664,11 +656,7 @@ void drawPanorama(Picture& p, const std::string& name, const nlohmann::json& e,
         c = mix(c, mix(mistColour, {0.75f, 0.78f, 0.85f}, 0.3f * (1 - n)),
                 0.95f * smooth(top, top + H * 0.015f, static_cast<float>(y)));
       }
-      auto* px = pixels + y * pitch + x * 4;
-      px[0] = static_cast<std::uint8_t>(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
-      px[1] = static_cast<std::uint8_t>(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
-      px[2] = static_cast<std::uint8_t>(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
-      px[3] = 255;
+      p.put(x, y, c);
     }
   }
   p.circle(sunX, sunY, H * 0.035f, {1, 0.97f, 0.85f});

@@ -109,8 +109,6 @@ void groundBand(Stage& st, float top, Rgb c) {
 
 // Dark rock all round and a lit chamber in the middle, with its ceiling's stalactites.
 void caveInside(Stage& st, Rgb rock, float floorY, int stalactites) {
-  auto* px = static_cast<std::uint8_t*>(st.p.surface()->pixels);
-  const int pitch = st.p.surface()->pitch;
   for (int y = 0; y < static_cast<int>(st.h); ++y)
     for (int x = 0; x < static_cast<int>(st.w); ++x) {
       const float dx = (x - st.w / 2) / (st.w * 0.55f), dy = (y - st.h * 0.55f) / (st.h * 0.75f);
@@ -120,11 +118,7 @@ void caveInside(Stage& st, Rgb rock, float floorY, int stalactites) {
       Rgb c = shade(rock, 0.25f * (n - 0.5f));
       if (y > floorY) c = shade(rock, -0.1f + 0.2f * (n - 0.5f));
       c = mix(c, {0.02f, 0.02f, 0.03f}, std::clamp((d - 0.35f) * 1.1f, 0.0f, 0.92f));
-      auto* q = px + y * pitch + x * 4;
-      q[0] = static_cast<std::uint8_t>(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
-      q[1] = static_cast<std::uint8_t>(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
-      q[2] = static_cast<std::uint8_t>(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
-      q[3] = 255;
+      st.p.put(x, y, c);
     }
   for (int k = 0; k < stalactites; ++k) {
     const float x = st.r(k, 60) * st.w;
@@ -524,18 +518,13 @@ void digPit(Stage& st) {
 
 void fossilBones(Stage& st) {
   Picture& p = st.p;
-  auto* px = static_cast<std::uint8_t*>(p.surface()->pixels);
   const Rgb rock{0.78f, 0.64f, 0.48f};
   for (int y = 0; y < static_cast<int>(st.h); ++y)
     for (int x = 0; x < static_cast<int>(st.w); ++x) {
       const float n = vnoise(x / 30.0f, y / 30.0f, st.seed) * 0.5f +
                       vnoise(x / 5.0f, y / 5.0f, st.seed ^ 3u) * 0.5f;
       const Rgb c = shade(rock, 0.2f * (n - 0.5f));
-      auto* q = px + y * p.surface()->pitch + x * 4;
-      q[0] = static_cast<std::uint8_t>(c.r * 255);
-      q[1] = static_cast<std::uint8_t>(c.g * 255);
-      q[2] = static_cast<std::uint8_t>(c.b * 255);
-      q[3] = 255;
+      p.put(x, y, c);
     }
   const Rgb bone = mix(st.accent, {0.95f, 0.92f, 0.82f}, 0.8f);
   bonesIn(st, st.w * 0.42f, st.h * 0.45f, st.h * 0.55f, bone);
@@ -646,7 +635,6 @@ void footprintsScene(Stage& st, int style) {
   sky(st, hz);
   hills(st, hz, st.h * 0.06f, {0.4f, 0.52f, 0.38f}, 55);
   const Rgb slab = mix(st.accent, {0.85f, 0.74f, 0.58f}, 0.5f);
-  auto* px = static_cast<std::uint8_t*>(p.surface()->pixels);
   for (int y = static_cast<int>(hz); y < static_cast<int>(st.h); ++y) {
     const float depth = (y - hz) / (st.h - hz);  // 0 far .. 1 near
     for (int x = 0; x < static_cast<int>(st.w); ++x) {
@@ -655,11 +643,7 @@ void footprintsScene(Stage& st, int style) {
           style == 1 ? 0.5f + 0.5f * std::sin(gx * 0.01f + y * 0.15f / depth) : 0.5f;
       const float n = vnoise(gx / 40.0f, y / 8.0f, st.seed);
       const Rgb c = shade(slab, 0.1f * (n - 0.5f) + 0.06f * (ripple - 0.5f) - 0.15f * (1 - depth));
-      auto* q = px + y * p.surface()->pitch + x * 4;
-      q[0] = static_cast<std::uint8_t>(c.r * 255);
-      q[1] = static_cast<std::uint8_t>(c.g * 255);
-      q[2] = static_cast<std::uint8_t>(c.b * 255);
-      q[3] = 255;
+      p.put(x, y, c);
     }
   }
   // Cracks across the slab.
