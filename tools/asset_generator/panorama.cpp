@@ -153,8 +153,16 @@ void dig(const Scene& sc, float lx, float s, Rgb bone) {
   for (int k = -4; k <= 4; ++k)
     capsule(p, lx + k * s * 0.16f, spine, lx + k * s * 0.18f, spine + s * 0.22f, s * 0.035f, bone);
   ellipse(p, lx + s * 0.95f, spine - s * 0.08f, s * 0.2f, s * 0.12f, bone);
+  // The shelter over the pit: posts at its corners and a sheet roof.
+  const Rgb post{0.42f, 0.42f, 0.44f}, roof{0.62f, 0.66f, 0.68f};
+  for (const float x : {-1.7f, -0.6f, 0.6f, 1.7f})
+    p.rect(lx + s * x - s * 0.03f, top - s * 1.0f, lx + s * x + s * 0.03f,
+           top + s * (std::fabs(x) > 1 ? 0.55f : 0.0f), post);
+  p.quad(lx - s * 2.0f, top - s * 1.05f, lx + s * 2.0f, top - s * 1.05f, lx + s * 1.8f,
+         top - s * 1.3f, lx - s * 1.8f, top - s * 1.3f, roof);
+  p.rect(lx - s * 2.0f, top - s * 1.07f, lx + s * 2.0f, top - s * 1.0f, mix(roof, {0, 0, 0}, 0.2f));
   // Tools and a tent beside the pit.
-  p.triangle(lx + s * 1.7f, top, lx + s * 2.5f, top, lx + s * 2.1f, top - s * 0.6f,
+  p.triangle(lx + s * 2.2f, top, lx + s * 3.0f, top, lx + s * 2.6f, top - s * 0.6f,
              {0.9f, 0.85f, 0.7f});
   capsule(p, lx - s * 1.8f, top - s * 0.4f, lx - s * 1.7f, top + s * 0.1f, s * 0.03f,
           {0.45f, 0.3f, 0.2f});

@@ -116,7 +116,9 @@ void caveInside(Stage& st, Rgb rock, float floorY, int stalactites) {
       const float n = vnoise(x / (st.h * 0.05f), y / (st.h * 0.12f), st.seed) * 0.6f +
                       vnoise(x / (st.h * 0.015f), y / (st.h * 0.015f), st.seed ^ 7u) * 0.4f;
       Rgb c = shade(rock, 0.25f * (n - 0.5f));
-      if (y > floorY) c = shade(rock, -0.1f + 0.2f * (n - 0.5f));
+      // The floor meets the walls along a wavering line, and is a little darker.
+      if (y > floorY + st.h * 0.04f * std::sin(x / (st.h * 0.3f) + st.seed % 5))
+        c = shade(rock, -0.1f + 0.2f * (n - 0.5f));
       c = mix(c, {0.02f, 0.02f, 0.03f}, std::clamp((d - 0.35f) * 1.1f, 0.0f, 0.92f));
       st.p.put(x, y, c);
     }
