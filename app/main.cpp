@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   config.session.deniedPermissions = options->deniedPermissions;
   config.session.gyroscope = options->gyroscope;
   config.session.offline = options->offline;
+  config.session.staff = options->staff;
   config.session.seed = options->seed;
   config.session.mapPackDir = mapPack;
   config.session.gpsTrace = options->gpsTrace;

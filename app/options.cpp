@@ -9,8 +9,8 @@
 namespace tg::app {
 
 const char* usage() {
-  return "usage: tourguide [--province OUT] [--window WxH] [--script FILE]   (the app in a "
-         "window)\n"
+  return "usage: tourguide [--province OUT] [--window WxH] [--script FILE] [--staff]\n"
+         "                 (the app in a window)\n"
          "       tourguide [--province OUT] --check-content  (validate scenes and assets)\n"
          "       tourguide --headless --script FILE [--province OUT] [--data-dir DIR] [--content "
          "DIR]\n"
@@ -19,7 +19,7 @@ const char* usage() {
          "                 [--camera v4l2|none|test[:WxH][:rotN][:mirrored][:broken]]...\n"
          "                 [--deny PERMISSION]...\n"
          "                 [--set SCENE:Component.field=VALUE]... [--no-gyro]\n"
-         "                 [--offline] [--seed N] [--net-frames K] [--map-pack DIR]\n"
+         "                 [--offline] [--staff] [--seed N] [--net-frames K] [--map-pack DIR]\n"
          "                 [--gps-trace FILE.nmea|FILE.gpx [--gps-speed X]]\n";
 }
 
@@ -40,6 +40,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.gyroscope = false;
     } else if (a == "--offline") {
       o.offline = true;
+    } else if (a == "--staff") {
+      o.staff = true;
     } else if (a == "--net-frames") {
       auto v = value(a);
       if (!v) return std::nullopt;

@@ -45,6 +45,8 @@ struct Options {
   bool gyroscope = true;
   // --offline: the device reports no internet connection.
   bool offline = false;
+  // --staff: staff mode on from this launch on (the stored "StaffMode").
+  bool staff = false;
   // --seed N: the seed of the launch's random numbers (the same seed, the same choices).
   std::uint32_t seed = 1;
   // --province OUT: a built province pack; its content, assets and map pack stand for

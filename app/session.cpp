@@ -14,6 +14,7 @@
 #include "content/content_types.h"
 #include "location/location_types.h"
 #include "shell/shell_types.h"
+#include "shell/stored_keys.h"
 #include "viewer/viewer_types.h"
 
 namespace tg::app {
@@ -49,6 +50,10 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
     // The visitor never sees the log; whoever started the app should learn of this.
     fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   });
+  if (config.staff) {
+    s->store_->setInt(stored::kStaffMode, 1);
+    s->store_->save();
+  }
   if (config.backend) {
     s->backend_ = config.backend;
   } else {
@@ -99,6 +104,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
                            {config.mapPackDir, config.dataDir, config.gpsTrace, config.gpsSpeed,
                             config.offline, config.virtualTime, config.netFrames},
                            *s->gps_, log, trace, errors);
+  s->engine_->services().install<MapMemory>(s->mapMemory_);
   s->outbox_ = SqliteSurveyOutbox::open(config.dataDir, [&log](std::string_view line) {
     log.write(line);
     fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());

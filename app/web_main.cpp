@@ -14,6 +14,7 @@
 #include "app/web_backend.h"
 #include "app/web_files.h"
 #include "render/skybox_renderer.h"
+#include "shell/language.h"
 
 extern "C" void tg_web_store_mount(const char* dir);
 
@@ -88,7 +89,8 @@ bool start() {
   a.window->renderer().skybox().loader().setOnDemand(&a.files);
   a.window->renderer().setOnDemand(&a.files);
   // The notice of what cannot be fetched speaks the visitor's language.
-  a.files.setThai([&a] { return a.session && a.session->store().getString("language") == "TH"; });
+  a.files.setThai(
+      [&a] { return a.session && StoredLanguage(a.session->store()) == Translate::TH; });
   a.backend = std::make_unique<WebBackend>(*a.window);
   registerAllTypes(a.types);
   a.log.listener = [](std::string_view l) { std::cerr << "log: " << l << "\n"; };

@@ -10,7 +10,7 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
-#include "shell/canvas_manager.h"
+#include "shell/language.h"
 #include "viewer/button_image_control.h"
 
 namespace tg {
@@ -80,13 +80,13 @@ Image* InfoPanelManager::cloneUnder(const Ref<Image>& original, GameObject paren
 // [SECTION] Building
 
 void InfoPanelManager::CreateInfoPopup(std::int32_t numInfoPopup) {
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
+  const auto language = StoredLanguage(context().prefs);
   const std::vector<std::string>* pages = nullptr;
   const char* pagesName = "";
-  if (language == CanvasManager::Translate::TH) {
+  if (language == Translate::TH) {
     pages = &spriteInfoTH;
     pagesName = "spriteInfoTH";
-  } else if (language == CanvasManager::Translate::EN) {
+  } else if (language == Translate::EN) {
     pages = &spriteInfoEN;
     pagesName = "spriteInfoEN";
   }
@@ -210,9 +210,7 @@ Routine InfoPanelManager::ShowLinkMessage(std::shared_ptr<LinkOpening> opening) 
   for (std::size_t i = 0; text == nullptr && i < linkMessage.childCount(); ++i)
     text = linkMessage.child(i).get<Text>();
   if (text != nullptr)
-    text->text = CanvasManager::StoredLanguage(context().prefs) == CanvasManager::Translate::TH
-                     ? linkMessageTH
-                     : linkMessageEN;
+    text->text = StoredLanguage(context().prefs) == Translate::TH ? linkMessageTH : linkMessageEN;
   linkMessage.setActive(true);
   co_await seconds(4);
   linkMessage.setActive(false);

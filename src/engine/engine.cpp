@@ -248,7 +248,7 @@ void Engine::runInput() {
   if (InputField* f = focused_.get();
       input_.typing() && (!f || !f->gameObject().activeInHierarchy()))
     setFocus(nullptr);
-  input_.deliver([this](const InputEvent& e) {
+  input_.deliver(clock_.sinceStart(), [this](const InputEvent& e) {
     using T = InputEvent::Type;
     if (e.type == T::Key) {
       keyEvent(e);
@@ -257,6 +257,8 @@ void Engine::runInput() {
     } else if (e.type == T::Turn) {
       turnPhone(e.position.x, e.position.y);
     } else if (e.type == T::PointerDown) {
+      // Whatever lies under the press now owns it, even if a click hides it before the release.
+      input_.setPressOnInterface(layout_.hitTest(e.position).valid());
       focusAt(e.position);
       pressed_ = Ref<Button>(layout_.buttonAt(e.position));
       scrollViews_.press(e.position);

@@ -1,5 +1,6 @@
 #include "engine/input_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tg::detail {
@@ -9,6 +10,7 @@ void InputState::beginFrame() {
   mousePressed_ = false;
   mouseReleased_ = false;
   mouseMoved_ = {};
+  pressDuration_ = 0;
   keyTurn_ = {};
   wheel_ = 0;
   pinch_ = 1;
@@ -49,16 +51,21 @@ void InputState::apply(const InputEvent& e) {
   pointer_ = e.position;
   if (e.type == T::PointerDown) {
     pressedAt_ = e.position;
+    pressedTime_ = e.time;
     dragged_ = false;
   } else if (const Vec2 d = e.position - pressedAt_; std::hypot(d.x, d.y) > kDragSlop) {
     dragged_ = dragged_ || mouseHeld_ || touchHeld_ || e.type == T::PointerUp;
   }
+  if (e.type == T::PointerUp && (mouseHeld_ || touchHeld_))
+    pressDuration_ = std::max(e.time - pressedTime_, 0.0);
   if (e.touch) {
     touch_.position = e.position;
+    touch_.time = e.time;
     touchActive_ = true;
     switch (e.type) {
       case T::PointerDown:
         touch_.phase = TouchPhase::Began;
+        touch_.startTime = e.time;
         touchHeld_ = true;
         break;
       case T::PointerMove:

@@ -19,6 +19,8 @@
 #include "platform/survey_outbox.h"
 #include "platform/timeline.h"
 #include "platform/web.h"
+#include "shell/scene_names.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -256,7 +258,7 @@ void LocationManager::CheckNearPin() {
       if (hasMarker && n < isNearPin.size() && !near) {
         isNearPin[n] = true;
         TimelinePlayer* figure = drop->markerTimeline(n);
-        if (context().prefs.hasKey("Pin" + std::to_string(n))) {
+        if (context().prefs.hasKey(stored::pinKey(n))) {
           if (figure) figure->resume();
         } else if (figure) {
           figure->play();
@@ -268,7 +270,7 @@ void LocationManager::CheckNearPin() {
       if (hasMarker) {
         isNearPin[n] = false;
         TimelinePlayer* figure = drop->markerTimeline(n);
-        if (context().prefs.hasKey("Pin" + std::to_string(n))) {
+        if (context().prefs.hasKey(stored::pinKey(n))) {
           if (figure) figure->pause();
         } else {
           if (figure) {
@@ -297,13 +299,13 @@ Routine LocationManager::DelayCheckReady() {
   isReady = true;
   co_await seconds(1.0);
   Prefs& prefs = context().prefs;
-  if (prefs.hasKey("PopupVGuide")) {
-    if (prefs.getInt("PopupVGuide") == 1) {
+  if (prefs.hasKey(stored::kPopupVGuide)) {
+    if (prefs.getInt(stored::kPopupVGuide) == 1) {
       if (popupVGuide) popupVGuide.setActive(false);
       co_return;
     }
   } else {
-    prefs.setInt("PopupVGuide", 0);
+    prefs.setInt(stored::kPopupVGuide, 0);
     prefs.save();
   }
   if (!isNearAreaPin && popupVGuide) popupVGuide.setActive(true);
@@ -342,14 +344,14 @@ Routine LocationManager::LateStart(float waitTime) {
 }
 
 void LocationManager::OnRefresh() {
-  context().scenes.load(1);
+  context().scenes.load(scene::kMainMenu);
 }
 
 void LocationManager::OnBackToMain() {
-  context().prefs.setInt("PopupVGuide", 0);
+  context().prefs.setInt(stored::kPopupVGuide, 0);
   context().prefs.save();
   context().screen.setOrientation(Orientation::Portrait);
-  context().scenes.load(0);
+  context().scenes.load(scene::kStart);
 }
 
 // [SECTION] Location survey
@@ -480,14 +482,22 @@ void LocationManager::LoadDemoLocation() {
     currentLocation = *c;
     worldOrigin = *c;
     setOrigin(*c);
+    demoStart_ = *c;
   } else if (demoLocation == DemoLocation::Custom) {
     worldOrigin = {originLatitude, originLongitude, 0};
     currentLocation = worldOrigin;
+    demoStart_ = worldOrigin;
     setOrigin(worldOrigin);
   } else {
     currentLocation = {};
     worldOrigin = {};
+    return;
   }
+  // Back on the map within the launch: the visitor stands where the keyboard walk left them,
+  // if it began at this same demo place.
+  const MapMemory* memory = context().services.find<MapMemory>();
+  if (memory && memory->walk && memory->walk->start == *demoStart_)
+    currentLocation = memory->walk->visitor;
 }
 
 void LocationManager::GPSLocationCheck() {
@@ -587,6 +597,10 @@ void LocationManager::changeLocationWASD() {
   if (step.x == 0 && step.z == 0) return;
   currentLocation = toCoordinates(toScenePosition(currentLocation) + step);
   onLocationChanged.raise(currentLocation);
+  // A walk from a demo place is the visitor's own place for the rest of the launch; one from
+  // a lost GPS fix is not (the device gives the place again).
+  if (MapMemory* memory = context().services.find<MapMemory>(); memory && demoStart_)
+    memory->walk = MapMemory::Walk{*demoStart_, currentLocation};
 }
 
 void LocationManager::showBannerWithText(bool show, const std::string& text) {

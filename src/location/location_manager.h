@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,8 @@ class LocationManager : public BaseLocationManager {
   bool stillMeasured(const LoadDataLocation& data) const;
   // The frame's work on a measured pass: colliders inside, loops of near figures.
   void revisit(GODropFeatures& drop);
+  // The demo place the location was loaded from, if it was.
+  std::optional<Coordinates> demoStart_;
   bool bannerShown_ = false;
   RoutineId bannerSlide_;
   float bannerShownY_ = 0;

@@ -1,7 +1,7 @@
 #include "location/survey_feedback.h"
 
 #include "location/load_data_location.h"
-#include "shell/canvas_manager.h"
+#include "shell/language.h"
 
 namespace tg {
 
@@ -34,9 +34,9 @@ Texts texts(SurveyMessage message) {
 
 std::string surveyMessageText(SurveyMessage message, const Prefs& prefs) {
   const Texts t = texts(message);
-  const auto language = CanvasManager::StoredLanguage(prefs);
+  const auto language = StoredLanguage(prefs);
   if (!language) return std::string(t.th) + " · " + std::string(t.en);
-  return std::string(*language == CanvasManager::Translate::TH ? t.th : t.en);
+  return std::string(*language == Translate::TH ? t.th : t.en);
 }
 
 std::optional<SurveyMessage> surveyInputProblem(std::string_view name, std::string_view radius) {

@@ -298,6 +298,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window());
+  PointerTimes::listen();
 #ifdef __EMSCRIPTEN__
   // WebGL2 is OpenGL ES 3.0; the shaders are handed to it as GLSL ES 3.00.
   constexpr int kMajor = 3, kMinor = 0, kProfile = SDL_GL_CONTEXT_PROFILE_ES;
@@ -476,7 +477,7 @@ void Window::toWindow(Vec2 p, int& x, int& y) const {
   y = static_cast<int>(std::lround(static_cast<float>(wh) - p.y * sy));
 }
 
-void Window::pointer(detail::InputEvent::Type type, int x, int y, float notches) {
+void Window::pointer(detail::InputEvent::Type type, int x, int y, double time, float notches) {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   const float sx = static_cast<float>(screen_->width()) / static_cast<float>(std::max(ww, 1));
@@ -486,6 +487,7 @@ void Window::pointer(detail::InputEvent::Type type, int x, int y, float notches)
   const bool touch = engine_->context().app.platformKind() == PlatformKind::Mobile;
   detail::InputEvent e{type, p, touch};
   e.amount = notches;
+  e.time = time;
   engine_->input().push(e);
 }
 
@@ -550,7 +552,7 @@ bool Window::pumpEvents(bool forward) {
   downThisPump_ = false;
   if (upPending_ && engine_ && forward) {
     upPending_ = false;
-    pointer(detail::InputEvent::Type::PointerUp, pendingX_, pendingY_);
+    pointer(detail::InputEvent::Type::PointerUp, pendingX_, pendingY_, pendingTime_);
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -573,17 +575,20 @@ bool Window::pumpEvents(bool forward) {
     if (!forward || !engine_) continue;
     using T = detail::InputEvent::Type;
     switch (e.type) {
+      case SDL_SYSWMEVENT:
+        pointerTimes_.note(e);
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
           held_ = true;
           downThisPump_ = true;
-          pointer(T::PointerDown, e.button.x, e.button.y);
+          pointer(T::PointerDown, e.button.x, e.button.y, pointerTimes_.seconds(e));
         }
         break;
       case SDL_MOUSEMOTION:
         // A finger only moves while it touches; a mouse moves freely.
         if (held_ || engine_->context().app.platformKind() != PlatformKind::Mobile)
-          pointer(T::PointerMove, e.motion.x, e.motion.y);
+          pointer(T::PointerMove, e.motion.x, e.motion.y, pointerTimes_.seconds(e));
         // Right-drag turns the simulated phone: a quarter degree per point, right and up.
         if (e.motion.state & SDL_BUTTON_RMASK) {
           detail::InputEvent turn{T::Turn,
@@ -600,15 +605,18 @@ bool Window::pumpEvents(bool forward) {
             upPending_ = true;
             pendingX_ = e.button.x;
             pendingY_ = e.button.y;
+            // It lifts a frame later but keeps the time it really lifted at.
+            pendingTime_ = pointerTimes_.seconds(e);
           } else {
-            pointer(T::PointerUp, e.button.x, e.button.y);
+            pointer(T::PointerUp, e.button.x, e.button.y, pointerTimes_.seconds(e));
           }
         }
         break;
       case SDL_MOUSEWHEEL: {
         // The wheel scrolls the view under the mouse.
         const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-        pointer(T::Wheel, e.wheel.mouseX, e.wheel.mouseY, e.wheel.preciseY * flip);
+        pointer(T::Wheel, e.wheel.mouseX, e.wheel.mouseY, pointerTimes_.seconds(e),
+                e.wheel.preciseY * flip);
         break;
       }
       case SDL_FINGERDOWN:

@@ -21,6 +21,7 @@
 #include "platform/screen.h"
 #include "platform/text_input.h"
 #include "render/camera_surfaces.h"
+#include "render/event_times.h"
 #include "render/on_demand_files.h"
 #include "render/pinch_tracker.h"
 #include "render/quality_levels.h"
@@ -191,7 +192,8 @@ class Window {
 
  private:
   Window() = default;
-  void pointer(detail::InputEvent::Type type, int x, int y, float notches = 0);
+  // time: when it happened, on the input clock (PointerTimes).
+  void pointer(detail::InputEvent::Type type, int x, int y, double time, float notches = 0);
   void key(const SDL_KeyboardEvent& e);
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
@@ -210,6 +212,8 @@ class Window {
   bool downThisPump_ = false;
   bool upPending_ = false;
   int pendingX_ = 0, pendingY_ = 0;
+  double pendingTime_ = 0;
+  PointerTimes pointerTimes_;
   PinchTracker pinch_;
 };
 

@@ -10,6 +10,8 @@
 #include "platform/services.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "shell/scene_names.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -39,16 +41,16 @@ void MyFPS::SetQulityLevel() {
   // The first press steps on from the level the meter shows (a launch starts at the platform's
   // own level), not down to 0; later presses go on from the stored choice.
   std::int64_t from = -1;
-  if (prefs.hasKey("QLevel"))
-    from = prefs.getInt("QLevel");
+  if (prefs.hasKey(stored::kQLevel))
+    from = prefs.getInt(stored::kQLevel);
   else if (quality != nullptr)
     from = quality->level();
   const std::int64_t next = from + 1;
   const int level = next >= Quality::kLevels || next < 0 ? 0 : static_cast<int>(next);
-  prefs.setInt("QLevel", level);
+  prefs.setInt(stored::kQLevel, level);
   prefs.save();
   if (quality != nullptr) quality->setLevel(level);
-  context().scenes.load("ARScene");
+  context().scenes.load(scene::kAR);
 }
 
 }  // namespace tg

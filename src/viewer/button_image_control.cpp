@@ -3,12 +3,10 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/screen.h"
+#include "shell/scene_names.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
-
-namespace {
-constexpr int kViewerScene = 4;
-}
 
 void ButtonImageControl::describe(TypeBuilder<ButtonImageControl>& t) {
   t.field("nameImage", &ButtonImageControl::nameImage)
@@ -19,8 +17,8 @@ void ButtonImageControl::describe(TypeBuilder<ButtonImageControl>& t) {
 
 void ButtonImageControl::OnButton360() {
   Prefs& prefs = context().prefs;
-  prefs.setString("NameImage", nameImage);
-  prefs.setInt("IndexInfo", indexInfo);
+  prefs.setString(stored::kNameImage, nameImage);
+  prefs.setInt(stored::kIndexInfo, indexInfo);
   // Durable before the scene change begins, so the way back finds the entry even after a crash.
   prefs.save();
   start(DelayLoadScene());
@@ -32,7 +30,7 @@ Routine ButtonImageControl::DelayLoadScene() {
   co_await endOfFrame();
   context().screen.setOrientation(Orientation::LandscapeLeft);
   co_await endOfFrame();
-  context().scenes.load(kViewerScene);
+  context().scenes.load(scene::kViewer);
 }
 
 }  // namespace tg

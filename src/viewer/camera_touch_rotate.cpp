@@ -59,9 +59,10 @@ void CameraTouchRotate::onFrame() {
 
   if (touching && !IsPointerOverUIObject()) {
     const Touch touch = input.touch(0);
-    if (touch.phase == TouchPhase::Began) beginTouch(touch.position);
-    if (touch.phase != TouchPhase::Moved) return;
-    if (!isBeginTouch) beginTouch(touch.position);
+    // From where the finger came down: on a slow frame it may have moved on in the same frame.
+    if (touch.phase == TouchPhase::Began) beginTouch(input.pressPosition());
+    if (touch.phase != TouchPhase::Moved && touch.phase != TouchPhase::Began) return;
+    if (!isBeginTouch) beginTouch(input.pressPosition());
     secondpoint = {touch.position.x, touch.position.y, 0};
     const auto& screen = context().screen;
     xAngle = xAngTemp +

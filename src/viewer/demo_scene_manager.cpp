@@ -12,7 +12,8 @@
 #include "platform/scenes.h"
 #include "platform/screen.h"
 #include "platform/skybox.h"
-#include "shell/canvas_manager.h"
+#include "shell/language.h"
+#include "shell/scene_names.h"
 #include "viewer/camera_touch_rotate.h"
 
 namespace tg {
@@ -93,8 +94,8 @@ void DemoSceneManager::onStart() {
 
 void DemoSceneManager::selectPanorama() {
   Prefs& prefs = context().prefs;
-  if (prefs.hasKey("NameImage")) {
-    const std::string name = prefs.getString("NameImage");
+  if (prefs.hasKey(stored::kNameImage)) {
+    const std::string name = prefs.getString(stored::kNameImage);
     // Every match is applied: of two textures with one name the later wins.
     for (std::size_t i = 0; i < myTexture.size(); ++i)
       if (myTexture[i].name == name) showPanorama(i);
@@ -112,9 +113,7 @@ void DemoSceneManager::selectPanorama() {
 void DemoSceneManager::nameShownPanorama() {
   Text* text = textNameImage ? textNameImage.get<Text>() : nullptr;
   if (text == nullptr) return;
-  const auto& names = CanvasManager::StoredLanguage(context().prefs) == CanvasManager::Translate::TH
-                          ? nameImageTH
-                          : nameImageEN;
+  const auto& names = StoredLanguage(context().prefs) == Translate::TH ? nameImageTH : nameImageEN;
   text->text = shown_ && *shown_ < names.size() ? names[*shown_] : std::string();
 }
 
@@ -141,7 +140,7 @@ void DemoSceneManager::OnButtonNextImage(std::int32_t step) {
   const auto next = static_cast<std::size_t>(((from + step) % n + n) % n);
   showPanorama(next);
   Prefs& prefs = context().prefs;
-  prefs.setString("NameImage", myTexture[next].name);
+  prefs.setString(stored::kNameImage, myTexture[next].name);
   prefs.save();
   nameShownPanorama();
 }
@@ -241,7 +240,7 @@ Routine DemoSceneManager::DelayLoadScene() {
   co_await endOfFrame();
   context().screen.setOrientation(Orientation::Portrait);
   co_await endOfFrame();
-  context().scenes.load(1);
+  context().scenes.load(scene::kMainMenu);
 }
 
 void DemoSceneManager::OnButtonBack() {
@@ -253,17 +252,17 @@ void DemoSceneManager::OnButtonBack() {
 void DemoSceneManager::CursorButtonView() {
   Log& log = context().log;
   log.write("CursorButtonView");
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
+  const auto language = StoredLanguage(context().prefs);
   if (!language) return;
-  const bool thai = *language == CanvasManager::Translate::TH;
+  const bool thai = *language == Translate::TH;
   log.write(thai ? "CursorButtonView TH" : "CursorButtonView EN");
   coroutine = start(AnimationLoading(thai ? LoadImageViewTH : LoadImageViewEN, 0, 1, 3, false));
 }
 
 void DemoSceneManager::CursorButtonExit() {
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
+  const auto language = StoredLanguage(context().prefs);
   if (!language) return;
-  const bool thai = *language == CanvasManager::Translate::TH;
+  const bool thai = *language == Translate::TH;
   coroutine = start(AnimationLoading(thai ? LoadImageExitTH : LoadImageExitEN, 0, 1, 3, true));
 }
 
@@ -303,14 +302,13 @@ std::int32_t DemoSceneManager::tutorialSteps() const {
 }
 
 void DemoSceneManager::setUpTutorial() {
-  if (context().prefs.hasKey("First")) return;
+  if (context().prefs.hasKey(stored::kFirst)) return;
   show(blockDark, true);
   show(blockLight, true);
   show(handTutorial, true);
   show(buttonNextStep, true);
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
-  const auto& texts =
-      language == CanvasManager::Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
+  const auto language = StoredLanguage(context().prefs);
+  const auto& texts = language == Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
   const auto index = static_cast<std::size_t>(indexTutorial);
   if (language && index < texts.size()) show(texts[index], true);
 }
@@ -319,10 +317,9 @@ void DemoSceneManager::OnButtonNextStepTutorial() {
   const std::int32_t k = ++indexTutorial;
   if (k < tutorialSteps()) {
     show(handTutorial, false);
-    const auto language = CanvasManager::StoredLanguage(context().prefs);
+    const auto language = StoredLanguage(context().prefs);
     if (!language) return;
-    const auto& texts =
-        *language == CanvasManager::Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
+    const auto& texts = *language == Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
     for (std::size_t j = 0; j < texts.size(); ++j) {
       show(texts[j], false);
       if (static_cast<std::int32_t>(j) == k) show(texts[j], true);
@@ -337,7 +334,7 @@ void DemoSceneManager::OnButtonNextStepTutorial() {
     show(stepTutorialTextEN[j], false);
     if (j < stepTutorialTextTH.size()) show(stepTutorialTextTH[j], false);
   }
-  context().prefs.setInt("First", 1);
+  context().prefs.setInt(stored::kFirst, 1);
 }
 
 }  // namespace tg

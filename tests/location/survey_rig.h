@@ -118,7 +118,7 @@ class SurveyRig : public testsupport::HeadlessRig {
   SurveyRig(const std::filesystem::path& dataDir, const std::string& base, bool withFix = true,
             WebSettings webSettings = {})
       : web{trace, webSettings}, content_("tg-survey-content"), withFix_(withFix) {
-    content_.sceneList({{"Start", "empty.json"}, {"Menu", "empty.json"}, {"Map", "map.json"}});
+    content_.sceneList({{"Start", "empty.json"}, {"MainMenu", "empty.json"}, {"Map", "map.json"}});
     content_.scene("empty.json", R"({"objects": []})");
     content_.scene("map.json", scene(base, withFix).dump(1));
 

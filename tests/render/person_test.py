@@ -21,7 +21,8 @@ bounds, for slow and loaded machines).
 
 A case is a function `case_NAME(desk, app, ...)` below, with its script named in CASES and its
 options: "standins", desktop programs put first on PATH as shell snippets (xdg-open records
-its arguments unless the case says otherwise), and "camera", the app's `--camera` (none).
+its arguments unless the case says otherwise), "camera", the app's `--camera` (none), and
+"args", further options of the app's launch (`--platform desktop`).
 """
 
 import os
@@ -119,16 +120,27 @@ class Desktop:
     def move(self, x, y):
         self.run("xdotool", "mousemove", "--sync", "--window", self.window(), x, y)
 
-    def click(self, x, y, button=1, repeat=1):
-        """Window points, origin top-left, as `where` prints them."""
+    def click(self, x, y, button=1, repeat=1, hold=0.0):
+        """Window points, origin top-left, as `where` prints them. With hold, the button stays
+        down that long, as a person's finger does (a span of the person's, not a wait for the
+        app)."""
         self.move(x, y)
-        self.run("xdotool", "click", "--repeat", repeat, "--delay", 80, button)
+        if hold:
+            # One xdotool run, so that starting a second program on a loaded machine does not
+            # lengthen the hold.
+            self.run("xdotool", "mousedown", button, "sleep", hold, "mouseup", button)
+        else:
+            self.run("xdotool", "click", "--repeat", repeat, "--delay", 80, button)
 
-    def drag(self, x1, y1, x2, y2, steps=12):
+    def drag(self, x1, y1, x2, y2, steps=12, before_lifting=None):
+        """With before_lifting (say, the app's sync), the pointer rests at the end until the
+        app has seen it there, as a hand that stops before it lets go."""
         self.move(x1, y1)
         self.run("xdotool", "mousedown", 1)
         for i in range(1, steps + 1):
             self.move(x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps)
+        if before_lifting:
+            before_lifting()
         self.run("xdotool", "mouseup", 1)
 
     def wheel(self, x, y, notches):
@@ -315,13 +327,136 @@ class App:
 # [SECTION] Cases: what the person does at each `input` of the script
 
 
-def case_live_marker(desk, app, point):
+def case_live_marker(desk, app, point, hold=0.0):
     # Three clicks on one live marker: its figure, its post, the edge of its ring. The first
-    # that lands opens the guide; each on its own must land, so each gets a fresh run.
+    # that lands opens the guide; each on its own must land, so each gets a fresh run. A
+    # person's ordinary tap holds the button down for a fifth of a second.
     app.takes_input()
     x, y = app.where[point]
-    desk.click(x, y)
+    desk.click(x, y, hold=hold)
     app.await_("scene 3")
+    app.end()
+
+
+def inside(point, box):
+    x, y = point
+    return box[0] <= x <= box[2] and box[1] <= y <= box[3]
+
+
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def drag_marker_under(desk, app, ref):
+    """Drags the map until pin 0's marker (its post) lies inside REF's rectangle; returns where
+    the marker shows then. The map moves with the pointer, nearly one for one."""
+    box = app.corners(ref)
+    aim = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+    marker = app.locate("Features/0 0 4 0")
+    for _ in range(6):
+        if inside(marker, box):
+            break
+        desk.drag(marker[0], marker[1], aim[0], aim[1], before_lifting=app.sync)
+        app.sync()
+        marker = app.locate("Features/0 0 4 0")
+    app.check("the marker lies under " + ref, inside(marker, box), (marker, box))
+    return marker
+
+
+def no_tap_ring(app, after):
+    app.check("no tap ring after " + after,
+              app.value("GOCoordinatesRaycast.currentProjector") == "none")
+
+
+def case_centre_over_marker(desk, app):
+    # The person drags the map until the live marker lies under "Centre on me", then clicks
+    # the button there: the view follows the visitor again and no guide opens.
+    app.takes_input()
+    marker = drag_marker_under(desk, app, "MainCanvas/ButtonCentre")
+    app.check("the drag left the visitor", app.value("MapNavigation.following") == "false")
+    desk.click(*marker)
+    app.await_("value MapNavigation.following true")
+    # A pin tap would load the guide at the end of its frame: two more frames show it.
+    app.sync()
+    app.end()
+
+
+def case_survey_panel(desk, app):
+    # Staff mode: the live marker dragged under the survey panel's name field; a click on
+    # Save, one into the field, one on Send (empty fields: the panel stays) and one on Close
+    # act on the panel alone: no tap ring, no guide.
+    app.takes_input()
+    marker = drag_marker_under(desk, app, "MainCanvas/PanelConfirm/Name")
+    desk.click(*app.locate("MainCanvas/ButtonSave"))
+    app.await_("shown MainCanvas/PanelConfirm")
+    no_tap_ring(app, "Save")
+    for ref in ("MainCanvas/PanelConfirm/Name", "MainCanvas/PanelConfirm/ButtonConfirm"):
+        desk.click(*(marker if ref.endswith("Name") else app.locate(ref)))
+        app.sync()
+        no_tap_ring(app, ref)
+    desk.click(*app.locate("MainCanvas/PanelConfirm/ButtonClose"))
+    app.await_("hidden MainCanvas/PanelConfirm")
+    app.sync()
+    no_tap_ring(app, "Close")
+    app.end()
+
+
+def case_staff_off(desk, app):
+    # A visitor's map: a click where the save button stands in staff mode opens nothing, and
+    # the GPS banner covers none of the texts shown.
+    app.takes_input()
+    desk.click(*app.locate("MainCanvas/ButtonSave"))
+    app.sync()
+    banner = app.corners("MainCanvas/Banner")
+    for ref in ("MainCanvas/ButtonBack/Label", "MainCanvas/ButtonRefresh/Label",
+                "MainCanvas/ButtonCentre/Label", "MainCanvas/Attribution/Text",
+                "MainCanvas/PopupVGuide/Title"):
+        box = app.corners(ref)
+        app.check("the banner is clear of " + ref, not overlap(banner, box), (banner, box))
+    app.end()
+
+
+def case_staff_switch(desk, app):
+    # A press of a second on the title does nothing; one held for 5 s turns staff mode on.
+    title = None
+    for hold in (1.0, 5.5):
+        app.takes_input()
+        title = title or app.locate("MainCanvas/Base/StaffSwitch")
+        desk.click(*title, hold=hold)
+        if hold > 5:
+            app.await_("pref StaffMode 1")
+        else:
+            app.sync()
+        app.end()
+
+
+def latlon(text):
+    lat, lon = text.strip('"').split(", ")
+    return float(lat), float(lon)
+
+
+def case_map_return(desk, app):
+    app.takes_input()
+    start = latlon(app.value("LocationManager.latlonText"))
+    _, _, w, h = desk.geometry()
+    desk.wheel(w // 2, h // 3, -2)
+    app.await_("value MapNavigation.zoom 17")
+    desk.key("s", hold=3)
+    app.sync()
+    walked = latlon(app.value("LocationManager.latlonText"))
+    app.check("the held key walked the visitor south", walked[0] < start[0] - 0.0002,
+              (start, walked))
+    desk.click(*app.locate("Features/2 0 4 0"))
+    app.await_("scene 3")
+    desk.key("Escape")
+    app.await_("scene 2")
+    # Once the markers are placed again the map has set its place up.
+    app.await_("value LocationManager.isPin true")
+    back = latlon(app.value("LocationManager.latlonText"))
+    app.check("the visitor is where the walk left them",
+              abs(back[0] - walked[0]) < 1e-6 and abs(back[1] - walked[1]) < 1e-6, (walked, back))
+    zoom = float(app.value("MapNavigation.zoom"))
+    app.check("the zoom is the one chosen", abs(zoom - 17) < 1e-4, zoom)
     app.end()
 
 
@@ -465,6 +600,125 @@ def case_resize(desk, app):
     app.end()
 
 
+def map_region(desk):
+    """The map between the read-out at the top and the buttons at the bottom, in screen
+    pixels (x, y, w, h) of the 540x960 window."""
+    ox, oy, w, h = desk.geometry()
+    return (ox, oy + h * 95 // 960, w, h * 640 // 960)
+
+
+def black(r, g, b):
+    return r + g + b < 40
+
+
+# The marker templates' ring colours (pumpkin, corn, flower) and the grey of one that cannot
+# be tapped.
+RINGS = ((242, 140, 38), (242, 217, 64), (230, 115, 178), (140, 140, 140))
+
+
+def marker_ring(r, g, b):
+    return any(abs(r - R) + abs(g - G) + abs(b - B) < 45 for R, G, B in RINGS)
+
+
+def case_map_zoom_out(desk, app):
+    app.takes_input()
+    region = map_region(desk)
+    mx, my = region[0] + region[2] // 2, region[1] + region[3] // 2
+    zooms = [float(app.value("MapNavigation.zoom"))]
+    for notch in range(1, 17):
+        # A pointer already in place never reports its move: each notch a pixel aside.
+        desk.wheel(mx - desk.geometry()[0] + notch % 2, my - desk.geometry()[1], -1)
+        app.sync()
+        app.sync()
+        zooms.append(float(app.value("MapNavigation.zoom")))
+        shot = desk.screenshot()
+        void = share(shot, region, black)
+        app.check("no black void after %d notches (zoom %.1f)" % (notch, zooms[-1]), void < 0.002,
+                  "%.3f of the map is black" % void)
+        px, py = app.locate("Features/0")
+        ox, oy = desk.geometry()[:2]
+        size = max(12, desk.geometry()[3] // 60)
+        ring = share(shot, (ox + px - size, oy + py - size, 2 * size, 2 * size), marker_ring)
+        app.check("marker 0 drawn after %d notches" % notch, ring > 0.02, "%.3f" % ring)
+    app.check("the zoom went out", zooms[-1] < zooms[0] - 3, zooms)
+    app.check("the zoom stops", zooms[-1] == zooms[-2] == zooms[-3], zooms)
+    if app.checks and not all(ok for _, ok, _ in app.checks):
+        desk.screenshot(os.path.join(desk.work, "zoomed-out.ppm"))
+    app.end()
+
+
+# The names a person should read at the start view: the main road and the nearest village.
+NAMES = {"en": ["Nam Tok Sai Ngam Road", "Ban Talat Kao"],
+         "th": ["ถนนน้ำตกทรายงาม", "บ้านตลาดเก่า"]}
+# Around the start view, one level either side: any two of these.
+NEAR = {"en": NAMES["en"] + ["Talat Kao Road", "Ban Hin Lat", "Khao Mek Lom Road"],
+        "th": NAMES["th"] + ["ถนนตลาดเก่า", "บ้านหินลาด", "ถนนเขาเมฆลม"]}
+
+
+def plain(text):
+    # Tesseract writes sara am as nikhahit and sara aa, and often loses Thai tone marks (small
+    # marks above the letters): neither says whether a person can read the name. Spaces and
+    # line breaks do not matter either.
+    text = text.replace("\u0e4d\u0e32", "\u0e33").replace("\u0e33", "\u0e32")
+    text = "".join(c for c in text if not "\u0e47" <= c <= "\u0e4e")
+    return "".join(text.split()).lower()
+
+
+def reads(ocr, name):
+    """Whether the OCR text holds the name, allowing a tenth of its letters to be misread."""
+    import difflib
+    want, got = plain(name), plain(ocr)
+    if want in got:
+        return True
+    match = difflib.SequenceMatcher(None, got, want)
+    return sum(b.size for b in match.get_matching_blocks()) >= 0.9 * len(want)
+
+
+def ocr(desk, language, tag):
+    """The map region of the screen read by tesseract."""
+    x0, y0, w, h = map_region(desk)
+    _, _, at = desk.screenshot()
+    path = os.path.join(desk.work, "map-%s.ppm" % tag)
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (w, h))
+        f.write(bytes(c for y in range(y0, y0 + h) for x in range(x0, x0 + w) for c in at(x, y)))
+    got = subprocess.run(["tesseract", path, "-", "-l", {"en": "eng", "th": "tha"}[language]],
+                         capture_output=True, text=True, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    return got.stdout
+
+
+def read_until(desk, app, language, tag, names, wanted):
+    """Reads the map until `wanted` of the names are read (tiles and names arrive over a few
+    frames), at most a bounded number of looks."""
+    text = ""
+    for _ in range(10):
+        app.sync()
+        text = ocr(desk, language, tag)
+        if sum(reads(text, n) for n in names) >= wanted:
+            break
+    return text
+
+
+def case_map_names(desk, app, language):
+    if not shutil.which("tesseract"):
+        raise Skip("tesseract is not installed")
+    app.takes_input()
+    x0, y0, w, h = map_region(desk)
+    ox, oy = desk.geometry()[:2]
+    centre = (x0 - ox + w // 2, y0 - oy + h // 2)
+    text = read_until(desk, app, language, "start", NAMES[language], 2)
+    for name in NAMES[language]:
+        app.check("reads %s at the start view" % name, reads(text, name), text)
+    # One zoom level in (two notches), then one out of the start.
+    for notches, tag in ((2, "in"), (-4, "out")):
+        desk.wheel(centre[0] + (notches > 0), centre[1], notches)
+        app.sync()
+        text = read_until(desk, app, language, tag, NEAR[language], 2)
+        read = [n for n in NEAR[language] if reads(text, n)]
+        app.check("reads two names one level %s" % tag, len(read) >= 2, "%s in %r" % (read, text))
+    app.end()
+
+
 def case_viewer_panoramas(desk, app):
     app.takes_input()
     (nx, ny), (px, py) = app.where[0], app.where[1]
@@ -476,10 +730,6 @@ def case_viewer_panoramas(desk, app):
         app.sync()
     app.await_("skybox _Tex pano_khao_mek_lom")
     app.end()
-
-
-def overlap(a, b):
-    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
 def case_viewer_controls(desk, app):
@@ -509,6 +759,12 @@ CASES = {
     "live_marker_figure": ("live_marker.script", case_live_marker, (0,)),
     "live_marker_post": ("live_marker.script", case_live_marker, (1,)),
     "live_marker_ring": ("live_marker.script", case_live_marker, (2,)),
+    "live_marker_held": ("live_marker.script", case_live_marker, (0, 0.2)),
+    "centre_over_marker": ("map_interface.script", case_centre_over_marker, ()),
+    "survey_panel": ("map_survey.script", case_survey_panel, ()),
+    "staff_off": ("map_staff_off.script", case_staff_off, ()),
+    "staff_switch": ("staff_switch.script", case_staff_switch, ()),
+    "map_return": ("map_return.script", case_map_return, (), {"args": ["--platform", "desktop"]}),
     "walk_keys": ("walk_keys.script", case_walk_keys, ()),
     "map_link": ("map_link.script", case_map_link, ("geo:",),
                  {"standins": {"xdg-mime": "echo maps.desktop"}}),
@@ -523,6 +779,9 @@ CASES = {
     "headset_turn": ("headset_turn.script", case_headset_turn, ()),
     "headset_reticle": ("headset_turn.script", case_headset_reticle, ()),
     "resize": ("resize.script", case_resize, ()),
+    "map_zoom_out": ("map_zoom_out.script", case_map_zoom_out, ()),
+    "map_names_en": ("map_names_en.script", case_map_names, ("en",)),
+    "map_names_th": ("map_names_th.script", case_map_names, ("th",)),
     "viewer_controls": ("viewer_controls.script", case_viewer_controls, ()),
     "viewer_panoramas": ("viewer_panoramas.script", case_viewer_panoramas, ()),
 }
@@ -556,7 +815,8 @@ def main():
             os.chmod(os.path.join(bin_dir, name), 0o755)
         desk.env["PATH"] = bin_dir + os.pathsep + desk.env.get("PATH", "")
         app = App([tourguide, "--script", os.path.join(SCRIPTS, script), "--data-dir",
-                   os.path.join(work, "data"), "--camera", options.get("camera", "none")], desk.env)
+                   os.path.join(work, "data"), "--camera", options.get("camera", "none")]
+                  + options.get("args", []), desk.env)
         try:
             action(desk, app, *args)
             # The rest of the script runs on its own, to its end.
@@ -568,6 +828,9 @@ def main():
         except Failed as why:
             app.check("the person's walk", False, str(why))
             status = None
+        except Skip as why:
+            print("skipped:", why)
+            return 77
         for name, ok, detail in app.checks:
             print("check: %s: %s %s" % (name, "ok" if ok else "FAILED", detail))
         if status not in (0, None):

@@ -41,6 +41,19 @@ TEST(CameraTouchRotate, TouchDragTurns180PerWidthAnd90PerHeightWithoutClamping) 
   }
 }
 
+TEST(CameraTouchRotate, ADragWhosePressAndMovesComeInOneSlowFrameTurnsFromThePress) {
+  Rig rig(plainDrive());
+  rig.frames(2);
+  using T = detail::InputEvent::Type;
+  const float w = rig.width(), h = rig.height();
+  rig.push(T::PointerDown, {w / 4, h / 2});
+  for (float x : {w / 2, w * 3 / 4}) rig.push(T::PointerMove, {x, h / 2});
+  rig.frames(1);
+  rig.push(T::PointerUp, {w * 3 / 4, h / 2});
+  rig.frames(1);
+  EXPECT_NEAR(rig.first<CameraTouchRotate>().xAngle, 90, 1e-3);
+}
+
 TEST(CameraTouchRotate, PressThatBeginsOnAControlNeverTurnsTheView) {
   Rig rig(plainDrive());
   rig.frames(2);

@@ -481,7 +481,8 @@ def map_walk_to_guide(checks, s, layout):
     lines = MENU_EN + ["press OnButtonStartAR", f"gps {start[0]} {start[1]}", "seconds 2.5"]
     lines += [f"gps {lat} {lon}\nseconds 0.6" for lat, lon in WALK[1:]] + ["seconds 2"]
     (pin,) = layout.where(lines, ["Features/0"])
-    s.page.tap(*pin)
+    # An ordinary tap of a fifth of a second, however slowly the page draws its frames.
+    s.page.tap(*pin, hold=0.2)
     settle(2)
     guide = s.shot("guide")
     checks.check("a tap on the pin's marker opens the guide",
