@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -35,13 +36,15 @@ class GuideWindow : public WindowRig {
     frames(2);
     ASSERT_EQ(session_->engine().context().scenes.currentIndex(), 3);
   }
-  // Frames until the talk has ended and the idle section plays, however long the talk is.
+  // Skips to the last half second of the talk, however long it is, and frames until it has
+  // ended and the idle section plays.
   void untilTheTalkEnds() {
     TimelineControl* control = nullptr;
     for (Component* c : session_->engine().world().components())
       if (auto* t = dynamic_cast<TimelineControl*>(c)) control = t;
-    ASSERT_TRUE(control);
-    for (int i = 0; i < 60 * 120 && !control->isEndState; ++i) frames(1);
+    ASSERT_TRUE(control && control->tavoModel.get());
+    control->tavoModel.get()->setTime(std::max(0.0, control->timeEndState - 0.5));
+    for (int i = 0; i < 60 * 10 && !control->isEndState; ++i) frames(1);
     ASSERT_TRUE(control->isEndState);
     frames(10);
   }
