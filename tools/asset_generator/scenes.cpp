@@ -667,13 +667,14 @@ void footprintsScene(Stage& st, int style) {
       const float depth = 1.0f - k * 0.1f;
       const float y = hz + (st.h - hz) * depth;
       const float x = st.w / 2 + (lane - st.w / 2 + (k % 2 ? 1 : -1) * st.h * 0.06f) * depth;
-      const float s = st.h * 0.16f * depth * (w ? 0.7f : 1.0f);
+      const float s = st.h * 0.3f * depth * (w ? 0.7f : 1.0f);
+      // Three long toes from the heel, foreshortened as the slab lies away from the eye.
       for (int t = -1; t <= 1; ++t) {
-        const float a = t * 0.45f;
-        ellipse(p, x + std::sin(a) * s * 0.5f, y - std::cos(a) * s * 0.5f * 0.45f, s * 0.09f,
-                s * 0.22f * 0.45f, print, 0.85f);
+        const float a = t * 0.5f, len = t == 0 ? 0.55f : 0.45f;
+        capsule(p, x, y, x + std::sin(a) * s * len, y - std::cos(a) * s * len * 0.45f,
+                std::max(2.0f, s * 0.09f), print, 0.85f);
       }
-      ellipse(p, x, y, s * 0.18f, s * 0.12f * 0.6f, print, 0.85f);
+      ellipse(p, x, y, s * 0.13f, s * 0.1f * 0.6f, print, 0.85f);
     }
   }
   if (style == 2) {
