@@ -14,7 +14,7 @@ const char* usage() {
          "       tourguide [--province OUT] --check-content  (validate scenes and assets)\n"
          "       tourguide --headless --script FILE [--province OUT] [--data-dir DIR] [--content "
          "DIR]\n"
-         "                 [--assets DIR] [--font FILE]\n"
+         "                 [--assets DIR] [--font FILE] [--screen WxH]\n"
          "                 [--dt SECONDS] [--platform mobile|desktop]\n"
          "                 [--camera v4l2|none|test[:WxH][:rotN][:mirrored][:broken]]...\n"
          "                 [--deny PERMISSION]...\n"
@@ -84,7 +84,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       auto v = value(a);
       if (!v) return std::nullopt;
       (a == "--assets" ? o.assetsDir : o.font) = *v;
-    } else if (a == "--window") {
+    } else if (a == "--window" || a == "--screen") {
       auto v = value(a);
       if (!v) return std::nullopt;
       const auto x = v->find('x');
@@ -95,11 +95,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                       std::from_chars(v->data() + x + 1, end, h).ptr == end && w >= 64 && h >= 64 &&
                       w <= 8192 && h <= 8192;
       if (!ok) {
-        error = "--window needs WIDTHxHEIGHT in pixels (64 to 8192), not " + *v;
+        error = std::string(a) + " needs WIDTHxHEIGHT in pixels (64 to 8192), not " + *v;
         return std::nullopt;
       }
-      o.windowWidth = w;
-      o.windowHeight = h;
+      (a == "--window" ? o.windowWidth : o.screenWidth) = w;
+      (a == "--window" ? o.windowHeight : o.screenHeight) = h;
     } else if (a == "--seed") {
       auto v = value(a);
       if (!v) return std::nullopt;
