@@ -301,5 +301,46 @@ TEST_F(PackBuild, ABrokenPackBuildsNothingAndAnOutThatIsNoPackIsLeftAlone) {
   EXPECT_EQ(read(root_ / "photos-of-mine" / "keep.jpg"), "mine");
 }
 
+TEST_F(PackBuild, ALongTalkEndsBeforeTheIdleSectionThatFollowsIt) {
+  makePack();
+  // A recorded talk of 40 s, longer than the frame's idle section at 30 s.
+  writeWav(pack_ / "voices" / "falls_th.wav", 40);
+  build();
+  const json talk = readJson(out() / "content/timelines/guide_0_th.json");
+  const double end = talk["talkEnd"].get<double>();
+  EXPECT_DOUBLE_EQ(end, talkEnd(40));
+  const json guide = readJson(out() / "content/scenes/guide.json");
+  const json& control = guide["objects"][0]["components"][0];
+  const double idle = control["timeIdleState"].get<double>();
+  EXPECT_GE(idle, end);
+  EXPECT_DOUBLE_EQ(control["timeLoopState"].get<double>(), idle + 4);
+  EXPECT_DOUBLE_EQ(talk["duration"].get<double>(), idle + 4);
+  // The short English talk keeps its own end and idles until the shared section.
+  const json en = readJson(out() / "content/timelines/guide_0_en.json");
+  EXPECT_LT(en["talkEnd"].get<double>(), 30);
+  EXPECT_DOUBLE_EQ(en["duration"].get<double>(), idle + 4);
+}
+
+TEST_F(PackBuild, StampsAndMenuEntriesArePicturesOfTheirOwnSites) {
+  makePack();
+  build();
+  const json catalogue = readJson(out() / "content/sprites/catalogue.json");
+  // Each stamp carries its names and is drawn apart from the others.
+  EXPECT_EQ(catalogue["stamp_0"]["names"]["en"], "Falls");
+  EXPECT_EQ(catalogue["stamp_1"]["names"]["th"], "วัด");
+  EXPECT_NE(read(out() / "assets/stamp_0.png"), read(out() / "assets/stamp_1.png"));
+  // The temple's entry shows its drawn photo's scene; the falls bring their own photo, so
+  // their entry keeps the plain artwork in the topic's colour.
+  EXPECT_EQ(catalogue["entry_1"]["kind"], "entry");
+  EXPECT_EQ(catalogue["entry_1"]["colours"][0], json::array({0.7, 0.4, 0.3}));
+  EXPECT_EQ(catalogue["entry_0"]["kind"], "artwork");
+  EXPECT_TRUE(fs::exists(out() / "assets/menu_map.png"));
+  const json menu = readJson(out() / "content/scenes/main_menu.json");
+  std::string mapButton;
+  for (const auto& o : menu["objects"][0]["children"][0]["children"])
+    if (o["name"] == "ButtonMap") mapButton = o["components"][0]["sprite"];
+  EXPECT_EQ(mapButton, "menu_map");
+}
+
 }  // namespace
 }  // namespace tg::pack::test
