@@ -121,8 +121,10 @@ std::string_view attribute(std::string_view tag, std::string_view name) {
 }
 
 std::string_view element(std::string_view body, std::string_view name) {
-  const std::string open = "<" + std::string(name) + ">";
-  const std::string close = "</" + std::string(name) + ">";
+  // Built by appending: GCC 12 at -O3 misreads `"<" + std::string` as an overlapping copy
+  // (-Wrestrict).
+  const std::string open = std::string("<").append(name).append(">");
+  const std::string close = std::string("</").append(name).append(">");
   const auto a = body.find(open);
   if (a == std::string_view::npos) return {};
   const auto b = body.find(close, a);
