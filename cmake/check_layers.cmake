@@ -1,19 +1,92 @@
-# Fails the build when a controller includes the runtime, the services or the window directly:
-# controllers see only src/platform (and the shell's small contracts), which is what lets one
-# controller run in the window, headless and in a unit test.
+# Fails the build when a file of src/ includes from a layer its own may not see. Dependencies
+# point downwards only: the controllers see platform/ (and the shell's small contracts), which is
+# what lets one controller run in the window, headless and in a unit test; the runtime, the
+# services and the window see what they implement or build on.
 #   cmake -DSOURCE_DIR=... -P check_layers.cmake
+#
+# Every #include is resolved as the compiler would find it (beside the including file, then
+# under src/, then under the checkout), so "../engine/world.h", <engine/world.h> and
+# "app/session.h" count alike; a computed include (a macro) cannot be checked and is refused.
+
+# What each layer may include besides its own folder: a folder of src/, or one file of it.
+set(may_platform "")
+set(may_engine platform)
+set(may_services platform)
+set(may_render engine platform)
+set(may_shell platform)
+# The shell's small contracts: what the menu needs from the content controllers, the popup
+# slide they share, and the stored language.
+# FIXME: the stored language lives in the whole canvas manager; once it has a small header of
+# its own, shell/canvas_manager.h leaves this list.
+set(controller_may platform shell/menu_contracts.h shell/popup_slide.h shell/canvas_manager.h)
+foreach(controller content location viewer camera)
+  set(may_${controller} ${controller_may})
+endforeach()
+set(layers platform engine services render shell content location viewer camera)
+
+file(REAL_PATH "${SOURCE_DIR}" root)
 set(problems "")
-foreach(layer shell content location viewer camera)
-  file(GLOB_RECURSE files "${SOURCE_DIR}/src/${layer}/*.h" "${SOURCE_DIR}/src/${layer}/*.cpp")
+foreach(layer ${layers})
+  file(GLOB_RECURSE files "${root}/src/${layer}/*")
   foreach(file ${files})
-    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](engine|services|render)/")
+    if(NOT file MATCHES "[.](h|hpp|cpp|cc|inc)$")
+      continue()
+    endif()
+    get_filename_component(dir "${file}" DIRECTORY)
+    file(RELATIVE_PATH where "${root}" "${file}")
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line ${lines})
-      file(RELATIVE_PATH where "${SOURCE_DIR}" "${file}")
       string(STRIP "${line}" line)
-      string(APPEND problems "  ${where}: ${line}\n")
+      # (A semicolon splits a line in two; the part after it is no include.)
+      if(NOT line MATCHES "^#[ \t]*include")
+        continue()
+      endif()
+      if(NOT line MATCHES "^#[ \t]*include(_next)?[ \t]*([<\"])([^>\"]+)[>\"]")
+        string(APPEND problems "  ${where}: ${line} (an include the check cannot follow)\n")
+        continue()
+      endif()
+      set(name "${CMAKE_MATCH_3}")
+      set(candidates "${root}/src/${name}" "${root}/${name}")
+      if(CMAKE_MATCH_2 STREQUAL "\"")
+        list(PREPEND candidates "${dir}/${name}")
+      endif()
+      cmake_path(IS_ABSOLUTE name absolute)
+      if(absolute)
+        set(candidates "${name}")
+      endif()
+      set(target "")
+      foreach(candidate ${candidates})
+        cmake_path(NORMAL_PATH candidate)
+        if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
+          file(REAL_PATH "${candidate}" target)
+          break()
+        endif()
+      endforeach()
+      # System and library headers.
+      if(NOT target)
+        continue()
+      endif()
+      cmake_path(IS_PREFIX root "${target}" inside)
+      if(NOT inside)
+        continue()
+      endif()
+      file(RELATIVE_PATH seen "${root}" "${target}")
+      set(ok FALSE)
+      if(seen MATCHES "^src/")
+        string(SUBSTRING "${seen}" 4 -1 seen)
+        foreach(allowed ${layer} ${may_${layer}})
+          if(seen STREQUAL allowed OR seen MATCHES "^${allowed}/")
+            set(ok TRUE)
+          endif()
+        endforeach()
+      endif()
+      if(NOT ok)
+        string(JOIN ", " sees ${layer} ${may_${layer}})
+        string(APPEND problems "  ${where}: ${line} (${layer}/ may include only ${sees})\n")
+      endif()
     endforeach()
   endforeach()
 endforeach()
 if(problems)
-  message(FATAL_ERROR "Controllers may include only platform/ (and shell's contracts):\n${problems}")
+  message(FATAL_ERROR "Includes across the layers:\n${problems}")
 endif()

@@ -11,7 +11,6 @@
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "shell/canvas_manager.h"
-#include "viewer/button_image_control.h"
 
 namespace tg {
 
@@ -178,10 +177,8 @@ void InfoPanelManager::SetButton360(std::int32_t numButton) {
       face->sprite = spriteButton[k];
       pictureSize(face->sprite, "spriteButton", k);
     }
-    if (auto* launcher = button.get<ButtonImageControl>()) {
-      launcher->indexInfo = indexInfo;
-      launcher->nameImage = nameImage360[k];
-    }
+    if (auto* launcher = button.get<PanoramaButton>())
+      launcher->showPanorama(indexInfo, nameImage360[k]);
   }
 }
 

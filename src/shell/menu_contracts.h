@@ -1,7 +1,8 @@
 #pragma once
-// What the main menu needs from the guide-content controllers, which build on the menu.
+// What the main menu and its popups need from the controllers that build on them.
 
 #include <cstdint>
+#include <string>
 
 namespace tg {
 
@@ -29,6 +30,13 @@ class PassportStamps {
   virtual ~PassportStamps() = default;
   // Refreshes the stamps from the stored pin keys.
   virtual void SetImage() = 0;
+};
+
+// A 360 button of the information popup, which the popup points at its entry's panorama.
+class PanoramaButton {
+ public:
+  virtual ~PanoramaButton() = default;
+  virtual void showPanorama(std::int32_t indexInfo, std::string nameImage) = 0;
 };
 
 }  // namespace tg
