@@ -61,9 +61,10 @@ TEST_F(GuideWindow, MouthFollowsTheEnglishVoiceAndTheBarOnlyBacksASubtitle) {
   frames(70);  // the talk starts after 1 s
   std::set<std::string> mouths, eyes;
   float barWhileTalking = 1;
-  // Mouth keys are at least 1/15 s apart: every fourth frame sees each.
+  // Mouth keys are at least 1/15 s apart: every fourth frame sees each. Only the frames looked
+  // at are drawn.
   for (int i = 0; i < 60; ++i) {
-    frames(4);
+    framesUndrawn(4);
     const auto px = drawn();
     mouths.insert(patch(px, kMouth, 14));
     eyes.insert(patch(px, kEyes, 30));
@@ -74,11 +75,11 @@ TEST_F(GuideWindow, MouthFollowsTheEnglishVoiceAndTheBarOnlyBacksASubtitle) {
   EXPECT_GT(barWhileTalking, 0.9f);
   EXPECT_EQ(count(trace_.events(), "sound voice_guide_3_en"), 1);
 
-  frames(60 * 3);  // past the talk's end, in the idle section
+  framesUndrawn(60 * 3);  // past the talk's end, in the idle section
   EXPECT_EQ(darkShare(drawn(), kBarEnd, 6), 0.0f) << "an empty subtitle bar stays";
   std::set<std::string> idle;
   for (int i = 0; i < 30; ++i) {
-    frames(8);
+    framesUndrawn(8);
     idle.insert(patch(drawn(), kEyes, 120));
   }
   EXPECT_GE(idle.size(), 2u) << "the idle character stands still";
@@ -87,12 +88,12 @@ TEST_F(GuideWindow, MouthFollowsTheEnglishVoiceAndTheBarOnlyBacksASubtitle) {
 TEST_F(GuideWindow, ThaiTalksWithSubtitlesAndNoVoice) {
   visit("TH", 3);
   if (!window_) return;
-  frames(60 * 3);
+  framesUndrawn(60 * 3);
   EXPECT_EQ(count(trace_.events(), "sound voice_guide_"), 0);
   EXPECT_EQ(count(log_.lines(), app::kNoThaiVoice), 2) << "one line per launch";
   std::set<std::string> mouths;
   for (int i = 0; i < 30; ++i) {
-    frames(4);
+    framesUndrawn(4);
     mouths.insert(patch(drawn(), kMouth, 14));
   }
   EXPECT_GE(mouths.size(), 3u);
