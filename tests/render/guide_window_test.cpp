@@ -13,8 +13,6 @@
 namespace tg::rendertest {
 namespace {
 
-constexpr int kWindowW = 540;
-constexpr int kWindowH = 960;
 // Window pixels (lower-left origin) of the guide scene at half the script screen: the mouth
 // of the character, the eyes, and the left end of the subtitle bar, clear of its text.
 constexpr int kMouth[2] = {270, 616};

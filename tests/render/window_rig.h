@@ -22,6 +22,10 @@ namespace tg::rendertest {
 
 class WindowRig : public ::testing::Test {
  protected:
+  // The window's portrait size: the script screen (1080x1920) at two pixels a point.
+  static constexpr int kWindowW = 540;
+  static constexpr int kWindowH = 960;
+
   // Draws the current state and reads the whole back buffer as RGBA, rows bottom first as
   // OpenGL reads them; w and h are the window's pixels.
   std::vector<std::uint8_t> drawnPixels(int& w, int& h) {
