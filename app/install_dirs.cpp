@@ -10,10 +10,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Installed layout first: a build tree left behind must not shadow the installed files.
+// Installed layout first: a build tree left behind must not shadow the installed files. Both
+// hold the demo province as a built pack.
 std::array<fs::path, 2> layoutRoots(const fs::path& exe) {
   const fs::path up = exe.parent_path().parent_path();
-  return {up / "share" / "tourguide", up};
+  return {up / "share" / "tourguide" / "province", up / "province"};
 }
 
 bool isContentDir(const fs::path& dir) {
@@ -35,10 +36,18 @@ fs::path runningExecutable(const char* argv0) {
   return fs::absolute(argv0 ? argv0 : "", ec);
 }
 
+InstallDirs provinceDirs(const fs::path& out) {
+  InstallDirs d;
+  if (isContentDir(out / "content")) d.content = out / "content";
+  if (isDir(out / "assets")) d.assets = out / "assets";
+  if (isDir(out / "map")) d.map = out / "map";
+  return d;
+}
+
 InstallDirs findInstallDirs(const fs::path& exe) {
   InstallDirs found;
   for (const fs::path& root : layoutRoots(exe)) {
-    if (found.content.empty() && isContentDir(root / "data")) found.content = root / "data";
+    if (found.content.empty() && isContentDir(root / "content")) found.content = root / "content";
     if (found.assets.empty() && isDir(root / "assets")) found.assets = root / "assets";
     if (found.map.empty() && isDir(root / "map")) found.map = root / "map";
   }
@@ -49,7 +58,7 @@ std::string installDirsSearched(const fs::path& exe) {
   std::string out;
   for (const fs::path& root : layoutRoots(exe)) {
     if (!out.empty()) out += ", ";
-    out += (root / "data").lexically_normal().string();
+    out += (root / "content").lexically_normal().string();
   }
   return out;
 }

@@ -20,6 +20,20 @@ int main(int argc, char** argv) {
     std::cout << usage();
     return 0;
   }
+  if (!options->province.empty()) {
+    // A built pack stands for the three directories; an explicit one still wins.
+    const InstallDirs pack = provinceDirs(options->province);
+    if (pack.content.empty()) {
+      std::cerr << "tourguide: " << options->province.string()
+                << " is not a built province pack (no content/scenes/scenes.json); build one with "
+                   "tourguide-pack build DIR --out OUT\n";
+      return 2;
+    }
+    if (options->contentDir.empty()) options->contentDir = pack.content;
+    if (options->assetsDir.empty()) options->assetsDir = pack.assets;
+    // A pack drawn without a map shows the grid, never another province's map.
+    if (options->mapPack.empty()) options->mapPack = options->province / "map";
+  }
   std::filesystem::path mapPack = options->mapPack;
   if (options->contentDir.empty() || options->assetsDir.empty() || mapPack.empty()) {
     const auto exe = runningExecutable(argc > 0 ? argv[0] : nullptr);

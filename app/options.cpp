@@ -9,9 +9,11 @@
 namespace tg::app {
 
 const char* usage() {
-  return "usage: tourguide [--window WxH] [--script FILE]    (the app in a window)\n"
-         "       tourguide --check-content                (validate scenes and assets)\n"
-         "       tourguide --headless --script FILE [--data-dir DIR] [--content DIR]\n"
+  return "usage: tourguide [--province OUT] [--window WxH] [--script FILE]   (the app in a "
+         "window)\n"
+         "       tourguide [--province OUT] --check-content  (validate scenes and assets)\n"
+         "       tourguide --headless --script FILE [--province OUT] [--data-dir DIR] [--content "
+         "DIR]\n"
          "                 [--assets DIR] [--font FILE]\n"
          "                 [--dt SECONDS] [--platform mobile|desktop]\n"
          "                 [--camera v4l2|none|test[:WxH][:rotN][:mirrored][:broken]]...\n"
@@ -56,6 +58,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       auto v = value(a);
       if (!v) return std::nullopt;
       o.deniedPermissions.push_back(*v);
+    } else if (a == "--province") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.province = *v;
     } else if (a == "--map-pack" || a == "--gps-trace") {
       auto v = value(a);
       if (!v) return std::nullopt;

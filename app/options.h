@@ -47,6 +47,9 @@ struct Options {
   bool offline = false;
   // --seed N: the seed of the launch's random numbers (the same seed, the same choices).
   std::uint32_t seed = 1;
+  // --province OUT: a built province pack; its content, assets and map pack stand for
+  // --content, --assets and --map-pack where those are not given.
+  std::filesystem::path province;
   // --map-pack DIR: the offline map pack (default: the build tree's).
   std::filesystem::path mapPack;
   // --gps-trace FILE: an NMEA or GPX walk replayed as the device location, --gps-speed X times

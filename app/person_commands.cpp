@@ -2,13 +2,31 @@
 //   where REF [DX DY DZ]  prints REF's centre in window points, origin top-left, for the
 //                    current window size (a scene object where it, or the point DX DY DZ world
 //                    units from it, appears through the main camera)
-//   input SECONDS    hands the window to a person for SECONDS of real-time frames: their
-//                    clicks, drags and keys reach the runtime; headless it runs the frames
+//   where REF corners  prints the top-left and bottom-right corners of REF's rectangle
+//   input SECONDS    hands the window to a person for at most SECONDS of real-time frames:
+//                    their clicks, drags and keys reach the runtime; headless it runs the
+//                    frames. A program that drives the window (a test sending X events) talks
+//                    to it through standard input meanwhile, one line at a time, each answered
+//                    by one line starting with "input: ":
+//                      sync         answered ("input: synced") once two frames have run after
+//                                   it, so every event sent before it has been handled and
+//                                   the frame after it drawn
+//                      await COND   answered ("input: awaited COND") in the first frame in
+//                                   which `expect COND` holds; the script fails when the time
+//                                   runs out first
+//                      end          ends the input now ("input: ended")
+//                      any other script command, run between frames ("input: ok")
+//                    Each line is printed as "driver: LINE" before it is acted on.
 //   print REF        prints a text element's text, or a Component.field's value
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "app/runner_api.h"
@@ -19,8 +37,21 @@ namespace tg::app {
 
 namespace {
 
+// `where REF corners`: the top-left and bottom-right corners of REF's screen rectangle.
+void corners(RunnerApi& api, const std::string& ref) {
+  const auto rect = api.engine().layout().screenRect(api.object(ref));
+  if (!rect) RunnerApi::expected(ref + " on a canvas", "an object without a screen rectangle");
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  // Screen pixels have y up; window points have it down.
+  api.session().backend().windowPoint({rect->min.x, rect->max.y}, x1, y1);
+  api.session().backend().windowPoint({rect->max.x, rect->min.y}, x2, y2);
+  std::cout << "    where " << ref << " corners: " << x1 << " " << y1 << " " << x2 << " " << y2
+            << std::endl;
+}
+
 void where(RunnerApi& api, const std::vector<std::string>& w) {
-  if (w.size() != 2 && w.size() != 5) RunnerApi::malformed("usage: where REF [DX DY DZ]");
+  if (w.size() == 3 && w[2] == "corners") return corners(api, w[1]);
+  if (w.size() != 2 && w.size() != 5) RunnerApi::malformed("usage: where REF [DX DY DZ|corners]");
   const GameObject o = api.object(w[1]);
   Vec3 offset;
   if (w.size() == 5)
@@ -43,6 +74,53 @@ void where(RunnerApi& api, const std::vector<std::string>& w) {
             << ": " << x << " " << y << std::endl;
 }
 
+// Lines from standard input, read without blocking a frame; a terminal's typing is left alone.
+class DriverLines {
+ public:
+  DriverLines() : open_(isatty(STDIN_FILENO) == 0) {}
+
+  std::optional<std::string> next() {
+    while (true) {
+      if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+      }
+      if (!open_) return std::nullopt;
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0 || (p.revents & (POLLIN | POLLHUP)) == 0) return std::nullopt;
+      char chunk[4096];
+      const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n <= 0) {
+        open_ = false;
+        return std::nullopt;
+      }
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  bool open_;
+  std::string buffer_;
+};
+
+void answer(const std::string& text) {
+  std::cout << "    input: " << text << std::endl;
+}
+
+// Whether `expect COND` holds now; other stops (a malformed condition) end the script.
+bool holds(RunnerApi& api, const std::string& condition, std::string& found) {
+  try {
+    api.runLine("expect " + condition, "");
+    return true;
+  } catch (const RunnerStop& stop) {
+    if (stop.code != 1) throw;
+    found = stop.message;
+    return false;
+  }
+}
+
 void input(RunnerApi& api, const std::vector<std::string>& w) {
   if (w.size() != 2) RunnerApi::malformed("usage: input SECONDS");
   const double seconds = RunnerApi::number(w[1], "input");
@@ -57,16 +135,49 @@ void input(RunnerApi& api, const std::vector<std::string>& w) {
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + std::chrono::duration<double>(seconds);
   auto last = Clock::now();
+  DriverLines driver;
+  int syncFrames = -1;  // frames still to run before "synced"; -1 when none was asked for
+  std::string awaited, found;
   backend.setLive(true);
   bool running = true;
   while (running && Clock::now() < until) {
+    // One request at a time: the next line is read once the last one has been answered.
+    if (syncFrames < 0 && awaited.empty()) {
+      if (auto line = driver.next()) {
+        if (*line == "sync") {
+          syncFrames = 2;
+        } else if (line->starts_with("await ")) {
+          awaited = line->substr(6);
+          std::cout << "    driver: " << *line << std::endl;
+        } else if (*line == "end") {
+          answer("ended");
+          break;
+        } else {
+          api.runLine(*line, "    driver");
+          answer("ok");
+          continue;
+        }
+      }
+    }
+    if (!awaited.empty() && holds(api, awaited, found)) {
+      answer("awaited " + awaited);
+      awaited.clear();
+      continue;
+    }
     const auto now = Clock::now();
     const double dt = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
     last = now;
     running = api.frame(dt > 0 ? dt : api.dt());
+    if (syncFrames > 0 && --syncFrames == 0) {
+      answer("synced");
+      syncFrames = -1;
+    }
     std::this_thread::sleep_until(now + std::chrono::milliseconds(16));
   }
   backend.setLive(false);
+  if (syncFrames >= 0) answer("the time ran out");
+  if (!awaited.empty()) RunnerApi::expected(awaited + " within the input's " + w[1] + " s", found);
+  if (!running) answer("the app ended");
 }
 
 void print(RunnerApi& api, const std::vector<std::string>& w) {

@@ -39,6 +39,9 @@ class RunnerApi {
   // Every log line and platform event since the script began, relaunches included.
   virtual const std::vector<std::string>& logLines() const = 0;
   virtual const std::vector<std::string>& events() const = 0;
+  // Runs one command line as if it stood in the script (printed as `LABEL: LINE` unless LABEL
+  // is empty); stops as the script would.
+  virtual void runLine(const std::string& line, const std::string& label) = 0;
 
   [[noreturn]] static void malformed(const std::string& what) { throw RunnerStop{2, what}; }
   // A finite decimal number of a command line, or a stop naming what needed it.

@@ -172,6 +172,14 @@ class Runner final : public RunnerApi {
   Vec2 screenCentre(GameObject o, const std::string& ref) override { return centreOf(o, ref); }
   const std::vector<std::string>& logLines() const override { return log_.lines(); }
   const std::vector<std::string>& events() const override { return trace_.events(); }
+  void runLine(const std::string& line, const std::string& label) override {
+    std::string problem;
+    const auto words = tokenize(line, problem);
+    if (!problem.empty()) malformed(problem);
+    if (words.empty()) return;
+    if (!label.empty()) out_ << label << ": " << line << "\n";
+    command(words);
+  }
 
   const RunnerCommand* extra(const std::string& name) const {
     for (const auto& c : extra_)

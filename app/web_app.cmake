@@ -5,9 +5,9 @@
 
 # The generated assets and the map pack come from a native build (the generators run on the
 # host).
-set(TG_WEB_ASSETS "${PROJECT_SOURCE_DIR}/build/release/assets" CACHE PATH
+set(TG_WEB_ASSETS "${TG_ASSETS_DIR}" CACHE PATH
   "Generated assets of a native build, preloaded into the web app")
-set(TG_WEB_MAP_PACK "${PROJECT_SOURCE_DIR}/build/release/map" CACHE PATH
+set(TG_WEB_MAP_PACK "${TG_MAP_PACK_DIR}" CACHE PATH
   "Offline map pack of a native build, preloaded into the web app")
 set(TG_WEB_FONT "/usr/share/fonts/truetype/tlwg/Loma.ttf" CACHE FILEPATH "Thai font of the web app")
 set(TG_WEB_THAI_DICT "/usr/share/libthai/thbrk.tri" CACHE FILEPATH "libthai's word-break dictionary")

@@ -1,25 +1,22 @@
-# Where `cmake --install` puts the app, the build tree's mirror of that layout, and the Debian
-# package. The executable finds its content and assets from its own place (app/install_dirs.h):
-# PREFIX/bin/tourguide reads PREFIX/share/tourguide/{data,assets,map}; BUILD/app/tourguide reads
-# BUILD/data (a link to the sources), BUILD/assets and BUILD/map (drawn there at build time).
+# Where `cmake --install` puts the app and the pack tool, and the Debian package. The executable
+# finds the demo province from its own place (app/install_dirs.h): PREFIX/bin/tourguide reads
+# the built pack PREFIX/share/tourguide/province/{content,assets,map}; BUILD/app/tourguide reads
+# BUILD/province, which the build makes from provinces/phu-phanawan.
 include(GNUInstallDirs)
-
-file(CREATE_LINK "${TG_CONTENT_DIR}" "${CMAKE_BINARY_DIR}/data" SYMBOLIC)
-if(NOT TG_ASSETS_DIR STREQUAL "${CMAKE_BINARY_DIR}/assets")
-  file(CREATE_LINK "${TG_ASSETS_DIR}" "${CMAKE_BINARY_DIR}/assets" SYMBOLIC)
-endif()
 
 set(TG_APP_ID org.phuphanawan.TourGuide)
 set(TG_SHARE_DIR "${CMAKE_INSTALL_DATADIR}/tourguide")
 set(TG_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 
-install(TARGETS tourguide RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(DIRECTORY "${TG_CONTENT_DIR}/" DESTINATION "${TG_SHARE_DIR}/data")
-install(DIRECTORY "${TG_ASSETS_DIR}/" DESTINATION "${TG_SHARE_DIR}/assets"
-        PATTERN ".generated" EXCLUDE)
-if(TG_MAP_PACK_BUILT)
-  install(DIRECTORY "${TG_MAP_PACK_DIR}/" DESTINATION "${TG_SHARE_DIR}/map")
-endif()
+install(TARGETS tourguide tourguide-pack RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The pack tool's helpers: the picture drawing, the scenes' frames and the map's drawing.
+install(TARGETS tg_asset_generator RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/tourguide")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/tools/pack/frames" DESTINATION "${TG_SHARE_DIR}/pack")
+install(PROGRAMS "${PROJECT_SOURCE_DIR}/tools/map_pack/build_pack.py" DESTINATION "${TG_SHARE_DIR}/pack")
+install(FILES "${PROJECT_SOURCE_DIR}/tools/pack/tourguide-pack.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(DIRECTORY "${TG_PROVINCE_DIR}/" DESTINATION "${TG_SHARE_DIR}/province"
+        PATTERN ".pack" EXCLUDE PATTERN ".generated" EXCLUDE)
+install(FILES "${PROJECT_SOURCE_DIR}/data/demo/spine.script" DESTINATION "${TG_SHARE_DIR}/demo")
 install(FILES "${TG_PACKAGING_DIR}/${TG_APP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${TG_PACKAGING_DIR}/${TG_APP_ID}.metainfo.xml"
@@ -48,5 +45,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # fc-match and the Thai font, and the OpenGL library that libepoxy opens.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-thai-tlwg, libgl1")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, gpsd, xdg-utils")
+# The pack tool speaks English talks with espeak-ng's data and draws maps with mapnik.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, gpsd, xdg-utils, espeak-ng-data, python3-mapnik, fonts-thai-tlwg")
 include(CPack)

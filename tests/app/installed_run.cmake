@@ -13,7 +13,8 @@ foreach(f applications/org.phuphanawan.TourGuide.desktop
           metainfo/org.phuphanawan.TourGuide.metainfo.xml
           icons/hicolor/scalable/apps/org.phuphanawan.TourGuide.svg
           icons/hicolor/256x256/apps/org.phuphanawan.TourGuide.png
-          tourguide/data/scenes/scenes.json tourguide/assets/click.wav)
+          tourguide/province/content/scenes/scenes.json tourguide/province/assets/click.wav
+          tourguide/pack/frames/main_menu.json man/man1/tourguide-pack.1)
   if(NOT EXISTS "${PREFIX}/share/${f}")
     message(FATAL_ERROR "not installed: share/${f}")
   endif()
@@ -24,7 +25,7 @@ execute_process(COMMAND "${exe}" --check-content RESULT_VARIABLE rc OUTPUT_VARIA
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "installed --check-content exited ${rc}:\n${out}")
 endif()
-execute_process(COMMAND "${exe}" --headless --script "${share}/data/demo/spine.script"
+execute_process(COMMAND "${exe}" --headless --script "${share}/demo/spine.script"
                         --data-dir "${PREFIX}/store" --camera test
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
@@ -34,7 +35,7 @@ endif()
 file(COPY "${exe}" DESTINATION "${PREFIX}/lone/bin")
 execute_process(COMMAND "${PREFIX}/lone/bin/tourguide" --check-content RESULT_VARIABLE rc
                 OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 2 OR NOT out MATCHES "no content found \\(looked in [^)]*/lone/share/tourguide/data")
+if(NOT rc EQUAL 2 OR NOT out MATCHES "no content found \\(looked in [^)]*/lone/share/tourguide/province/content")
   message(FATAL_ERROR "a lone executable: expected exit 2 and where it looked, got ${rc}:\n${out}")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

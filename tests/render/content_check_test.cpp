@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -69,23 +70,38 @@ TEST(ContentCheck, ReportsWhatOneSceneNamesAndNoOtherHas) {
   fs::remove_all(work);
   fs::create_directories(work);
   fs::copy(TG_CONTENT_DIR, work / "content", fs::copy_options::recursive);
+  // Whatever the province: its first 360 button, one slot past its pins, and guide 0.
   const auto menuFile = work / "content" / "scenes" / "main_menu.json";
-  std::ifstream menuIn(menuFile);
-  std::string menu((std::istreambuf_iterator<char>(menuIn)), std::istreambuf_iterator<char>());
-  const std::string known = "\"pano_khao_mek_lom_trail\"";
-  ASSERT_NE(menu.find(known), std::string::npos);
-  menu.replace(menu.find(known), known.size(), "\"pano_nowhere\"");
-  const std::string slots = "\"numPin\": 13";
-  ASSERT_NE(menu.find(slots), std::string::npos);
-  menu.replace(menu.find(slots), slots.size(), "\"numPin\": 14");
-  std::ofstream(menuFile) << menu;
-  const auto thaiFile = work / "content" / "timelines" / "guide_5_th.json";
+  nlohmann::json menu;
+  std::ifstream(menuFile) >> menu;
+  int pins = -1;
+  bool renamed = false;
+  std::function<void(nlohmann::json&)> walk = [&](nlohmann::json& o) {
+    if (!o.contains("components")) o["components"] = nlohmann::json::array();
+    for (auto& c : o["components"]) {
+      if (c["type"] == "PassportManager") {
+        pins = c["numPin"].get<int>();
+        c["numPin"] = pins + 1;
+      }
+      if (c["type"] == "ButtonRouteInfo" && !renamed && !c["nameIamge360"].empty()) {
+        c["nameIamge360"][0] = "pano_nowhere";
+        renamed = true;
+      }
+    }
+    if (o.contains("children"))
+      for (auto& k : o["children"]) walk(k);
+  };
+  for (auto& o : menu["objects"]) walk(o);
+  ASSERT_TRUE(renamed);
+  ASSERT_GT(pins, 0);
+  std::ofstream(menuFile) << menu.dump(1);
+  const auto thaiFile = work / "content" / "timelines" / "guide_0_th.json";
   nlohmann::json thai;
   std::ifstream(thaiFile) >> thai;
   thai["tracks"].push_back(
-      {{"kind", "audio"}, {"clips", {{{"time", 0}, {"clip", "voice_guide_5_th"}}}}});
+      {{"kind", "audio"}, {"clips", {{{"time", 0}, {"clip", "voice_guide_0_th"}}}}});
   std::ofstream(thaiFile) << thai.dump(1);
-  const auto guideFile = work / "content" / "timelines" / "guide_3_en.json";
+  const auto guideFile = work / "content" / "timelines" / "guide_0_en.json";
   nlohmann::json guide;
   std::ifstream(guideFile) >> guide;
   for (auto& track : guide["tracks"])
@@ -94,11 +110,14 @@ TEST(ContentCheck, ReportsWhatOneSceneNamesAndNoOtherHas) {
 
   const CheckRun r = check(work / "content", work);
   EXPECT_EQ(r.status, 1);
-  for (const char* part :
-       {"pano_nowhere is not in the viewer's texture list", "pano_nowhere has no picture",
-        "missing voice voice_guide_silent_en",
-        "guide_5_th plays voice_guide_5_th, but the content has no recorded clip",
-        "numPin: slots up to 13, but the feed delivers pins 0 to 12", "content: 5 problems"})
+  const std::string slots = "numPin: slots up to " + std::to_string(pins) +
+                            ", but the feed delivers pins 0 to " + std::to_string(pins - 1);
+  for (const std::string& part :
+       {std::string("pano_nowhere is not in the viewer's texture list"),
+        std::string("pano_nowhere has no picture"),
+        std::string("missing voice voice_guide_silent_en"),
+        std::string("guide_0_th plays voice_guide_0_th, but the content has no recorded clip"),
+        slots, std::string("content: 5 problems")})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << " not reported in:\n" << r.out;
   fs::remove_all(work);
 }

@@ -1,5 +1,6 @@
 // tg_asset_generator CATALOGUE OUTDIR [--font FILE]: draws every picture the catalogue
-// declares (PNG; panoramas as JPEG) and the click sound into OUTDIR. The same input gives the
+// declares (PNG; panoramas as JPEG) and the click sound into OUTDIR. Entries that name a file
+// of their own (a province pack's photos) are left alone. The same input gives the
 // same files, byte for byte.
 
 #include <SDL2/SDL_image.h>
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
   };
   std::vector<Job> panoramas, pictures;
   for (const auto& [name, entry] : doc.items()) {
+    // A pack's own photo or panorama is never drawn over.
+    if (entry.is_object() && entry.contains("file")) continue;
     const auto size = entry.is_object() ? entry.value("size", nlohmann::json()) : nlohmann::json();
     if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number()) {
       std::cerr << catalogue.string() << ": " << name << ": size: expected two numbers\n";

@@ -1,0 +1,28 @@
+#pragma once
+// What the pack needs to know of its media files before it uses them: their kind and size,
+// read from their headers.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tg::pack {
+
+enum class MediaKind { Unknown, Jpeg, Png, Wav, Ogg, Mp3 };
+
+struct ImageInfo {
+  MediaKind kind = MediaKind::Unknown;
+  int width = 0, height = 0;
+  int orientation = 1;  // EXIF orientation, 1 = upright
+};
+
+// A recorded clip may be at most this large (the phone keeps it in memory while it plays).
+inline constexpr std::uintmax_t kClipLimitBytes = 16u << 20;
+
+MediaKind mediaKind(const std::filesystem::path& file);
+// Size and orientation of a JPEG or PNG; none for anything else or a damaged header.
+std::optional<ImageInfo> imageInfo(const std::filesystem::path& file);
+const char* kindName(MediaKind kind);
+
+}  // namespace tg::pack
