@@ -1,4 +1,4 @@
-# Fails the build when a file of src/ includes from a layer its own may not see. Dependencies
+# Fails the build when a file of a layer includes from one its own may not see. Dependencies
 # point downwards only: the controllers see platform/ (and the shell's small contracts), which is
 # what lets one controller run in the window, headless and in a unit test; the runtime, the
 # services and the window see what they implement or build on.
@@ -8,26 +8,32 @@
 # under src/, then under the checkout), so "../engine/world.h", <engine/world.h> and
 # "app/session.h" count alike; a computed include (a macro) cannot be checked and is refused.
 
-# What each layer may include besides its own folder: a folder of src/, or one file of it.
-set(may_platform "")
-set(may_engine platform)
-set(may_services platform)
-set(may_render engine platform)
-set(may_shell platform)
+# Each layer (a folder of the checkout) and what it may include besides its own folder: a
+# folder, or one file.
+set(may_src/platform "")
+set(may_src/engine src/platform)
+set(may_src/services src/platform)
+set(may_src/render src/engine src/platform)
+set(may_src/shell src/platform)
 # The shell's small contracts: what the menu needs from the content controllers, the popup
 # slide they share, and the stored language.
 # FIXME: the stored language lives in the whole canvas manager; once it has a small header of
 # its own, shell/canvas_manager.h leaves this list.
-set(controller_may platform shell/menu_contracts.h shell/popup_slide.h shell/canvas_manager.h)
+set(controller_may src/platform src/shell/menu_contracts.h src/shell/popup_slide.h
+                   src/shell/canvas_manager.h)
 foreach(controller content location viewer camera)
-  set(may_${controller} ${controller_may})
+  set(may_src/${controller} ${controller_may})
 endforeach()
-set(layers platform engine services render shell content location viewer camera)
+# The pack tool uses the platform's value types and the services' stores, never the runtime or
+# the controllers.
+set(may_tools/pack src/platform src/services)
+set(layers src/platform src/engine src/services src/render src/shell src/content src/location
+           src/viewer src/camera tools/pack)
 
 file(REAL_PATH "${SOURCE_DIR}" root)
 set(problems "")
 foreach(layer ${layers})
-  file(GLOB_RECURSE files "${root}/src/${layer}/*")
+  file(GLOB_RECURSE files "${root}/${layer}/*")
   foreach(file ${files})
     if(NOT file MATCHES "[.](h|hpp|cpp|cc|inc)$")
       continue()
@@ -72,14 +78,11 @@ foreach(layer ${layers})
       endif()
       file(RELATIVE_PATH seen "${root}" "${target}")
       set(ok FALSE)
-      if(seen MATCHES "^src/")
-        string(SUBSTRING "${seen}" 4 -1 seen)
-        foreach(allowed ${layer} ${may_${layer}})
-          if(seen STREQUAL allowed OR seen MATCHES "^${allowed}/")
-            set(ok TRUE)
-          endif()
-        endforeach()
-      endif()
+      foreach(allowed ${layer} ${may_${layer}})
+        if(seen STREQUAL allowed OR seen MATCHES "^${allowed}/")
+          set(ok TRUE)
+        endif()
+      endforeach()
       if(NOT ok)
         string(JOIN ", " sees ${layer} ${may_${layer}})
         string(APPEND problems "  ${where}: ${line} (${layer}/ may include only ${sees})\n")

@@ -18,16 +18,21 @@ set(cases
   "src/engine/controller.cpp|#include \"shell/menu_contracts.h\"|refused"
   "src/services/render.cpp|#include \"render/renderer.h\"|refused"
   "src/render/services.cpp|#include \"services/web_client.h\"|refused"
+  "tools/pack/engine.cpp|#include \"engine/world.h\"|refused"
+  "tools/pack/controller.cpp|#include \"../../src/shell/menu_contracts.h\"|refused"
   "src/shell/platform.cpp|#include \"platform/log.h\"|allowed"
   "src/content/contract.cpp|#include \"shell/menu_contracts.h\"|allowed"
   "src/camera/beside.cpp|#include \"camera_log.h\"|allowed"
   "src/render/engine.cpp|#include <engine/world.h>|allowed"
   "src/engine/beside.cpp|#include \"world.h\"|allowed"
   "src/services/system.cpp|#include <vector>|allowed"
-  "src/services/comment.cpp|// #include \"render/renderer.h\"|allowed")
+  "src/services/comment.cpp|// #include \"render/renderer.h\"|allowed"
+  "tools/pack/store.cpp|#include \"services/web_client.h\"|allowed"
+  "tools/pack/own.cpp|#include \"tools/pack/manifest.h\"|allowed")
 set(headers src/engine/world.h src/platform/log.h src/shell/menu_contracts.h
             src/shell/tutorial_manager.h src/viewer/gyro_control.h src/render/renderer.h
-            src/services/web_client.h src/camera/camera_log.h app/session.h)
+            src/services/web_client.h src/camera/camera_log.h app/session.h
+            tools/pack/manifest.h)
 
 set(tree "${WORK_DIR}/tree")
 file(REMOVE_RECURSE "${tree}")
