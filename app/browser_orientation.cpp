@@ -30,13 +30,21 @@ EM_JS(void, tg_orient_unlisten, (), {
   delete Module.tgOrient;
 });
 
+// The newest reading with the screen's turn as it is now: a phone turned without a new reading
+// still has the screen's turn taken out anew.
 EM_JS(int, tg_orient_take, (double* out), {
   const state = Module.tgOrient;
   if (!state || !state.reading) return 0;
+  const o = window.screen && window.screen.orientation;
+  const angle = o && typeof o.angle === "number" ? o.angle :
+      (typeof window.orientation === "number" ? window.orientation : 0);
+  if (state.taken === state.reading && state.takenAngle === angle) return 0;
+  state.taken = state.reading;
+  state.takenAngle = angle;
   HEAPF64[(out >> 3) + 0] = state.reading[0];
   HEAPF64[(out >> 3) + 1] = state.reading[1];
   HEAPF64[(out >> 3) + 2] = state.reading[2];
-  state.reading = null;
+  HEAPF64[(out >> 3) + 3] = angle;
   return 1;
 });
 // clang-format on
@@ -55,9 +63,10 @@ BrowserOrientation::~BrowserOrientation() {
 
 void BrowserOrientation::poll() {
   if (!listening_) return;
-  double angles[3];
+  double angles[4];
   if (!tg_orient_take(angles)) return;
-  const auto attitude = detail::attitudeFromDeviceOrientation({angles[0], angles[1], angles[2]});
+  const auto attitude =
+      detail::attitudeFromDeviceOrientation({angles[0], angles[1], angles[2], angles[3]});
   if (!attitude) return;
   gyro_.setSupported(true);
   gyro_.setAttitude(*attitude);

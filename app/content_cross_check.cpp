@@ -1,13 +1,16 @@
 #include "app/content_cross_check.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "content/button_route_info.h"
 #include "content/passport_manager.h"
+#include "formats/point_list.h"
+#include "formats/regular_file.h"
+#include "formats/sound_clip.h"
 #include "location/load_data_location.h"
 #include "location/timeline_control.h"
 #include "platform/reflect.h"
+#include "services/web_client.h"
 #include "viewer/button_image_control.h"
 #include "viewer/demo_scene_manager.h"
 
@@ -16,6 +19,9 @@ namespace tg::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Larger than any timeline a talk needs.
+constexpr std::size_t kLongestContentFile = 64u << 20;
 
 // How much a field holds: entries of a list, 1 for a set value, 0 for an empty one.
 std::size_t held(const FieldValue& v) {
@@ -71,27 +77,46 @@ void ContentCrossCheck::collect(const std::string& where, Component& c) {
   } else if (auto* p = dynamic_cast<PassportManager*>(&c)) {
     passports_.push_back({where, p->numPin});
   } else if (auto* f = dynamic_cast<LoadDataLocation*>(&c)) {
-    feeds_.push_back({where, f->isTestURL ? f->pathMainpointTest : f->pathMainpoint});
+    const bool test = f->isTestURL;
+    feeds_.push_back({where + (test ? ".pathMainpointTest" : ".pathMainpoint"),
+                      test ? f->pathMainpointTest : f->pathMainpoint, true});
+    feeds_.push_back({where + (test ? ".pathEnvipointTest" : ".pathEnvipoint"),
+                      test ? f->pathEnvipointTest : f->pathEnvipoint, false});
   }
 }
 
-std::optional<std::size_t> ContentCrossCheck::contentPins(const std::string& address) const {
+std::optional<std::size_t> ContentCrossCheck::contentPins(
+    const Feed& feed, std::vector<std::string>& problems) const {
   constexpr std::string_view kContent = "content:";
-  if (address.compare(0, kContent.size(), kContent) != 0) return std::nullopt;
-  std::ifstream in(content_ / address.substr(kContent.size()));
-  if (!in) return 0;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  LoadDataLocation feed;
-  if (!feed.takeMainText(text)) return 0;
-  feed.fillPins();
-  return feed.pinCount();
+  if (feed.address.compare(0, kContent.size(), kContent) != 0) return std::nullopt;
+  const std::string name = feed.address.substr(kContent.size());
+  // The app reads it through its web client, which keeps no more than its body cap.
+  std::string why;
+  const auto text = readRegularFile(content_ / name, WebSettings().maxBodyBytes, why);
+  if (!text) {
+    problems.push_back(feed.where + ": " + name + " " + why +
+                       " (the app would show the built-in list's pins)");
+    return feed.main ? std::optional(readMainPointList(LoadDataLocation::kBuiltinMain).pins())
+                     : std::nullopt;
+  }
+  if (!feed.main) {
+    const EnviPointList list = readEnviPointList(*text);
+    if (list.bad) problems.push_back(list.bad->describe(name));
+    return std::nullopt;
+  }
+  const MainPointList list = readMainPointList(*text);
+  if (list.bad) problems.push_back(list.bad->describe(name));
+  if (list.pins() == 0) problems.push_back(feed.where + ": " + name + " holds no pin");
+  return list.pins();
 }
 
 void ContentCrossCheck::checkGuide(const std::string& where, const std::string& timeline, bool thai,
+                                   std::set<std::string>& checkedClips,
                                    std::vector<std::string>& problems) const {
   const fs::path file = content_ / "timelines" / (timeline + ".json");
-  std::ifstream in(file);
-  const auto doc = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+  std::string why;
+  const auto text = readRegularFile(file, kLongestContentFile, why);
+  const auto doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   if (!doc.is_object()) {
     problems.push_back(where + ": timeline " + timeline + " is missing or unreadable (" +
                        file.string() + ")");
@@ -108,7 +133,17 @@ void ContentCrossCheck::checkGuide(const std::string& where, const std::string& 
   }
   if (!subtitles) problems.push_back(where + ": timeline " + timeline + " has no subtitles");
   for (const auto& clip : clips) {
-    const bool recorded = !recordedClip(content_, clip).empty();
+    const fs::path recordedFile = recordedClip(content_, clip);
+    const bool recorded = !recordedFile.empty();
+    // The window refuses a clip beyond the clip limits (or with a broken header) and the talk
+    // goes on with subtitles only.
+    const fs::path played = recorded ? recordedFile : assets_ / (clip + ".wav");
+    if (present(played) && checkedClips.insert(played.string()).second) {
+      if (const auto check = checkSoundClip(played); !check)
+        problems.push_back(where + ": timeline " + timeline + " plays " + played.string() +
+                           ", which " + check.problem +
+                           " (the app refuses it and the talk has no voice)");
+    }
     // Thai is only ever a recorded voice: a synthetic Thai voice is not intelligible.
     if (thai && !recorded)
       problems.push_back(where + ": timeline " + timeline + " plays " + clip +
@@ -132,31 +167,35 @@ void ContentCrossCheck::report(std::vector<std::string>& problems) const {
       problems.push_back(b.where + ": panorama " + b.name + " has no picture in " +
                          assets_.string());
   }
+  std::set<std::string> checkedClips;
   for (const auto& g : guides_) {
     for (std::size_t i = 0; i < std::max(g.th.size(), g.en.size()); ++i) {
       const std::string at = g.where + ": guide " + std::to_string(i);
       if (i >= g.th.size() || g.th[i].empty()) {
         problems.push_back(at + " has no Thai timeline");
       } else {
-        checkGuide(at, g.th[i], true, problems);
+        checkGuide(at, g.th[i], true, checkedClips, problems);
       }
       if (i >= g.en.size() || g.en[i].empty()) {
         problems.push_back(at + " has no English timeline");
       } else {
-        checkGuide(at, g.en[i], false, problems);
+        checkGuide(at, g.en[i], false, checkedClips, problems);
       }
     }
   }
   std::optional<std::size_t> pins;
   for (const auto& f : feeds_) {
-    const auto n = contentPins(f.name);
+    const auto n = contentPins(f, problems);
     if (n) pins = std::max(pins.value_or(0), *n);
   }
   if (!pins) return;
+  const std::string delivered = *pins == 0
+                                    ? "the feed delivers no pin"
+                                    : "the feed delivers pins 0 to " + std::to_string(*pins - 1);
   for (const auto& p : passports_)
     if (p.slots > static_cast<int>(*pins))
       problems.push_back(p.where + ".numPin: slots up to " + std::to_string(p.slots - 1) +
-                         ", but the feed delivers pins 0 to " + std::to_string(*pins - 1));
+                         ", but " + delivered);
 }
 
 }  // namespace tg::app

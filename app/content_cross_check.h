@@ -33,10 +33,18 @@ class ContentCrossCheck {
     std::string where;
     std::string name;
   };
+  // checkedClips: the sound files already checked against the clip limits (guides share them).
   void checkGuide(const std::string& where, const std::string& timeline, bool thai,
-                  std::vector<std::string>& problems) const;
-  // Pins of the main list a feed reads from the content directory; none when it downloads.
-  std::optional<std::size_t> contentPins(const std::string& address) const;
+                  std::set<std::string>& checkedClips, std::vector<std::string>& problems) const;
+  struct Feed {
+    std::string where;
+    std::string address;
+    bool main;
+  };
+  // Pins of a main list a feed reads from the content directory (none when it downloads, or
+  // for an environment list); what is wrong with the list goes to problems.
+  std::optional<std::size_t> contentPins(const Feed& feed,
+                                         std::vector<std::string>& problems) const;
 
   std::filesystem::path content_;
   std::filesystem::path assets_;
@@ -53,7 +61,7 @@ class ContentCrossCheck {
     int slots;
   };
   std::vector<Passport> passports_;
-  std::vector<Named> feeds_;
+  std::vector<Feed> feeds_;
   std::vector<std::string> problems_;
 };
 

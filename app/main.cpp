@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
   config.session.cameras = options->cameras;
   config.session.deniedPermissions = options->deniedPermissions;
   config.session.gyroscope = options->gyroscope;
+  config.session.screenWidth = options->screenWidth;
+  config.session.screenHeight = options->screenHeight;
   config.session.offline = options->offline;
+  config.session.staff = options->staff;
   config.session.seed = options->seed;
   config.session.mapPackDir = mapPack;
   config.session.gpsTrace = options->gpsTrace;

@@ -18,13 +18,17 @@
 namespace tg::app {
 
 struct MapConfig {
-  // The offline pack: province.mbtiles and a label pack per language (empty: none).
+  // The offline pack: province.mbtiles and its names, province_labels.json (empty: none).
   std::filesystem::path packDir;
   std::filesystem::path dataDir;
   // A recorded walk replayed as the device location (empty: none), at this multiple of real time.
   std::filesystem::path gpsTrace;
   double gpsSpeed = 1;
   bool offline = false;
+  // Scripted runs: tile requests follow the launch's virtual-time network, as the point lists
+  // do (answered before the next frame, then held back netFrames frames more).
+  bool virtualTime = false;
+  int netFrames = 0;
 };
 
 class MapServices {

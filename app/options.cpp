@@ -9,17 +9,17 @@
 namespace tg::app {
 
 const char* usage() {
-  return "usage: tourguide [--province OUT] [--window WxH] [--script FILE]   (the app in a "
-         "window)\n"
+  return "usage: tourguide [--province OUT] [--window WxH] [--script FILE] [--staff]\n"
+         "                 (the app in a window)\n"
          "       tourguide [--province OUT] --check-content  (validate scenes and assets)\n"
          "       tourguide --headless --script FILE [--province OUT] [--data-dir DIR] [--content "
          "DIR]\n"
-         "                 [--assets DIR] [--font FILE]\n"
+         "                 [--assets DIR] [--font FILE] [--screen WxH]\n"
          "                 [--dt SECONDS] [--platform mobile|desktop]\n"
          "                 [--camera v4l2|none|test[:WxH][:rotN][:mirrored][:broken]]...\n"
          "                 [--deny PERMISSION]...\n"
          "                 [--set SCENE:Component.field=VALUE]... [--no-gyro]\n"
-         "                 [--offline] [--seed N] [--net-frames K] [--map-pack DIR]\n"
+         "                 [--offline] [--staff] [--seed N] [--net-frames K] [--map-pack DIR]\n"
          "                 [--gps-trace FILE.nmea|FILE.gpx [--gps-speed X]]\n";
 }
 
@@ -40,6 +40,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.gyroscope = false;
     } else if (a == "--offline") {
       o.offline = true;
+    } else if (a == "--staff") {
+      o.staff = true;
     } else if (a == "--net-frames") {
       auto v = value(a);
       if (!v) return std::nullopt;
@@ -82,7 +84,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       auto v = value(a);
       if (!v) return std::nullopt;
       (a == "--assets" ? o.assetsDir : o.font) = *v;
-    } else if (a == "--window") {
+    } else if (a == "--window" || a == "--screen") {
       auto v = value(a);
       if (!v) return std::nullopt;
       const auto x = v->find('x');
@@ -93,11 +95,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                       std::from_chars(v->data() + x + 1, end, h).ptr == end && w >= 64 && h >= 64 &&
                       w <= 8192 && h <= 8192;
       if (!ok) {
-        error = "--window needs WIDTHxHEIGHT in pixels (64 to 8192), not " + *v;
+        error = std::string(a) + " needs WIDTHxHEIGHT in pixels (64 to 8192), not " + *v;
         return std::nullopt;
       }
-      o.windowWidth = w;
-      o.windowHeight = h;
+      (a == "--window" ? o.windowWidth : o.screenWidth) = w;
+      (a == "--window" ? o.windowHeight : o.screenHeight) = h;
     } else if (a == "--seed") {
       auto v = value(a);
       if (!v) return std::nullopt;

@@ -30,6 +30,9 @@ struct Options {
   // --window WxH: the window's size in portrait.
   int windowWidth = 540;
   int windowHeight = 960;
+  // --screen WxH: the headless screen's size in pixels in portrait.
+  int screenWidth = 1080;
+  int screenHeight = 1920;
   // --assets DIR: the generated pictures and sounds (default: the build tree's).
   std::filesystem::path assetsDir;
   // --font FILE: the Thai-capable font (default: found through fontconfig).
@@ -45,6 +48,8 @@ struct Options {
   bool gyroscope = true;
   // --offline: the device reports no internet connection.
   bool offline = false;
+  // --staff: staff mode on from this launch on (the stored "StaffMode").
+  bool staff = false;
   // --seed N: the seed of the launch's random numbers (the same seed, the same choices).
   std::uint32_t seed = 1;
   // --province OUT: a built province pack; its content, assets and map pack stand for

@@ -14,6 +14,7 @@
 #include "content/content_types.h"
 #include "location/location_types.h"
 #include "shell/shell_types.h"
+#include "shell/stored_keys.h"
 #include "viewer/viewer_types.h"
 
 namespace tg::app {
@@ -49,10 +50,15 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
     // The visitor never sees the log; whoever started the app should learn of this.
     fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   });
+  if (config.staff) {
+    s->store_->setInt(stored::kStaffMode, 1);
+    s->store_->save();
+  }
   if (config.backend) {
     s->backend_ = config.backend;
   } else {
-    s->ownBackend_ = std::make_unique<HeadlessBackend>(config.platform, config.gyroscope);
+    s->ownBackend_ = std::make_unique<HeadlessBackend>(config.platform, config.gyroscope,
+                                                       config.screenWidth, config.screenHeight);
     s->backend_ = s->ownBackend_.get();
   }
   detail::Backend& backend = *s->backend_;
@@ -94,10 +100,12 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   s->gps_ = std::make_unique<GpsLocation>(s->engine_->context().clock);
   s->engine_->services().install<LocationService>(*s->gps_);
   s->engine_->addFrameService(*s->gps_);
-  s->map_ = MapServices::install(
-      *s->engine_,
-      {config.mapPackDir, config.dataDir, config.gpsTrace, config.gpsSpeed, config.offline},
-      *s->gps_, log, trace, errors);
+  s->map_ =
+      MapServices::install(*s->engine_,
+                           {config.mapPackDir, config.dataDir, config.gpsTrace, config.gpsSpeed,
+                            config.offline, config.virtualTime, config.netFrames},
+                           *s->gps_, log, trace, errors);
+  s->engine_->services().install<MapMemory>(s->mapMemory_);
   s->outbox_ = SqliteSurveyOutbox::open(config.dataDir, [&log](std::string_view line) {
     log.write(line);
     fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());

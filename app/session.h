@@ -50,8 +50,13 @@ struct SessionConfig {
   std::vector<std::string> deniedPermissions;
   // The simulated gyroscope reports a sensor (off: the device has none).
   bool gyroscope = true;
+  // The session's own headless screen in pixels while held in portrait (a turn swaps them).
+  int screenWidth = 1080;
+  int screenHeight = 1920;
   // The device reports no internet: web addresses fail, file addresses still read.
   bool offline = false;
+  // Staff mode is turned on, and stored, when the store opens.
+  bool staff = false;
   // The offline map pack's directory; a recorded walk replayed as the location, and its speed.
   std::filesystem::path mapPackDir;
   std::filesystem::path gpsTrace;
@@ -98,6 +103,7 @@ class Session {
   std::unique_ptr<GpsLocation> gps_;
   std::unique_ptr<FrameService> orientation_;  // the browser's phone turns (web build)
   std::unique_ptr<MapServices> map_;
+  MapMemory mapMemory_;
   std::unique_ptr<SqliteSurveyOutbox> outbox_;
   std::unique_ptr<detail::PhysicsWorld> physics_;
   std::unique_ptr<detail::Engine> engine_;

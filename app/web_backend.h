@@ -17,7 +17,7 @@ namespace tg::app {
 class BrowserLinkOpener final : public Links {
  public:
   BrowserLinkOpener(Log& log, Trace& trace) : log_(log), trace_(trace) {}
-  void open(std::string_view url) override;
+  std::shared_ptr<LinkOpening> open(std::string_view url) override;
 
  private:
   Log& log_;

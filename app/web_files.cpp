@@ -1,5 +1,6 @@
 #include "app/web_files.h"
 
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <cstring>
@@ -22,21 +23,31 @@ void done(emscripten_fetch_t* fetch) {
   emscripten_fetch_close(fetch);
 }
 
+double now() {
+  return emscripten_get_now() / 1000;
+}
+
 }  // namespace
+
+std::string WebFiles::unavailableNotice() const {
+  return thai_ && thai_() ? "โหลดไม่ได้ ไม่มีอินเทอร์เน็ต จะลองใหม่เมื่อกลับมาออนไลน์"
+                          : "No internet: this loads once you are back online";
+}
 
 render::OnDemandFiles::State WebFiles::want(const std::filesystem::path& file, std::string& error) {
   std::error_code ec;
   if (std::filesystem::exists(file, ec)) return State::Here;
   const std::string key = file.string();
-  if (auto it = failed_.find(key); it != failed_.end()) {
+  if (auto it = refused_.find(key); it != refused_.end()) {
     error = it->second;
     return State::Failed;
   }
   if (coming_.count(key)) return State::Coming;
+  if (failed_.waiting(key, now(), error)) return State::Failed;
   const std::filesystem::path relative = file.lexically_relative(root_);
   if (relative.empty() || *relative.begin() == "..") {
     error = "not among the files served with the app";
-    failed_[key] = error;
+    refused_[key] = error;
     return State::Failed;
   }
   emscripten_fetch_attr_t attr;
@@ -58,8 +69,9 @@ render::OnDemandFiles::State WebFiles::want(const std::filesystem::path& file, s
 void WebFiles::arrived(const std::string& file, const char* data, std::size_t size, int status) {
   coming_.erase(file);
   if (status != 200 || data == nullptr) {
-    failed_[file] =
-        status == 0 ? std::string("no answer from the server") : "HTTP " + std::to_string(status);
+    failed_.failed(
+        file, now(),
+        status == 0 ? std::string("no answer from the server") : "HTTP " + std::to_string(status));
     return;
   }
   std::error_code ec;
@@ -69,8 +81,11 @@ void WebFiles::arrived(const std::string& file, const char* data, std::size_t si
   std::ofstream out(part, std::ios::binary);
   out.write(data, static_cast<std::streamsize>(size));
   out.close();
-  if (!out || (std::filesystem::rename(part, file, ec), ec))
-    failed_[file] = "cannot be kept in the browser's memory";
+  if (!out || (std::filesystem::rename(part, file, ec), ec)) {
+    refused_[file] = "cannot be kept in the browser's memory";
+    return;
+  }
+  failed_.arrived(file);
 }
 
 }  // namespace tg::app

@@ -11,6 +11,7 @@
 #include "app/window_backend.h"
 #include "engine/scene_loader.h"
 #include "platform/ui.h"
+#include "shell/scene_names.h"
 
 namespace tg::app {
 
@@ -129,6 +130,15 @@ int checkContent(const Options& options, const SessionConfig& session, std::ostr
   std::string listProblem;
   auto scenes = detail::SceneCatalogue::read(config.contentDir, listProblem);
   if (!scenes) problems.push_back(listProblem);
+  // The launch starts with scene 0; a list without it cannot start at all.
+  if (scenes && !scenes->byIndex(0))
+    problems.push_back(
+        (config.contentDir / "scenes" / "scenes.json").string() +
+        ": the scene list has no scene 0 (\"build\" is empty), so the app cannot start");
+  for (const std::string_view name : scene::kChosenByCode)
+    if (scenes && !scenes->byName(name))
+      problems.push_back("scenes/scenes.json: no scene named " + std::string(name) +
+                         ", which the app goes to");
   auto store = PreferenceStore::open(config.dataDir, [&log](std::string_view l) { log.write(l); });
   detail::HeadlessScreen screen(trace);
   detail::HeadlessApplication app(trace, config.platform);

@@ -54,11 +54,9 @@ void BM_ParseMainList(benchmark::State& state) {
   // The feed shares the response body it parses, as the map does; the baseline reads it too.
   const auto body = std::make_shared<const std::string>(text);
   for (auto _ : state) {
-    tg::LoadDataLocation feed;
-    feed.takeMainText(body);
-    feed.fillPins();
-    if (feed.pinCount() != 250'000) state.SkipWithError("wrong pin count");
-    benchmark::DoNotOptimize(feed.disPin.data());
+    const tg::MainPointList list = tg::readMainPointList(body);
+    if (list.pins() != 250'000) state.SkipWithError("wrong pin count");
+    benchmark::DoNotOptimize(list.radii.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -351,9 +349,9 @@ void BM_LargeListArrival(benchmark::State& state) {
       state.SkipWithError("the pins did not all arrive");
     }
     const auto start = std::chrono::steady_clock::now();
-    tg::LoadDataLocation inlineFeed;
-    inlineFeed.takeMainText(std::make_shared<const std::string>(text));
-    inlineFeed.fillPins();
+    const tg::MainPointList inlineRead =
+        tg::readMainPointList(std::make_shared<const std::string>(text));
+    benchmark::DoNotOptimize(inlineRead.radii.data());
     inlineMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }

@@ -9,26 +9,27 @@
 # "app/session.h" count alike; a computed include (a macro) cannot be checked and is refused.
 
 # Each layer (a folder of the checkout) and what it may include besides its own folder: a
-# folder, or one file.
+# folder, or one file. formats/ holds small pure pieces (point lists, percent coding, sound
+# clips' headers) that the app, the pack tool and the province's server share.
 set(may_src/platform "")
+set(may_src/formats src/platform)
 set(may_src/engine src/platform)
-set(may_src/services src/platform)
-set(may_src/render src/engine src/platform)
-set(may_src/shell src/platform)
-# The shell's small contracts: what the menu needs from the content controllers, the popup
-# slide they share, and the stored language.
-# FIXME: the stored language lives in the whole canvas manager; once it has a small header of
-# its own, shell/canvas_manager.h leaves this list.
-set(controller_may src/platform src/shell/menu_contracts.h src/shell/popup_slide.h
-                   src/shell/canvas_manager.h)
+set(may_src/services src/formats src/platform)
+set(may_src/render src/engine src/formats src/platform)
+set(may_src/shell src/formats src/platform)
+# The shell's small contracts: what the menu and its controllers need of each other, the popup
+# slide they share, the language, the stored keys and the scene names.
+set(controller_may src/formats src/platform src/shell/menu_contracts.h src/shell/popup_slide.h
+                   src/shell/language.h src/shell/stored_keys.h src/shell/scene_names.h)
 foreach(controller content location viewer camera)
   set(may_src/${controller} ${controller_may})
 endforeach()
-# The pack tool uses the platform's value types and the services' stores, never the runtime or
-# the controllers.
-set(may_tools/pack src/platform src/services)
-set(layers src/platform src/engine src/services src/render src/shell src/content src/location
-           src/viewer src/camera tools/pack)
+# The pack tool and the province's server use the pure pieces, the platform's value types and
+# the services' stores, never the runtime, the window or the controllers.
+set(may_tools/pack src/formats src/platform src/services)
+set(may_server src/formats src/platform src/services)
+set(layers src/platform src/formats src/engine src/services src/render src/shell src/content
+           src/location src/viewer src/camera tools/pack server)
 
 file(REAL_PATH "${SOURCE_DIR}" root)
 set(problems "")

@@ -17,6 +17,12 @@ install(FILES "${PROJECT_SOURCE_DIR}/tools/pack/tourguide-pack.1" DESTINATION "$
 install(DIRECTORY "${TG_PROVINCE_DIR}/" DESTINATION "${TG_SHARE_DIR}/province"
         PATTERN ".pack" EXCLUDE PATTERN ".generated" EXCLUDE)
 install(FILES "${PROJECT_SOURCE_DIR}/data/demo/spine.script" DESTINATION "${TG_SHARE_DIR}/demo")
+# The province's server in the same package: its executable, its systemd unit and the example
+# configuration that the package's postinst copies to /etc/tourguide-server.conf.
+install(TARGETS tourguide-server RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES "${TG_PACKAGING_DIR}/tourguide-server.service" DESTINATION lib/systemd/system)
+install(FILES "${TG_PACKAGING_DIR}/tourguide-server.conf"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/tourguide-server")
 install(FILES "${TG_PACKAGING_DIR}/${TG_APP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${TG_PACKAGING_DIR}/${TG_APP_ID}.metainfo.xml"
@@ -35,7 +41,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Bilingual Thai/English tour guide of Phu 
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "Topic pages and information popups of the province's sites, a 360-degree panorama "
        "viewer, a map whose pins come alive near the sites, a virtual guide, a passport of "
-       "stamps and camera views, in Thai and English.")
+       "stamps and camera views, in Thai and English. With the province's server "
+       "(tourguide-server): survey intake, staff review, the point lists and the web app.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -44,7 +51,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # Libraries come from shlibdeps; these are what the app starts or loads by name at run time:
 # fc-match and the Thai font, and the OpenGL library that libepoxy opens.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-thai-tlwg, libgl1")
-# The pack tool speaks English talks with espeak-ng's data and draws maps with mapnik.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, gpsd, xdg-utils, espeak-ng-data, python3-mapnik, fonts-thai-tlwg")
+# adduser makes the server's system account.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-thai-tlwg, libgl1, adduser")
+# The pack tool speaks English talks with espeak-ng's data and draws maps with mapnik; the
+# server's staff page draws its map with Leaflet.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, gpsd, xdg-utils, espeak-ng-data, python3-mapnik, fonts-thai-tlwg, libjs-leaflet")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "postgresql")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${TG_PACKAGING_DIR}/postinst")
 include(CPack)

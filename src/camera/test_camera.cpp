@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "camera/camera_log.h"
+#include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/screen.h"
 #include "platform/services.h"
+#include "platform/ui.h"
 #include "platform/ui_extra.h"
 
 namespace tg {
@@ -14,6 +16,9 @@ void TestCamera::describe(TypeBuilder<TestCamera>& t) {
   t.field("myPlane", &TestCamera::myPlane)
       .field("pointPosition", &TestCamera::pointPosition)
       .field("gyroCamera", &TestCamera::gyroCamera)
+      .field("switchLabel", &TestCamera::switchLabel)
+      .field("stopText", &TestCamera::stopText)
+      .field("startText", &TestCamera::startText)
       .handler("OnButtonBackToMap", &TestCamera::OnButtonBackToMap);
 }
 
@@ -53,7 +58,21 @@ Routine TestCamera::DelayRotate() {
 }
 
 void TestCamera::OnButtonBackToMap() {
-  if (backCameraTexture) backCameraTexture->stop();
+  if (!backCameraTexture) return;
+  if (backCameraTexture->running())
+    backCameraTexture->stop();
+  else
+    backCameraTexture->start();
+  showRunning(backCameraTexture->running());
+}
+
+void TestCamera::showRunning(bool running) {
+  if (Text* label = switchLabel ? switchLabel.get<Text>() : nullptr)
+    label->text = running ? stopText : startText;
+  if (auto* mesh = myPlane ? myPlane.get<MeshRenderer>() : nullptr)
+    mesh->color = running ? Color{1, 1, 1, 1} : Color{0.4f, 0.4f, 0.4f, 1};
+  if (auto* raw = gameObject().getFirstInChildren<RawImage>(false))
+    raw->color = running ? Color{1, 1, 1, 1} : Color{0.4f, 0.4f, 0.4f, 1};
 }
 
 }  // namespace tg

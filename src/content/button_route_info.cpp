@@ -3,7 +3,7 @@
 #include "content/info_panel_manager.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
-#include "shell/canvas_manager.h"
+#include "shell/language.h"
 #include "shell/popup_slide.h"
 
 namespace tg {
@@ -78,10 +78,10 @@ void ButtonRouteInfo::SetInfo() {
   // Appended, not replaced: the list is emptied only when the popup closes.
   p->nameImage360.insert(p->nameImage360.end(), nameIamge360.begin(), nameIamge360.end());
 
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
-  if (language == CanvasManager::Translate::TH) {
+  const auto language = StoredLanguage(context().prefs);
+  if (language == Translate::TH) {
     p->spriteInfoTH = spriteInfoTH;
-  } else if (language == CanvasManager::Translate::EN) {
+  } else if (language == Translate::EN) {
     p->spriteInfoEN = spriteInfoEN;
     if (!spriteSlideShowEN.empty() && spriteSlideShowEN.size() >= spriteSlideShow.size())
       p->spriteImage = spriteSlideShowEN;

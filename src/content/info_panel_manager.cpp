@@ -10,7 +10,7 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
-#include "shell/canvas_manager.h"
+#include "shell/language.h"
 
 namespace tg {
 
@@ -39,6 +39,9 @@ void InfoPanelManager::describe(TypeBuilder<InfoPanelManager>& t) {
       .field("sumXImage", &InfoPanelManager::sumXImage)
       .field("imageInfo", &InfoPanelManager::imageInfo)
       .field("imageSlideShow", &InfoPanelManager::imageSlideShow)
+      .field("linkMessage", &InfoPanelManager::linkMessage)
+      .field("linkMessageTH", &InfoPanelManager::linkMessageTH)
+      .field("linkMessageEN", &InfoPanelManager::linkMessageEN)
       .handler("OnButtonGMap", &InfoPanelManager::OnButtonGMap)
       .handler("NextImage", &InfoPanelManager::NextImage)
       .handler("PrevImage", &InfoPanelManager::PrevImage);
@@ -76,13 +79,13 @@ Image* InfoPanelManager::cloneUnder(const Ref<Image>& original, GameObject paren
 // [SECTION] Building
 
 void InfoPanelManager::CreateInfoPopup(std::int32_t numInfoPopup) {
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
+  const auto language = StoredLanguage(context().prefs);
   const std::vector<std::string>* pages = nullptr;
   const char* pagesName = "";
-  if (language == CanvasManager::Translate::TH) {
+  if (language == Translate::TH) {
     pages = &spriteInfoTH;
     pagesName = "spriteInfoTH";
-  } else if (language == CanvasManager::Translate::EN) {
+  } else if (language == Translate::EN) {
     pages = &spriteInfoEN;
     pagesName = "spriteInfoEN";
   }
@@ -186,10 +189,31 @@ void InfoPanelManager::SetButton360(std::int32_t numButton) {
 
 void InfoPanelManager::OnButtonGMap() {
   if (Links* links = context().services.find<Links>()) {
-    links->open(pathMap);
+    // Handed over as a named value: GCC 12 builds a coroutine's by-value parameter from a
+    // temporary argument wrongly and frees it before the routine's body reads it.
+    std::shared_ptr<LinkOpening> opening = links->open(pathMap);
+    start(ShowLinkMessage(opening));
   } else {
     context().log.write("Error: no link opener for " + pathMap);
   }
+}
+
+Routine InfoPanelManager::ShowLinkMessage(std::shared_ptr<LinkOpening> opening) {
+  // The wait's predicate is made before the first suspension and owns its own reference:
+  // GCC 12 frees a coroutine's by-value parameter early when a lambda in the co_await
+  // expression copies it.
+  std::function<bool()> settled = [opening] { return opening->settled(); };
+  const bool ready = settled();
+  if (!ready) co_await until(std::move(settled));
+  if (opening->opened() || !linkMessage) co_return;
+  Text* text = linkMessage.get<Text>();
+  for (std::size_t i = 0; text == nullptr && i < linkMessage.childCount(); ++i)
+    text = linkMessage.child(i).get<Text>();
+  if (text != nullptr)
+    text->text = StoredLanguage(context().prefs) == Translate::TH ? linkMessageTH : linkMessageEN;
+  linkMessage.setActive(true);
+  co_await seconds(4);
+  linkMessage.setActive(false);
 }
 
 float InfoPanelManager::slideStep() const {

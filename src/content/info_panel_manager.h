@@ -9,7 +9,9 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/links.h"
 #include "platform/reflect.h"
+#include "platform/routine.h"
 #include "platform/ui.h"
 #include "shell/menu_contracts.h"
 
@@ -44,6 +46,11 @@ class InfoPanelManager : public Component, public InfoPanel {
   float sumXImage = 0;
   std::vector<Ref<Image>> imageInfo;
   std::vector<Ref<Image>> imageSlideShow;
+  // Shown for a few seconds when no application could open the map link: an object whose text
+  // (on it or its first child with one) says so in the stored language. Optional.
+  GameObject linkMessage;
+  std::string linkMessageTH;
+  std::string linkMessageEN;
 
   void onFrame() override;
 
@@ -54,6 +61,8 @@ class InfoPanelManager : public Component, public InfoPanel {
   void NextImage();
   void PrevImage();
   void DestroyImage() override;
+  // Tells the visitor, for a few seconds, that the link found no application.
+  Routine ShowLinkMessage(std::shared_ptr<LinkOpening> opening);
 
   // Slideshow step between neighbouring pictures; 0 with fewer than two.
   float slideStep() const;

@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/map_kit.h"
 #include "platform/prefs.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -13,7 +14,7 @@ void LanguageStreetName::onCreate() {
     context().log.write("LanguageStreetName: no map on " + gameObject().path());
     return;
   }
-  const std::string language = context().prefs.getString("language");
+  const std::string language = context().prefs.getString(stored::kLanguage);
   if (language == "TH") {
     map->labelLanguage = kInternationalNames;
   } else if (language == "EN") {

@@ -1,6 +1,7 @@
 #include "content/passport_manager.h"
 
 #include "platform/prefs.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -16,7 +17,7 @@ void PassportManager::SetImage() {
 }
 
 bool PassportManager::visited(int pin) const {
-  return context().prefs.hasKey("Pin" + std::to_string(pin));
+  return context().prefs.hasKey(stored::pinKey(std::to_string(pin)));
 }
 
 void PassportManager::colour(std::size_t slot) {

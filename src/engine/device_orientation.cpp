@@ -17,9 +17,16 @@ std::optional<Quat> attitudeFromDeviceOrientation(DeviceOrientation o) {
   const double y = cx * sy * cz + sx * cy * sz;
   const double z = cx * cy * sz + sx * sy * cz;
   const double w = cx * cy * cz - sx * sy * sz;
-  const double n = std::sqrt(x * x + y * y + z * z + w * w);
-  return Quat{static_cast<float>(x / n), static_cast<float>(y / n), static_cast<float>(z / n),
-              static_cast<float>(w / n)};
+  // The screen's frame is the device's turned about its z axis by the screen's angle.
+  const double screen = std::isfinite(o.screenAngle) ? o.screenAngle : 0.0;
+  const double cs = std::cos(-screen * kHalf), ss = std::sin(-screen * kHalf);
+  const double sx2 = x * cs + y * ss;
+  const double sy2 = y * cs - x * ss;
+  const double sz2 = z * cs + w * ss;
+  const double sw2 = w * cs - z * ss;
+  const double n = std::sqrt(sx2 * sx2 + sy2 * sy2 + sz2 * sz2 + sw2 * sw2);
+  return Quat{static_cast<float>(sx2 / n), static_cast<float>(sy2 / n), static_cast<float>(sz2 / n),
+              static_cast<float>(sw2 / n)};
 }
 
 }  // namespace tg::detail

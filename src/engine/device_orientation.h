@@ -15,10 +15,16 @@ struct DeviceOrientation {
   double alpha = 0;  // about z, [0, 360)
   double beta = 0;   // about the turned x, [-180, 180)
   double gamma = 0;  // about the twice-turned y, [-90, 90)
+  // How far the screen's picture is turned from the device's natural (portrait) upright,
+  // counter-clockwise: the page's screen.orientation.angle (90 in landscape-primary).
+  double screenAngle = 0;
 };
 
-// Rz(alpha) * Rx(beta) * Ry(gamma), normalised. Without beta or gamma there is no reading
-// (desktop browsers send one such event); without alpha (no compass) the heading counts from 0.
+// The attitude of the screen as the visitor sees it: Rz(alpha) * Rx(beta) * Ry(gamma) *
+// Rz(-screenAngle), normalised, so that a phone held sideways at the horizon in landscape
+// reads as one held upright in portrait (the camera drives know only the screen's frame).
+// Without beta or gamma there is no reading (desktop browsers send one such event); without
+// alpha (no compass) the heading counts from 0.
 std::optional<Quat> attitudeFromDeviceOrientation(DeviceOrientation o);
 
 }  // namespace tg::detail

@@ -29,6 +29,17 @@ TextureRef materialTexture(const Node* n) {
   return nullptr;
 }
 
+// The largest rectangle of the picture's shape inside r, centred.
+ScreenRect fitted(const ScreenRect& r, const DynamicTexture& picture) {
+  const Vec2 size = r.size();
+  if (picture.width() <= 0 || picture.height() <= 0 || size.x <= 0 || size.y <= 0) return r;
+  const float ratio = static_cast<float>(picture.width()) / static_cast<float>(picture.height());
+  const Vec2 fit =
+      size.x / size.y > ratio ? Vec2{size.y * ratio, size.y} : Vec2{size.x, size.x / ratio};
+  const Vec2 centre = r.centre();
+  return {centre - fit * 0.5f, centre + fit * 0.5f};
+}
+
 struct Walk {
   const World& world;
   const DrawInputs& in;
@@ -73,8 +84,9 @@ struct Walk {
         d.clip = clip;
         d.live = materialTexture(n);
         if (!d.live) d.sprite = img->sprite;
+        if (d.live && img->preserveAspect) d.rect = fitted(px, *d.live);
         const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
-        d.rect.max.x = px.min.x + (px.max.x - px.min.x) * fill;
+        d.rect.max.x = d.rect.min.x + (d.rect.max.x - d.rect.min.x) * fill;
         d.u1 = fill;
         d.colour = isPressed ? times(img->color, 0.7f) : img->color;
         d.grey = img->material == "grayscale";
@@ -110,13 +122,14 @@ struct Walk {
         out.add(d);
       }
       if (auto* bar = dynamic_cast<const ScrollBar*>(c)) {
-        // The handle: a quarter of the track, at the top (or left) when the value is 0.
+        // The handle: a quarter of the track where the value puts it. A vertical bar's 1 is
+        // the top of its view (and of the track); a horizontal bar's 0 is the left.
         const float v = bar->value();
         ScreenRect q = px;
         if (bar->vertical) {
           const float len = (px.max.y - px.min.y) * 0.25f;
-          q.max.y = px.max.y - (px.max.y - px.min.y - len) * v;
-          q.min.y = q.max.y - len;
+          q.min.y = px.min.y + (px.max.y - px.min.y - len) * v;
+          q.max.y = q.min.y + len;
         } else {
           const float len = (px.max.x - px.min.x) * 0.25f;
           q.min.x = px.min.x + (px.max.x - px.min.x - len) * v;

@@ -1,5 +1,6 @@
 #include "engine/input_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tg::detail {
@@ -9,6 +10,8 @@ void InputState::beginFrame() {
   mousePressed_ = false;
   mouseReleased_ = false;
   mouseMoved_ = {};
+  pressDuration_ = 0;
+  keyTurn_ = {};
   wheel_ = 0;
   pinch_ = 1;
   // A finger lifted last frame is gone; one still down stands still until it moves.
@@ -48,16 +51,21 @@ void InputState::apply(const InputEvent& e) {
   pointer_ = e.position;
   if (e.type == T::PointerDown) {
     pressedAt_ = e.position;
+    pressedTime_ = e.time;
     dragged_ = false;
   } else if (const Vec2 d = e.position - pressedAt_; std::hypot(d.x, d.y) > kDragSlop) {
     dragged_ = dragged_ || mouseHeld_ || touchHeld_ || e.type == T::PointerUp;
   }
+  if (e.type == T::PointerUp && (mouseHeld_ || touchHeld_))
+    pressDuration_ = std::max(e.time - pressedTime_, 0.0);
   if (e.touch) {
     touch_.position = e.position;
+    touch_.time = e.time;
     touchActive_ = true;
     switch (e.type) {
       case T::PointerDown:
         touch_.phase = TouchPhase::Began;
+        touch_.startTime = e.time;
         touchHeld_ = true;
         break;
       case T::PointerMove:
@@ -98,6 +106,8 @@ float InputState::axis(std::string_view name) const {
   // Held keys give -1, 0 or 1; both of a pair held cancel out.
   if (name == "Horizontal") return (right_ ? 1.0f : 0.0f) - (left_ ? 1.0f : 0.0f);
   if (name == "Vertical") return (up_ ? 1.0f : 0.0f) - (down_ ? 1.0f : 0.0f);
+  if (name == "Turn X") return keyTurn_.x;
+  if (name == "Turn Y") return keyTurn_.y;
   return 0;
 }
 

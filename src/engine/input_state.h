@@ -3,6 +3,7 @@
 // controllers. Both backends go through push(), so a script drives exactly what a hand does.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input.h"
@@ -52,6 +53,10 @@ struct InputEvent {
   }
   // Wheel: notches (away from the user positive); Pinch: the fingers' distance now over before.
   float amount = 0;
+  // When it happened, in seconds on the backend's input clock (the window system's event
+  // times, the browser's); below 0: not stamped, the frame that delivers it stands in (the
+  // runner's virtual time).
+  double time = -1;
 };
 
 class InputState final : public Input {
@@ -60,13 +65,15 @@ class InputState final : public Input {
   void push(const InputEvent& e) { queue_.push_back(e); }
   bool hasQueued() const { return !queue_.empty(); }
 
-  // Moves the queued events into this frame's state, handing each to the pointer path.
+  // Moves the queued events into this frame's state, handing each to the pointer path; `now`
+  // is the frame's time, which events without a time of their own take.
   template <class F>
-  void deliver(F&& onEvent) {
+  void deliver(double now, F&& onEvent) {
     beginFrame();
-    for (const InputEvent& e : queue_) {
+    for (InputEvent& e : queue_) {
+      if (e.time < 0) e.time = now;
       apply(e);
-      onEvent(e);
+      onEvent(std::as_const(e));
     }
     queue_.clear();
   }
@@ -79,12 +86,19 @@ class InputState final : public Input {
   bool mouseButtonReleased() const override { return mouseReleased_; }
   Vec2 pointerPosition() const override { return pointer_; }
   bool pointerDragged() const override { return dragged_; }
+  bool pressOnInterface() const override { return pressOnInterface_; }
+  double pressDuration() const override { return pressDuration_; }
+  Vec2 pressPosition() const override { return pressedAt_; }
+  // The pointer path's verdict on the press just delivered: it landed on a control.
+  void setPressOnInterface(bool on) { pressOnInterface_ = on; }
   float axis(std::string_view name) const override;
   float scrollWheel() const override { return wheel_; }
   float pinchScale() const override { return pinch_; }
 
   // The back key counts as released this frame (a key that the runtime read as the back key).
   void pressBack() { back_ = true; }
+  // The turn keys turned the simulated phone by these degrees this frame ("Turn X", "Turn Y").
+  void addKeyTurn(float yaw, float pitch) { keyTurn_ = keyTurn_ + Vec2{yaw, pitch}; }
   // While typing into a field the movement keys type letters and walk nobody.
   void setTyping(bool typing);
   bool typing() const { return typing_; }
@@ -103,6 +117,7 @@ class InputState final : public Input {
   bool mouseReleased_ = false;
   Vec2 pointer_;
   Vec2 mouseMoved_;
+  Vec2 keyTurn_;
   float wheel_ = 0;
   float pinch_ = 1;
   // The movement keys held (A/D, W/S in the window): "Horizontal" and "Vertical".
@@ -111,6 +126,9 @@ class InputState final : public Input {
   // Where the pointer was pressed, and whether it has since moved beyond the slop.
   Vec2 pressedAt_;
   bool dragged_ = false;
+  bool pressOnInterface_ = false;
+  double pressedTime_ = 0;
+  double pressDuration_ = 0;
 };
 
 }  // namespace tg::detail

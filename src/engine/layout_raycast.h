@@ -10,6 +10,7 @@ class LayoutRaycast final : public UiRaycast {
  public:
   explicit LayoutRaycast(const UiLayout& layout) : layout_(layout) {}
   bool overUi(Vec2 p) const override { return layout_.hitTest(p).valid(); }
+  GameObject objectAt(Vec2 p) const override { return layout_.hitTest(p); }
 
  private:
   const UiLayout& layout_;

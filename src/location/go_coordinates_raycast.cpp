@@ -3,14 +3,15 @@
 #include "location/go_drop_features.h"
 #include "location/load_data_location.h"
 #include "platform/application.h"
-#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/map_kit.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
-#include "shell/canvas_manager.h"
+#include "shell/menu_contracts.h"
+#include "shell/scene_names.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -40,32 +41,24 @@ void GOCoordinatesRaycast::click() {
   if (AudioSource* s = soundClick.get()) s->play();
 }
 
-bool GOCoordinatesRaycast::IsTap(const Input& input, PlatformKind platform, double now,
-                                 double& touchStart) {
-  // Off the phone a click of any length taps, but a press dragged to pan the map does not.
-  if (platform != PlatformKind::Mobile)
-    return input.mouseButtonReleased() && !input.pointerDragged();
+bool GOCoordinatesRaycast::IsTap(const Input& input, PlatformKind platform) {
+  if (input.pressOnInterface() || input.pointerDragged()) return false;
+  // Off the phone a click of any length taps.
+  if (platform != PlatformKind::Mobile) return input.mouseButtonReleased();
   if (input.touchCount() != 1) return false;
-  const TouchPhase phase = input.touch(0).phase;
-  if (phase == TouchPhase::Began) {
-    touchStart = now;
-    return false;
-  }
-  if (phase != TouchPhase::Ended) return false;
-  // "More than 0.1 s" on frame times that carry rounding: exactly 0.1 s still counts.
-  return now - touchStart <= kTapSeconds + 1e-6;
+  const Touch touch = input.touch(0);
+  if (touch.phase != TouchPhase::Ended) return false;
+  // Event times in milliseconds carry rounding: exactly kTapSeconds still counts.
+  return touch.time - touch.startTime <= kTapSeconds + 1e-6;
 }
 
 void GOCoordinatesRaycast::onFrame() {
-  const double before = touchStartExact_;
-  const bool tap = IsTap(context().input, context().app.platformKind(),
-                         context().clock.sinceStart(), touchStartExact_);
-  if (touchStartExact_ != before) touchStartTime = static_cast<float>(touchStartExact_);
-  if (!tap) return;
   const Input& input = context().input;
-  const Vec2 at = context().app.platformKind() == PlatformKind::Mobile ? input.touch(0).position
-                                                                       : input.pointerPosition();
-  TapAt(at);
+  const PlatformKind platform = context().app.platformKind();
+  if (input.touchCount() == 1 && input.touch(0).phase == TouchPhase::Began)
+    touchStartTime = static_cast<float>(input.touch(0).startTime);
+  if (!IsTap(input, platform)) return;
+  TapAt(platform == PlatformKind::Mobile ? input.touch(0).position : input.pointerPosition());
 }
 
 std::optional<RaycastHit> GOCoordinatesRaycast::TapAt(Vec2 screenPoint) {
@@ -89,9 +82,9 @@ std::optional<RaycastHit> GOCoordinatesRaycast::TapAt(Vec2 screenPoint) {
     isClick = true;
     click();
     Prefs& prefs = context().prefs;
-    prefs.setString("VGuide", "Close");
+    prefs.setString(stored::kVGuide, "Close");
     const std::string& name = hit->object.name();
-    prefs.setString("Pin" + name, name);
+    prefs.setString(stored::pinKey(name), name);
     prefs.save();
     start(DelayLoadScene());
   }
@@ -115,8 +108,8 @@ std::optional<RaycastHit> GOCoordinatesRaycast::TapAt(Vec2 screenPoint) {
 void GOCoordinatesRaycast::OnButtonVGuide() {
   click();
   Prefs& prefs = context().prefs;
-  prefs.setInt("PopupVGuide", 1);
-  prefs.setString("VGuide", "Open");
+  prefs.setInt(stored::kPopupVGuide, 1);
+  prefs.setString(stored::kVGuide, "Open");
   prefs.save();
   start(DelayLoadScene());
 }
@@ -124,11 +117,10 @@ void GOCoordinatesRaycast::OnButtonVGuide() {
 Routine GOCoordinatesRaycast::DelayLoadScene() {
   // Without the menu controller's cover the guide scene still loads, uncovered.
   const GameObject canvas = context().scenes.findWithTag("MainCanvas");
-  if (CanvasManager* menu = canvas ? canvas.get<CanvasManager>() : nullptr; menu && menu->blockObj)
-    menu->blockObj.setActive(true);
+  if (SceneCover* cover = canvas ? canvas.get<SceneCover>() : nullptr) cover->showCover();
   co_await endOfFrame();
   isClick = false;
-  context().scenes.load(kGuideScene);
+  context().scenes.load(scene::kGuide);
 }
 
 }  // namespace tg

@@ -1,8 +1,9 @@
 #pragma once
 // Taps on the map: a short single touch (or a mouse release off the phone) casts the main
-// camera's ray against the map's active layers. A pin marker that is hit records the pin as
-// visited ("VGuide" = "Close", "Pin" + N = N) and opens the guide scene; every hit leaves a tap
-// marker 5.5 units above the tapped point. The guide popup's button opens the general guide.
+// camera's ray against the map's active layers; a press that lands on the interface over the
+// map (a button, a field, a panel) is the interface's alone. A pin marker that is hit records the
+// pin as visited ("VGuide" = "Close", "Pin" + N = N) and opens the guide scene; every hit leaves a
+// tap marker 5.5 units above the tapped point. The guide popup's button opens the general guide.
 
 #include <cstdint>
 #include <optional>
@@ -25,11 +26,11 @@ class GOCoordinatesRaycast : public Component {
   static constexpr std::string_view kTypeName = "GOCoordinatesRaycast";
   static void describe(TypeBuilder<GOCoordinatesRaycast>& t);
 
-  // A touch that ends later than this after it began is a press, not a tap.
-  static constexpr double kTapSeconds = 0.1;
+  // A touch that ends later than this after it began is a press, not a tap. Ordinary taps
+  // last 100 to 250 ms, so a tenth of a second would turn most of them away.
+  static constexpr double kTapSeconds = 0.3;
   // The tap marker stands this far above the tapped point.
   static constexpr float kMarkerHeight = 5.5f;
-  static constexpr int kGuideScene = 3;
 
   GameObject projectorPrefab;
   GameObject currentProjector;
@@ -49,18 +50,16 @@ class GOCoordinatesRaycast : public Component {
   // Returns the hit, if any.
   std::optional<RaycastHit> TapAt(Vec2 screenPoint);
 
-  // The tap rule on one frame's input at time `now`: on the phone a single touch that ends
-  // at most 0.1 s after it began (`touchStart` keeps when it began), elsewhere any release
-  // of the primary mouse button.
-  static bool IsTap(const Input& input, PlatformKind platform, double now, double& touchStart);
+  // The tap rule on one frame's input: on the phone a single touch that ends at most
+  // kTapSeconds after it began (by its events' own times) within the drag slop, elsewhere a
+  // release of the primary mouse button that did not drag; never a press that began on the
+  // interface.
+  static bool IsTap(const Input& input, PlatformKind platform);
 
  private:
   void click();
   GODropFeatures* dropFeatures() const;
   MapView* mapView() const;
-
-  // touchStartTime is the scene's 32-bit view; the rule measures against the exact start.
-  double touchStartExact_ = 0;
 };
 
 }  // namespace tg

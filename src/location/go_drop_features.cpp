@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -76,7 +77,7 @@ void GODropFeatures::dropTestPin() {
     redPin.push_back(marker);
     marker.setName(std::to_string(n));
     marker.setActive(true);
-    const bool visited = prefs.hasKey("Pin" + std::to_string(n));
+    const bool visited = prefs.hasKey(stored::pinKey(n));
     TimelinePlayer* timeline = marker.getFirstInChildren<TimelinePlayer>(true);
     if (timeline != nullptr) {
       timeline->playOnAwake = false;

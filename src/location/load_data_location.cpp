@@ -1,15 +1,10 @@
 #include "location/load_data_location.h"
 
-#include "location/point_number.h"
-
-#include <algorithm>
-#include <charconv>
-#include <cstring>
+#include <iterator>
 
 #include "platform/content_files.h"
 #include "platform/jobs.h"
 #include "platform/log.h"
-#include "platform/number_chars.h"
 #include "platform/services.h"
 #include "platform/web.h"
 
@@ -55,85 +50,6 @@ void LoadDataLocation::describe(TypeBuilder<LoadDataLocation>& t) {
       .field("lonLo", &LoadDataLocation::lonLo);
 }
 
-std::optional<float> LoadDataLocation::parseNumber(std::string_view f) {
-  return parsePointNumber(f);
-}
-
-bool LoadDataLocation::takeMainText(std::string_view text) {
-  return takeMainText(std::make_shared<const std::string>(text));
-}
-
-bool LoadDataLocation::takeMainText(std::shared_ptr<const std::string> text) {
-  positionString = TextList::split(std::move(text), ';');
-  for (std::size_t k = 0; k < positionString.size() && k < 2; ++k) {
-    // A list origin that is not a number ends the parse here, before any pin.
-    auto v = parseNumber(positionString[k]);
-    if (!v) return false;
-    (k == 0 ? latLo : lonLo) = *v;
-  }
-  loMain = positionString.tail(2);
-  return true;
-}
-
-bool LoadDataLocation::takePinField(std::string_view field) {
-  if (count == 0) {
-    nameMainpiont.emplace_back(field);
-    count = 1;
-    return true;
-  }
-  const auto v = parseNumber(field);
-  if (!v) return false;  // the parse ends at the first field that is not a number
-  switch (count) {
-    case 1:
-      latPin.push_back(*v);
-      count = 2;
-      break;
-    case 2:
-      lonPin.push_back(*v);
-      count = 3;
-      break;
-    default:
-      disPin.push_back(*v);
-      count = 0;
-      break;
-  }
-  return true;
-}
-
-void LoadDataLocation::fillPins() {
-  const std::size_t records = loMain.size() / 4 + 1;
-  nameMainpiont.reserve(nameMainpiont.size() + records);
-  latPin.reserve(latPin.size() + records);
-  lonPin.reserve(lonPin.size() + records);
-  disPin.reserve(disPin.size() + records);
-  std::size_t index = 0;
-  // Each step drops one empty field at the end of the text; once the last field holds
-  // something no step drops anything more, and the rest is a plain walk.
-  for (; index < loMain.size() && loMain.back().empty(); ++index) {
-    loMain.pop_back();
-    if (index >= loMain.size()) return;
-    if (!takePinField(loMain[index])) return;
-  }
-  loMain.each(index, [this](std::string_view field) { return takePinField(field); });
-}
-
-void LoadDataLocation::takeEnviText(std::string_view text) {
-  takeEnviText(std::make_shared<const std::string>(text));
-}
-
-void LoadDataLocation::takeEnviText(std::shared_ptr<const std::string> text) {
-  enviString = TextList::split(std::move(text), ';');
-  for (std::size_t k = 0; k < enviString.size(); ++k) {
-    if (k % 3 == 0) {
-      namePrefab.emplace_back(enviString[k]);
-      continue;
-    }
-    auto v = parseNumber(enviString[k]);
-    if (!v) return;
-    (k % 3 == 1 ? latPrefab : lonPrefab).push_back(*v);
-  }
-}
-
 std::string LoadDataLocation::resolve(const std::string& address) const {
   constexpr std::string_view kContent = "content:";
   if (address.compare(0, kContent.size(), kContent) != 0) return address;
@@ -167,6 +83,31 @@ constexpr std::size_t kOffFrameBytes = 256u << 10;
 std::shared_ptr<const std::string> bodyOf(const WebRequest& request) {
   return {request, &request->text};
 }
+
+// How log lines name a list: the last part of its address ("mainpoint.txt").
+std::string listName(std::string_view address) {
+  address = address.substr(0, address.find_first_of("?#"));
+  const auto cut = address.find_last_of("/:");
+  const std::string_view last = cut == std::string_view::npos ? address : address.substr(cut + 1);
+  return std::string(last.empty() ? address : last);
+}
+
+// Appends src to dst, moving the whole list when dst is still empty (the usual case).
+template <class T>
+void append(std::vector<T>& dst, std::vector<T>&& src) {
+  if (dst.empty()) {
+    dst = std::move(src);
+  } else {
+    dst.insert(dst.end(), std::make_move_iterator(src.begin()), std::make_move_iterator(src.end()));
+  }
+}
+
+// A list read, whichever it is, and its "Received: " line when that is made off the frame.
+struct ReadList {
+  MainPointList main;
+  EnviPointList envi;
+  std::string line;
+};
 }  // namespace
 
 Jobs* LoadDataLocation::jobsFor(std::size_t bytes) const {
@@ -190,81 +131,91 @@ std::shared_ptr<const std::string> LoadDataLocation::answerText(const WebRequest
 }
 
 Routine LoadDataLocation::LoadStringMain() {
-  Web* web = context().services.find<Web>();
-  if (web == nullptr) co_return;
-  WebRequest request = web->get(resolve(pathMainpoint));
-  co_await completion(request);
-  // Declared at the routine's top level: GCC 12 ends locals of a block around a co_await early.
-  Jobs* jobs = nullptr;
-  auto text = answerText(request, kBuiltinMain, jobs);
-  request.reset();
-  bool origin = false;
-  auto scratch = std::make_shared<LoadDataLocation>();
-  auto ok = std::make_shared<bool>(false);
-  auto line = std::make_shared<std::string>();
-  if (jobs != nullptr) {
-    Job job = jobs->run([scratch, ok, line, text] {
-      *line = "Received: " + *text;
-      *ok = scratch->takeMainText(text);
-    });
-    co_await finished(job);
-    context().log.take(std::move(*line));
-    positionString = std::move(scratch->positionString);
-    loMain = std::move(scratch->loMain);
-    latLo = scratch->latLo;
-    lonLo = scratch->lonLo;
-    origin = *ok;
-  } else {
-    origin = takeMainText(std::move(text));
-  }
-  if (origin) start(GetString());
+  return fetchList(List::Main);
 }
 
 Routine LoadDataLocation::LoadStringEnvi() {
+  return fetchList(List::Envi);
+}
+
+Routine LoadDataLocation::fetchList(List which) {
   Web* web = context().services.find<Web>();
   if (web == nullptr) co_return;
-  WebRequest request = web->get(resolve(pathEnvipoint));
+  const bool main = which == List::Main;
+  WebRequest request = web->get(resolve(main ? pathMainpoint : pathEnvipoint));
   co_await completion(request);
+  const bool builtin = request->networkError || request->truncated;
+  const std::string name =
+      builtin ? (main ? "the built-in main point list" : "the built-in environment point list")
+              : listName(main ? pathMainpoint : pathEnvipoint);
   Jobs* jobs = nullptr;
-  auto text = answerText(request, kBuiltinEnvi, jobs);
+  auto text = answerText(request, main ? kBuiltinMain : kBuiltinEnvi, jobs);
   request.reset();
-  auto scratch = std::make_shared<LoadDataLocation>();
-  auto line = std::make_shared<std::string>();
+  // The read fills a value of its own, so it may run on another thread.
+  auto read = std::make_shared<ReadList>();
+  auto work = [read, text, main, offFrame = jobs != nullptr] {
+    if (offFrame) read->line = "Received: " + *text;
+    if (main) {
+      read->main = readMainPointList(text);
+    } else {
+      read->envi = readEnviPointList(text);
+    }
+  };
+  // Declared at the routine's top level: GCC 12 ends locals of a block around a co_await early.
+  Job job;
   if (jobs != nullptr) {
-    Job job = jobs->run([scratch, line, text] {
-      *line = "Received: " + *text;
-      scratch->takeEnviText(text);
-    });
+    job = jobs->run(work);
     co_await finished(job);
-    context().log.take(std::move(*line));
-    enviString = std::move(scratch->enviString);
-    namePrefab = std::move(scratch->namePrefab);
-    latPrefab = std::move(scratch->latPrefab);
-    lonPrefab = std::move(scratch->lonPrefab);
+    context().log.take(std::move(read->line));
   } else {
-    takeEnviText(std::move(text));
+    work();
+  }
+  if (!main) {
+    takeEnviList(std::move(read->envi), name);
+  } else if (takeMainList(std::move(read->main), name)) {
+    start(GetString());
   }
 }
 
-Routine LoadDataLocation::GetString() {
-  co_await seconds(0.5);
-  Jobs* jobs = jobsFor(loMain.size() * 8);
-  auto scratch = std::make_shared<LoadDataLocation>();
-  if (jobs != nullptr) {
-    // The pins are read on another thread into lists of their own and handed over whole.
-    scratch->loMain = loMain;
-    scratch->count = count;
-    Job job = jobs->run([scratch] { scratch->fillPins(); });
-    co_await finished(job);
-    loMain = std::move(scratch->loMain);
-    count = scratch->count;
-    nameMainpiont = std::move(scratch->nameMainpiont);
-    latPin = std::move(scratch->latPin);
-    lonPin = std::move(scratch->lonPin);
-    disPin = std::move(scratch->disPin);
-  } else {
-    fillPins();
+bool LoadDataLocation::takeMainList(MainPointList list, const std::string& name) {
+  positionString = std::move(list.fields);
+  if (list.latLo) latLo = *list.latLo;
+  if (list.lonLo) lonLo = *list.lonLo;
+  if (!list.originRead) {
+    if (list.bad) context().log.write(list.bad->describe(name));
+    return false;
   }
+  loMain = list.afterOrigin;
+  read_ = std::move(list);
+  readName_ = name;
+  return true;
+}
+
+void LoadDataLocation::fillPins() {
+  if (!read_) return;
+  MainPointList& list = *read_;
+  loMain = std::move(list.read);
+  append(nameMainpiont, std::move(list.names));
+  append(latPin, std::move(list.latitudes));
+  append(lonPin, std::move(list.longitudes));
+  append(disPin, std::move(list.radii));
+  if (list.bad) context().log.write(list.bad->describe(readName_));
+  read_.reset();
+}
+
+void LoadDataLocation::takeEnviList(EnviPointList list, const std::string& name) {
+  enviString = std::move(list.fields);
+  append(namePrefab, std::move(list.kinds));
+  append(latPrefab, std::move(list.latitudes));
+  append(lonPrefab, std::move(list.longitudes));
+  if (list.bad) context().log.write(list.bad->describe(name));
+}
+
+Routine LoadDataLocation::GetString() {
+  // The pins were read with the list; they are the feed's only now, as the format's reader
+  // hands them over half a second later.
+  co_await seconds(0.5);
+  fillPins();
   pinsComplete_ = true;
 }
 

@@ -1,20 +1,23 @@
 #pragma once
 // The point feed of the map: downloads the main point list (pins with position and radius) and
-// the environment point list (decoration objects) and parses them into parallel lists. A failed
-// download parses the built-in list instead.
+// the environment point list (decoration objects) and parses them (formats/point_list.h) into
+// parallel lists. A failed download parses the built-in list instead. A field in a number
+// position that is not a number ends the read there, as the lists' format says, and is logged
+// once with its record and field.
 //
 // An address starting with "content:" names a file of the content directory
 // ("content:location/mainpoint.txt") and is fetched as its file URL.
 
 #include <algorithm>
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "location/text_list.h"
+#include "formats/point_list.h"
+#include "formats/text_list.h"
 #include "platform/reflect.h"
 #include "platform/routine.h"
 #include "platform/web.h"
@@ -22,6 +25,28 @@
 namespace tg {
 
 class Jobs;
+
+template <>
+struct FieldTraits<TextList> {
+  static FieldShape shape() { return {FieldKind::Text, true}; }
+  static std::string set(TextList& m, const FieldValue& v) {
+    const auto* l = std::get_if<FieldList>(&v.v);
+    if (!l) return "expected a list";
+    TextList out;
+    for (const auto& e : *l) {
+      const auto* s = std::get_if<std::string>(&e.v);
+      if (!s) return "expected a text";
+      out.push_back(*s);
+    }
+    m = std::move(out);
+    return {};
+  }
+  static FieldValue get(const TextList& m) {
+    FieldList l;
+    for (std::size_t i = 0; i < m.size(); ++i) l.push_back({std::string(m[i])});
+    return {std::move(l)};
+  }
+};
 
 class LoadDataLocation : public Component {
  public:
@@ -51,42 +76,45 @@ class LoadDataLocation : public Component {
 
   void onStart() override;
 
+  // The routines: the two downloads share one fetch; GetString hands over the pins 0.5 s after
+  // the main list has been read.
   Routine LoadStringMain();
   Routine LoadStringEnvi();
   Routine GetString();
 
-  // Steps of the routines, callable on their own.
-  // Splits the main text into positionString, reads the list origin and fills loMain; false
-  // when the origin is not a number (the pin lists are then never filled).
-  bool takeMainText(std::string_view text);
-  // The same, sharing the text (a response body) instead of copying it.
-  bool takeMainText(std::shared_ptr<const std::string> text);
-  // Fills the pin lists from loMain, dropping empty fields at its end one per step.
-  void fillPins();
-  void takeEnviText(std::string_view text);
-  void takeEnviText(std::shared_ptr<const std::string> text);
+  // A number field of the lists (formats/point_list.h).
+  static std::optional<float> parseNumber(std::string_view field) {
+    return parsePointNumber(field);
+  }
+
   // Pins with every field present: what consumers may read of the four pin lists by one index.
   std::size_t pinCount() const { return std::min({latPin.size(), lonPin.size(), disPin.size()}); }
   // The main list has been parsed into the pin lists (downloaded or built in); stays false when
   // its origin is not a number.
   bool pinsComplete() const { return pinsComplete_; }
 
-  // A number field: optional white space, sign, digits, fraction and exponent, "." as the
-  // decimal point; converted to the nearest 32-bit float.
-  static std::optional<float> parseNumber(std::string_view field);
-
  private:
-  // One field of a pin record by `count`; false when a number field is not a number.
-  bool takePinField(std::string_view field);
-  // The text an answer gives the parse (the built-in list on a failure), logged as the feed
-  // logs it; jobs is set when the parse and the "Received: " line go off the frame.
+  enum class List { Main, Envi };
+  // Downloads one list (the built-in one on a network failure), reads it, on another thread
+  // when it is long, and takes what it gives.
+  Routine fetchList(List which);
+  // LoadStringMain's part of a read main list: the fields, the origin and the fields after it;
+  // false when the origin stopped the read (the pins are then never filled).
+  bool takeMainList(MainPointList list, const std::string& name);
+  // GetString's part: appends the pins read.
+  void fillPins();
+  void takeEnviList(EnviPointList list, const std::string& name);
+  // The text an answer gives the read (the built-in list on a failure), logged as the feed
+  // logs it; jobs is set when the read and the "Received: " line go off the frame.
   std::shared_ptr<const std::string> answerText(const WebRequest& request, std::string_view builtin,
                                                 Jobs*& jobs);
   // The jobs service when a text of this size is read off the frame, else null.
   Jobs* jobsFor(std::size_t bytes) const;
   // Where an address is fetched from.
   std::string resolve(const std::string& address) const;
-  std::int32_t count = 0;
+  // The main list read, its pins still to be handed over; and the name its log lines give it.
+  std::optional<MainPointList> read_;
+  std::string readName_;
   bool pinsComplete_ = false;
 };
 

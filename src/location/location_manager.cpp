@@ -19,6 +19,8 @@
 #include "platform/survey_outbox.h"
 #include "platform/timeline.h"
 #include "platform/web.h"
+#include "shell/scene_names.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -256,7 +258,7 @@ void LocationManager::CheckNearPin() {
       if (hasMarker && n < isNearPin.size() && !near) {
         isNearPin[n] = true;
         TimelinePlayer* figure = drop->markerTimeline(n);
-        if (context().prefs.hasKey("Pin" + std::to_string(n))) {
+        if (context().prefs.hasKey(stored::pinKey(n))) {
           if (figure) figure->resume();
         } else if (figure) {
           figure->play();
@@ -268,7 +270,7 @@ void LocationManager::CheckNearPin() {
       if (hasMarker) {
         isNearPin[n] = false;
         TimelinePlayer* figure = drop->markerTimeline(n);
-        if (context().prefs.hasKey("Pin" + std::to_string(n))) {
+        if (context().prefs.hasKey(stored::pinKey(n))) {
           if (figure) figure->pause();
         } else {
           if (figure) {
@@ -297,13 +299,13 @@ Routine LocationManager::DelayCheckReady() {
   isReady = true;
   co_await seconds(1.0);
   Prefs& prefs = context().prefs;
-  if (prefs.hasKey("PopupVGuide")) {
-    if (prefs.getInt("PopupVGuide") == 1) {
+  if (prefs.hasKey(stored::kPopupVGuide)) {
+    if (prefs.getInt(stored::kPopupVGuide) == 1) {
       if (popupVGuide) popupVGuide.setActive(false);
       co_return;
     }
   } else {
-    prefs.setInt("PopupVGuide", 0);
+    prefs.setInt(stored::kPopupVGuide, 0);
     prefs.save();
   }
   if (!isNearAreaPin && popupVGuide) popupVGuide.setActive(true);
@@ -342,14 +344,14 @@ Routine LocationManager::LateStart(float waitTime) {
 }
 
 void LocationManager::OnRefresh() {
-  context().scenes.load(1);
+  context().scenes.load(scene::kMainMenu);
 }
 
 void LocationManager::OnBackToMain() {
-  context().prefs.setInt("PopupVGuide", 0);
+  context().prefs.setInt(stored::kPopupVGuide, 0);
   context().prefs.save();
   context().screen.setOrientation(Orientation::Portrait);
-  context().scenes.load(0);
+  context().scenes.load(scene::kStart);
 }
 
 // [SECTION] Location survey
@@ -376,13 +378,24 @@ void LocationManager::OnClosePanel() {
   if (saveButton) saveButton.gameObject().setActive(true);
 }
 
-void LocationManager::OnConfirmLocation() {
-  const auto typed = [](const Ref<InputField>& field) {
+LocationManager::Typed LocationManager::typed() const {
+  const auto text = [](const Ref<InputField>& field) {
     return field ? field->text() : std::string();
   };
+  return {text(fileID), text(namePrefab), text(areaRadius)};
+}
+
+void LocationManager::clearTyped(const Typed& sent) {
+  if (typed() != sent) return;
+  for (const Ref<InputField>* field : {&fileID, &namePrefab, &areaRadius})
+    if (*field) (*field)->setText("");
+}
+
+void LocationManager::OnConfirmLocation() {
+  const Typed values = typed();
+  const auto& [file, name, radius] = values;
   std::optional<SurveyMessage> problem =
-      capturedFix_ ? surveyInputProblem(typed(namePrefab), typed(areaRadius))
-                   : SurveyMessage::NoFix;
+      capturedFix_ ? surveyInputProblem(name, radius) : SurveyMessage::NoFix;
   if (problem) {
     // The panel stays open with the typed texts, so the surveyor can correct them.
     setText(surveyMessage, surveyMessageText(*problem, context().prefs));
@@ -391,10 +404,11 @@ void LocationManager::OnConfirmLocation() {
   setText(surveyMessage, "");
   setText(surveyStatus, surveyMessageText(SurveyMessage::Sending, context().prefs));
   ++confirmation_;
-  SentData(typed(fileID), getLat, getLon, typed(namePrefab), typed(areaRadius));
+  SentData(file, getLat, getLon, name, radius);
   OnClosePanel();
-  for (const Ref<InputField>* field : {&fileID, &namePrefab, &areaRadius})
-    if (*field) (*field)->setText("");
+  // A record the device could not keep lives only in its request: the typed values stay until
+  // the server has it (GetRequest empties them then).
+  if (surveyKept_) clearTyped(values);
 }
 
 void LocationManager::SentData(const std::string& fileID, const std::string& lat,
@@ -403,16 +417,23 @@ void LocationManager::SentData(const std::string& fileID, const std::string& lat
   // Older records first, so the server receives them in the order they were confirmed.
   RetryWaitingSurveys();
   pathSaveLocation = surveyRequest(serverBaseAddress, fileID, lat, lon, namePrefab, radius);
-  const std::int64_t id =
-      surveyUploads_.keep(context().services.find<SurveyOutbox>(), pathSaveLocation);
+  auto* outbox = context().services.find<SurveyOutbox>();
+  const std::int64_t id = surveyUploads_.keep(outbox, pathSaveLocation);
+  surveyKept_ = id != 0 && outbox->durable();
   start(GetRequest(pathSaveLocation, id, true));
 }
 
 void LocationManager::RetryWaitingSurveys() {
-  for (const auto& record : surveyUploads_.retries(context().services.find<SurveyOutbox>())) {
+  std::vector<SurveyOutbox::Record> refused;
+  for (const auto& record : surveyUploads_.retries(context().services.find<SurveyOutbox>(),
+                                                   serverBaseAddress, refused)) {
     context().log.write("Retry: " + record.request);
     start(GetRequest(record.request, record.id));
   }
+  for (const auto& record : refused)
+    context().log.write("Not sent again: " + record.request +
+                        " is not an http or https address of the collection server " +
+                        serverBaseAddress + "; it stays in the survey outbox");
 }
 
 Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId, bool reportStatus) {
@@ -421,9 +442,13 @@ Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId, boo
     if (reportStatus && confirmation == confirmation_)
       setText(surveyStatus, surveyMessageText(m, context().prefs));
   };
-  // Kept in the outbox, the record goes again with the next confirmation or map start.
-  const SurveyMessage unanswered =
-      outboxId != 0 ? SurveyMessage::SavedForRetry : SurveyMessage::NotSent;
+  // Kept in the outbox, the record goes again with the next confirmation or map start; kept
+  // nowhere, or only in memory, it is not saved, and the panel says so.
+  const SurveyOutbox* outbox = context().services.find<SurveyOutbox>();
+  const SurveyMessage unanswered = outboxId != 0 && outbox != nullptr && outbox->durable()
+                                       ? SurveyMessage::SavedForRetry
+                                       : SurveyMessage::NotSaved;
+  const Typed sent = typed();
   Web* web = context().services.find<Web>();
   if (web == nullptr) {
     surveyUploads_.failed(outboxId);
@@ -437,10 +462,16 @@ Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId, boo
     surveyUploads_.failed(outboxId);
     context().log.write("Error: " + request->error);
     report(unanswered);
+  } else if (keepForRetry(*request)) {
+    // The server is there but cannot keep the record now (a full disk answers 503).
+    surveyUploads_.failed(outboxId);
+    context().log.write("Received: " + request->text);
+    report(unanswered);
   } else {
     surveyUploads_.answered(context().services.find<SurveyOutbox>(), outboxId);
     context().log.write("Received: " + request->text);
     report(SurveyMessage::Sent);
+    if (reportStatus) clearTyped(sent);
   }
 }
 
@@ -451,14 +482,22 @@ void LocationManager::LoadDemoLocation() {
     currentLocation = *c;
     worldOrigin = *c;
     setOrigin(*c);
+    demoStart_ = *c;
   } else if (demoLocation == DemoLocation::Custom) {
     worldOrigin = {originLatitude, originLongitude, 0};
     currentLocation = worldOrigin;
+    demoStart_ = worldOrigin;
     setOrigin(worldOrigin);
   } else {
     currentLocation = {};
     worldOrigin = {};
+    return;
   }
+  // Back on the map within the launch: the visitor stands where the keyboard walk left them,
+  // if it began at this same demo place.
+  const MapMemory* memory = context().services.find<MapMemory>();
+  if (memory && memory->walk && memory->walk->start == *demoStart_)
+    currentLocation = memory->walk->visitor;
 }
 
 void LocationManager::GPSLocationCheck() {
@@ -558,6 +597,10 @@ void LocationManager::changeLocationWASD() {
   if (step.x == 0 && step.z == 0) return;
   currentLocation = toCoordinates(toScenePosition(currentLocation) + step);
   onLocationChanged.raise(currentLocation);
+  // A walk from a demo place is the visitor's own place for the rest of the launch; one from
+  // a lost GPS fix is not (the device gives the place again).
+  if (MapMemory* memory = context().services.find<MapMemory>(); memory && demoStart_)
+    memory->walk = MapMemory::Walk{*demoStart_, currentLocation};
 }
 
 void LocationManager::showBannerWithText(bool show, const std::string& text) {

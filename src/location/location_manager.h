@@ -4,7 +4,9 @@
 // inside its radius and plays or pauses the marker's figure as the visitor comes and goes. It
 // also declares when markers may be placed and offers the guide popup shortly after start.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,13 @@ class LocationManager : public BaseLocationManager {
   bool gpsFix_ = false;
   // Which confirmation surveyStatus speaks of.
   std::uint32_t confirmation_ = 0;
+  // The file identifier, name and radius as the surveyor typed them for a confirmation.
+  using Typed = std::array<std::string, 3>;
+  Typed typed() const;
+  // Empties the panel's fields, unless they hold other texts than `sent` by now.
+  void clearTyped(const Typed& sent);
+  // The record of the last SentData() is kept on the device, safe from the end of the process.
+  bool surveyKept_ = false;
   // Sine and cosine of each pin's latitude, recomputed only when the latitude changes.
   struct PinTerms {
     float latitude = 0;
@@ -204,6 +213,8 @@ class LocationManager : public BaseLocationManager {
   bool stillMeasured(const LoadDataLocation& data) const;
   // The frame's work on a measured pass: colliders inside, loops of near figures.
   void revisit(GODropFeatures& drop);
+  // The demo place the location was loaded from, if it was.
+  std::optional<Coordinates> demoStart_;
   bool bannerShown_ = false;
   RoutineId bannerSlide_;
   float bannerShownY_ = 0;

@@ -9,15 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/percent_coding.h"
 #include "platform/component.h"
 #include "platform/reflect.h"
 #include "platform/routine.h"
 #include "platform/survey_outbox.h"
+#include "platform/web.h"
 
 namespace tg {
-
-// RFC 3986: every byte outside A-Z a-z 0-9 - . _ ~ becomes "%" and two upper-case hex digits.
-std::string percentEncode(std::string_view value);
 
 // Where the collection server is when the scene sets nothing else.
 inline constexpr std::string_view kDefaultSurveyServer = "http://127.0.0.1:8080";
@@ -28,21 +27,43 @@ inline constexpr std::string_view kDefaultSurveyServer = "http://127.0.0.1:8080"
 std::string surveyRequest(std::string_view base, std::string_view fileID, std::string_view lat,
                           std::string_view lon, std::string_view name, std::string_view radius);
 
-// A component's share of the outbox: which of its records are on their way now, so that a
-// record is never sent twice at once.
+// Whether a record stays in the outbox after its request completed: no answer at all, or an
+// answer that says to try again later (busy, out of space, behind a gateway that lost it).
+bool keepForRetry(const WebResponse& response);
+
+// Whether a kept record may go to the collection server at `base` again: only a request of the
+// survey's own form to that address, and only over http or https. The outbox is a file anyone
+// could have written; what it holds is not to be fetched blindly.
+bool surveyReplayable(std::string_view base, std::string_view request);
+
+// A component's share of the outbox: the records it claimed and has on their way now. The
+// outbox's claims keep a record from being sent twice at once, by this component, another one or
+// another process.
 class SurveyUploads {
  public:
+  SurveyUploads() = default;
+  // Gives back the records still on their way: their uploads end with the scene, unanswered.
+  ~SurveyUploads();
+  SurveyUploads(const SurveyUploads&) = delete;
+  SurveyUploads& operator=(const SurveyUploads&) = delete;
+
   // Keeps a new record and marks it on its way; 0 when there is no outbox or it failed.
   std::int64_t keep(SurveyOutbox* outbox, const std::string& request);
-  // Records kept earlier that are not on their way, oldest first, now marked on their way.
-  std::vector<SurveyOutbox::Record> retries(SurveyOutbox* outbox);
+  // Records kept earlier for the collection server at `base` that no sender has on its way,
+  // oldest first, now claimed. Those surveyReplayable() refuses stay in the outbox unclaimed;
+  // the ones not refused before are added to `refused`, to be said once.
+  std::vector<SurveyOutbox::Record> retries(SurveyOutbox* outbox, std::string_view base,
+                                            std::vector<SurveyOutbox::Record>& refused);
   // The server answered (any status): the record leaves the outbox.
   void answered(SurveyOutbox* outbox, std::int64_t id);
-  // No answer: the record stays for the next retry.
+  // No answer: the record waits for the next retry, by whichever sender comes first.
   void failed(std::int64_t id);
 
  private:
+  // The session's outbox, which outlives every scene.
+  SurveyOutbox* outbox_ = nullptr;
   std::set<std::int64_t> onTheirWay_;
+  std::set<std::int64_t> refused_;
 };
 
 class SaveLocationData : public Component {

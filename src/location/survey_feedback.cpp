@@ -1,7 +1,7 @@
 #include "location/survey_feedback.h"
 
 #include "location/load_data_location.h"
-#include "shell/canvas_manager.h"
+#include "shell/language.h"
 
 namespace tg {
 
@@ -25,8 +25,8 @@ Texts texts(SurveyMessage message) {
       return {"ส่งแล้ว", "Sent"};
     case SurveyMessage::SavedForRetry:
       return {"บันทึกไว้แล้ว จะส่งอีกครั้ง", "Saved; will be sent again"};
-    case SurveyMessage::NotSent:
-      return {"ส่งไม่สำเร็จ", "Not sent"};
+    case SurveyMessage::NotSaved:
+      return {"ไม่ได้บันทึก: ไม่ได้ส่งและไม่ได้เก็บไว้", "Not saved: neither sent nor kept"};
   }
   return {};
 }
@@ -34,9 +34,9 @@ Texts texts(SurveyMessage message) {
 
 std::string surveyMessageText(SurveyMessage message, const Prefs& prefs) {
   const Texts t = texts(message);
-  const auto language = CanvasManager::StoredLanguage(prefs);
+  const auto language = StoredLanguage(prefs);
   if (!language) return std::string(t.th) + " · " + std::string(t.en);
-  return std::string(*language == CanvasManager::Translate::TH ? t.th : t.en);
+  return std::string(*language == Translate::TH ? t.th : t.en);
 }
 
 std::optional<SurveyMessage> surveyInputProblem(std::string_view name, std::string_view radius) {

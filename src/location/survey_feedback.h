@@ -16,8 +16,10 @@ enum class SurveyMessage {
   RadiusNotANumber,
   Sending,
   Sent,
+  // Kept on the device, to be sent again.
   SavedForRetry,
-  NotSent,
+  // Neither sent nor kept on the device: only the typed values in the panel still hold it.
+  NotSaved,
 };
 
 // The message in the stored language; both languages when none is stored.

@@ -2,7 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/prefs.h"
-#include "shell/canvas_manager.h"
+#include "shell/language.h"
 
 namespace tg {
 
@@ -21,9 +21,9 @@ void TimelineControl::describe(TypeBuilder<TimelineControl>& t) {
 }
 
 void TimelineControl::Choose(std::size_t index, bool general, bool& generalMissingLogged) {
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
+  const auto language = StoredLanguage(context().prefs);
   if (!language) return;
-  const bool th = *language == CanvasManager::Translate::TH;
+  const bool th = *language == Translate::TH;
   const auto& assets = th ? timelinesTH : timelinesEN;
   const auto& ends = th ? timeEndTimeline : timeEndTimelineEN;
   // Only entries that both lists of the language hold are read.
@@ -50,14 +50,14 @@ void TimelineControl::onCreate() {
   bool generalMissingLogged = false;
   for (std::size_t i = 0; i < timelinesTH.size(); ++i) {
     const std::string number = std::to_string(i);
-    const std::string key = "Pin" + number;
+    const std::string key = stored::pinKey(number);
     if (prefs.getString(key) == number) {
       context().log.write("Pin: " + number);
       Choose(i, false, generalMissingLogged);
       prefs.setString(key, "null");
-    } else if (prefs.getString("VGuide") == "Open") {
+    } else if (prefs.getString(stored::kVGuide) == "Open") {
       Choose(kGeneralGuide, true, generalMissingLogged);
-      prefs.setInt("PopupVGuide", 1);
+      prefs.setInt(stored::kPopupVGuide, 1);
       prefs.save();
     }
   }
@@ -90,7 +90,7 @@ void TimelineControl::onFrame() {
 
 void TimelineControl::OnButtonBack() {
   Prefs& prefs = context().prefs;
-  prefs.setString("VGuide", "Close");
+  prefs.setString(stored::kVGuide, "Close");
   prefs.save();
 }
 

@@ -217,6 +217,14 @@ const PanoramaTexture* PanoramaLoader::texture(std::string_view name) {
     wake_.notify_one();
     return nullptr;
   }
+  if (Entry& e = it->second; e.state == State::Unfetched && onDemand_) {
+    std::string why;
+    if (onDemand_->want(fileFor(name), why) != OnDemandFiles::State::Failed) {
+      e.state = State::Loading;
+      std::lock_guard lock(mutex_);
+      queue_.emplace_back(name);
+    }
+  }
   return it->second.state == State::Ready ? &it->second.texture : nullptr;
 }
 
@@ -307,7 +315,10 @@ void PanoramaLoader::decodeSlices(Clock::time_point start) {
     } else if (onDemand_) {
       const OnDemandFiles::State s = onDemand_->want(file, d.error);
       if (s == OnDemandFiles::State::Coming) return;
-      if (s == OnDemandFiles::State::Failed && d.error.empty()) d.error = "cannot be fetched";
+      if (s == OnDemandFiles::State::Failed) {
+        d.unfetched = true;
+        if (d.error.empty()) d.error = "cannot be fetched";
+      }
     }
     std::vector<unsigned char> bytes;
     if (d.error.empty() && !readFile(file, bytes)) d.error = "cannot be read";
@@ -359,6 +370,15 @@ bool PanoramaLoader::pump() {
     auto it = entries_.find(d.name);
     if (it == entries_.end()) continue;  // forgotten meanwhile
     Entry& e = it->second;
+    if (d.unfetched) {
+      // Logged once a visit; the sky stays as it was and the visitor is told why.
+      if (log_ && unfetchedLogged_.insert(d.name).second)
+        log_->write("Panorama not fetched: " + fileFor(d.name).string() + ": " + d.error);
+      release(e);
+      e.state = State::Unfetched;
+      e.partial = {};
+      continue;
+    }
     if (!d.error.empty() && log_)
       log_->write("Broken panorama: " + fileFor(d.name).string() + ": " + d.error);
     if (d.image.empty()) {

@@ -59,7 +59,9 @@ struct PanoramaTexture {
 
 class PanoramaLoader {
  public:
-  enum class State { Unknown, Loading, Ready, Failed };
+  // Unfetched: its file could not be fetched (offline); asked for again, it is fetched again
+  // once the fetches' back-off allows.
+  enum class State { Unknown, Loading, Ready, Failed, Unfetched };
 
   // Needs a current OpenGL context; the loader thread starts with the first texture asked for.
   explicit PanoramaLoader(std::filesystem::path assetsDir);
@@ -81,7 +83,8 @@ class PanoramaLoader {
   int maxSize();
 
   // The texture once it is fully uploaded; null while it loads or when it failed. The first
-  // call for a name starts its decoding.
+  // call for a name starts its decoding; a call for one that could not be fetched asks for
+  // its file again.
   const PanoramaTexture* texture(std::string_view name);
   State state(std::string_view name) const;
   // Once per frame: takes finished decodes and uploads the next strip. True while there is
@@ -124,6 +127,7 @@ class PanoramaLoader {
   int glMaxSize_ = 0;
   int maxSize_ = 0;  // guarded by mutex_
   std::map<std::string, Entry, std::less<>> entries_;
+  std::set<std::string, std::less<>> unfetchedLogged_;
 
   // Shared with the loader thread.
   std::mutex mutex_;
@@ -133,6 +137,7 @@ class PanoramaLoader {
     std::string name;
     RgbaImage image;
     std::string error;
+    bool unfetched = false;  // the error is the fetch's, not the picture's
   };
   std::deque<Done> done_;
   std::map<std::string, Entry::Partial, std::less<>> partial_;  // of the decode running

@@ -171,10 +171,18 @@ const GpuTexture& Renderer::sprite(std::string_view name) {
   std::error_code ec;
   if (onDemand_ && !std::filesystem::exists(file, ec)) {
     std::string why;
-    if (onDemand_->want(file, why) == OnDemandFiles::State::Coming) {
+    const auto state = onDemand_->want(file, why);
+    if (state == OnDemandFiles::State::Coming) {
       // Drawn as nothing and not kept: the next frame asks again and loads it once it is here.
       picturesComing_ = true;
       return pending_;
+    }
+    if (state == OnDemandFiles::State::Failed) {
+      // Not kept either: it is fetched again once the back-off is over (back online).
+      if (reported_.insert(file.string()).second && log_)
+        log_->write("Missing picture: " + file.string() + " (" + why + ")");
+      unfetched_ = true;
+      return placeholder_;
     }
   }
   GpuTexture t = placeholder_;
@@ -303,6 +311,7 @@ void Renderer::releaseTarget() {
 void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
   ++frame_;
   picturesComing_ = false;
+  unfetched_ = false;
   ++counters().frames;
   const int windowWidth = std::max(pixelWidth, 1);
   const int windowHeight = std::max(pixelHeight, 1);
@@ -368,11 +377,19 @@ void Renderer::draw(detail::Engine& engine, int pixelWidth, int pixelHeight) {
     in2D = true;
     draw2D(d);
   }
-  if (skybox_->loading() && !spinning) {
+  if ((skybox_->loading() || picturesComing_) && !spinning) {
     if (!in2D) begin2D();
     const detail::ScreenRect whole{
         {0, 0}, {static_cast<float>(screen.width()), static_cast<float>(screen.height())}};
     draw2D(detail::spinner(whole, engine.context().clock.sinceStart()));
+    in2D = true;
+  }
+  if (unfetched_ || skybox_->unfetched())
+    noticeUntil_ = engine.context().clock.sinceStart() + kNoticeSeconds;
+  noticeShown_ = onDemand_ && engine.context().clock.sinceStart() < noticeUntil_;
+  if (noticeShown_) {
+    if (!in2D) begin2D();
+    drawNotice(engine);
   }
   glDisable(GL_SCISSOR_TEST);
   if (frame_ % 120 == 0) evictText();
@@ -473,6 +490,26 @@ void Renderer::draw2D(const detail::DrawCommand& d) {
     const GpuTexture& t = live ? *live : d.sprite.empty() ? white_ : sprite(d.sprite);
     quad({px.min.x, px.min.y, px.max.x, px.max.y, d.u0, d.v0, d.u1, d.v1}, t, d.colour, d.grey);
   }
+}
+
+void Renderer::drawNotice(detail::Engine& engine) {
+  // A dark bar across the middle of the screen, its text in the visitor's language.
+  const auto& screen = engine.context().screen;
+  const float w = static_cast<float>(screen.width()), h = static_cast<float>(screen.height());
+  const float side = std::min(w, h);
+  detail::DrawCommand bar;
+  bar.rect = {{w * 0.05f, h * 0.5f - side * 0.07f}, {w * 0.95f, h * 0.5f + side * 0.07f}};
+  bar.clip = {{0, 0}, {w, h}};
+  bar.colour = {0.1f, 0.1f, 0.1f, 0.85f};
+  draw2D(bar);
+  notice_.text = onDemand_->unavailableNotice();
+  notice_.color = {1, 1, 1, 1};
+  detail::DrawCommand text = bar;
+  text.kind = detail::DrawCommand::Kind::Text;
+  text.text = &notice_;
+  text.pixelSize = side * 0.04f;
+  text.colour = notice_.color;
+  draw2D(text);
 }
 
 void Renderer::drawSpinner(const detail::DrawCommand& d, const detail::ScreenRect& px) {

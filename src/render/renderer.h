@@ -87,13 +87,18 @@ class Renderer {
   void draw(detail::Engine& engine, int pixelWidth, int pixelHeight);
 
   // A picture by sprite name; a missing or broken file gives the placeholder. A picture that
-  // is being fetched draws as nothing until it arrives (see picturesComing).
+  // is being fetched draws as nothing until it arrives (see picturesComing), with the spinner
+  // turning; one that cannot be fetched now draws as the placeholder, is asked for again while
+  // it is drawn (after the fetches' back-off) and has the visitor told why for a while.
   const GpuTexture& sprite(std::string_view name);
   // Where pictures left out of the first download are fetched from (the web app's photos).
   void setOnDemand(OnDemandFiles* files) { onDemand_ = files; }
   // Whether the frame drawn last asked for a picture still on its way: the next frames must
   // be drawn even if nothing else changes, so it shows when it arrives.
   bool picturesComing() const { return picturesComing_; }
+  // Whether the frame drawn last showed the notice of what cannot be fetched: frames go on
+  // being drawn until it is gone.
+  bool noticeShown() const { return noticeShown_; }
   bool isPlaceholder(const GpuTexture& t) const { return t.id == placeholder_.id; }
   FontSet& fonts() { return fonts_; }
 
@@ -169,6 +174,10 @@ class Renderer {
   GpuTexture white_;
   GpuTexture placeholder_;
   GpuTexture pending_;  // clear: a picture on its way
+  // Until when (seconds since start) the notice of what cannot be fetched shows; its text.
+  double noticeUntil_ = -1;
+  Text notice_;
+  void drawNotice(detail::Engine& engine);
   std::map<std::string, GpuTexture, std::less<>> sprites_;
   PicturePrefetch prefetch_;
   std::unordered_map<const Text*, TextEntry> texts_;
@@ -181,6 +190,10 @@ class Renderer {
   std::set<std::string, std::less<>> reported_;
   OnDemandFiles* onDemand_ = nullptr;
   bool picturesComing_ = false;
+  // The frame drawn last asked for a picture that cannot be fetched now.
+  bool unfetched_ = false;
+  bool noticeShown_ = false;
+  static constexpr double kNoticeSeconds = 4;
   // Per command of the frame's list: hidden under a later opaque rectangle. Reused each frame.
   std::vector<bool> covered_;
   std::vector<PixelBox> covers_;

@@ -84,6 +84,7 @@ void SkyboxRenderer::beginFrame(detail::Engine& engine) {
   const Skybox* sky = engine.context().services.find<Skybox>();
   const Texture wanted = sky ? sky->material().texture("_Tex") : Texture{};
   loader_.pump();
+  unfetched_ = false;
   if (wanted.empty()) {
     shown_.clear();
     texture_ = nullptr;
@@ -96,6 +97,7 @@ void SkyboxRenderer::beginFrame(detail::Engine& engine) {
   } else {
     // Until the new one is ready (or for good, when it is broken) the old one stays.
     loading_ = loader_.state(wanted.name) == PanoramaLoader::State::Loading;
+    unfetched_ = loader_.state(wanted.name) == PanoramaLoader::State::Unfetched;
   }
   std::set<std::string, std::less<>> keep{shown_, wanted.name};
   loader_.keepOnly(keep);

@@ -33,6 +33,8 @@ class SkyboxRenderer final : public Renderer3D {
   float shownRotation() const { return shownRotation_; }
   // True while a wanted panorama is still decoding or uploading.
   bool loading() const { return loading_; }
+  // The panorama wanted could not be fetched (offline): the visitor is told so.
+  bool unfetched() const { return unfetched_; }
   std::uint64_t drawCalls() const { return drawCalls_; }
 
  private:
@@ -46,6 +48,7 @@ class SkyboxRenderer final : public Renderer3D {
   GLint uBands_ = -1, uHeight_ = -1, uBandRows_ = -1, uFirstRow_ = -1, uBandHeight_ = -1;
   const PanoramaTexture* texture_ = nullptr;
   bool loading_ = false;
+  bool unfetched_ = false;
   std::uint64_t drawCalls_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "formats/sound_clip.h"
 #include "render/map_renderer.h"
 #include "render/stereo.h"
 #include "render/world_canvas.h"
@@ -96,6 +97,7 @@ WindowAudio::~WindowAudio() {
   // The log the note was meant for may be gone by now.
   log_ = nullptr;
   settle();
+  takeDecoded(true);
   for (auto& [name, chunk] : chunks_)
     if (chunk) Mix_FreeChunk(chunk);
   if (open_) Mix_CloseAudio();
@@ -184,10 +186,58 @@ void WindowAudio::play(std::string_view clip) {
   start(clip);
 }
 
+namespace {
+// Later than this, a voice would no longer match its subtitles.
+constexpr Uint64 kLongestWait = 2000;
+
+}  // namespace
+
+// Checks a sound file against the clip limits, then decodes it; off the frame where there are
+// threads.
+WindowAudio::Decoded WindowAudio::decode(const std::filesystem::path& file) {
+  Decoded d;
+  const SoundClipCheck check = checkSoundClip(file);
+  if (check.verdict == SoundClipCheck::Verdict::BeyondLimits) {
+    d.problem = "Sound refused: " + file.string() + ": " + check.problem +
+                "; the talk goes on with its subtitles";
+    return d;
+  }
+  if (!check) {
+    // What the decoder would have made of it, said before it tries.
+    d.problem = "Sound cannot be decoded: " + file.string() + " (" + check.problem + ")";
+    return d;
+  }
+  d.chunk = Mix_LoadWAV(file.c_str());
+  if (!d.chunk)
+    d.problem = "Sound cannot be decoded: " + file.string() + " (" + Mix_GetError() + ")";
+#ifndef __EMSCRIPTEN__
+  // SDL's error text of this thread, which SDL frees only for threads of its own.
+  SDL_TLSCleanup();
+#endif
+  return d;
+}
+
+void WindowAudio::takeDecoded(bool waitForAll) {
+  for (auto it = decoding_.begin(); it != decoding_.end();) {
+    // A deferred decode (no threads) runs here, between frames.
+    if (!waitForAll &&
+        it->result.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+      ++it;
+      continue;
+    }
+    Decoded d = it->result.get();
+    if (!d.problem.empty() && log_ && reported_.insert(it->file.string()).second)
+      log_->write(d.problem);
+    chunks_[it->clip] = d.chunk;
+    if (d.chunk && !waitForAll && SDL_GetTicks64() - it->asked <= kLongestWait)
+      Mix_PlayChannel(-1, d.chunk, 0);
+    it = decoding_.erase(it);
+  }
+}
+
 void WindowAudio::poll() {
   if (opened_) settle();
-  // Later than this, a voice would no longer match its subtitles.
-  constexpr Uint64 kLongestWait = 2000;
+  takeDecoded(false);
   std::vector<Waiting> due;
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     std::string why;
@@ -213,8 +263,10 @@ void WindowAudio::start(std::string_view clip) {
         std::filesystem::exists(assetsDir_ / (std::string(clip) + ".ogg"), ec))
       file = assetsDir_ / (std::string(clip) + ".ogg");
     std::string why;
-    if (onDemand_ && !std::filesystem::exists(file, ec) &&
-        onDemand_->want(file, why) == OnDemandFiles::State::Coming) {
+    const auto fetched = onDemand_ && !std::filesystem::exists(file, ec)
+                             ? onDemand_->want(file, why)
+                             : OnDemandFiles::State::Here;
+    if (fetched == OnDemandFiles::State::Coming) {
       // Asked again while it comes: it starts once, timed from the latest ask.
       auto same = std::find_if(waiting_.begin(), waiting_.end(),
                                [clip](const Waiting& w) { return w.clip == clip; });
@@ -222,13 +274,34 @@ void WindowAudio::start(std::string_view clip) {
       same->asked = SDL_GetTicks64();
       return;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
-    // Once per file: the timeline goes on silent, its subtitles still run.
-    if (!chunk && log_ && reported_.insert(file.string()).second)
-      log_->write(std::filesystem::exists(file, ec)
-                      ? "Sound cannot be decoded: " + file.string() + " (" + Mix_GetError() + ")"
-                      : "Missing sound: " + file.string());
-    it = chunks_.emplace(std::string(clip), chunk).first;
+    if (fetched == OnDemandFiles::State::Failed) {
+      // Not kept: the next talk asks for it again (back online). The talk goes on silent.
+      if (log_ && reported_.insert(file.string()).second)
+        log_->write("Missing sound: " + file.string() + " (" + why + ")");
+      return;
+    }
+    if (!std::filesystem::exists(file, ec)) {
+      // Once per file: the timeline goes on silent, its subtitles still run.
+      if (log_ && reported_.insert(file.string()).second)
+        log_->write("Missing sound: " + file.string());
+      chunks_.emplace(std::string(clip), nullptr);
+      return;
+    }
+    // Asked again while it decodes: it starts once, timed from the latest ask.
+    auto same = std::find_if(decoding_.begin(), decoding_.end(),
+                             [clip](const Decoding& d) { return d.clip == clip; });
+    if (same != decoding_.end()) {
+      same->asked = SDL_GetTicks64();
+      return;
+    }
+#ifdef __EMSCRIPTEN__
+    constexpr auto kPolicy = std::launch::deferred;
+#else
+    constexpr auto kPolicy = std::launch::async;
+#endif
+    decoding_.push_back(
+        {std::string(clip), file, std::async(kPolicy, decode, file), SDL_GetTicks64()});
+    return;
   }
   if (it->second) Mix_PlayChannel(-1, it->second, 0);
 }
@@ -258,6 +331,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window());
+  PointerTimes::listen();
 #ifdef __EMSCRIPTEN__
   // WebGL2 is OpenGL ES 3.0; the shaders are handed to it as GLSL ES 3.00.
   constexpr int kMajor = 3, kMinor = 0, kProfile = SDL_GL_CONTEXT_PROFILE_ES;
@@ -389,7 +463,7 @@ bool Window::changedSinceLastDraw() {
   }
   const int quality = quality_ ? quality_->level() : -1;
   const bool changed = damaged_ || threeD || sig.h != shown_ || quality != shownQuality_ ||
-                       renderer_->picturesComing();
+                       renderer_->picturesComing() || renderer_->noticeShown();
   shown_ = sig.h;
   shownQuality_ = quality;
   damaged_ = false;
@@ -436,7 +510,7 @@ void Window::toWindow(Vec2 p, int& x, int& y) const {
   y = static_cast<int>(std::lround(static_cast<float>(wh) - p.y * sy));
 }
 
-void Window::pointer(detail::InputEvent::Type type, int x, int y, float notches) {
+void Window::pointer(detail::InputEvent::Type type, int x, int y, double time, float notches) {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   const float sx = static_cast<float>(screen_->width()) / static_cast<float>(std::max(ww, 1));
@@ -446,6 +520,7 @@ void Window::pointer(detail::InputEvent::Type type, int x, int y, float notches)
   const bool touch = engine_->context().app.platformKind() == PlatformKind::Mobile;
   detail::InputEvent e{type, p, touch};
   e.amount = notches;
+  e.time = time;
   engine_->input().push(e);
 }
 
@@ -510,7 +585,7 @@ bool Window::pumpEvents(bool forward) {
   downThisPump_ = false;
   if (upPending_ && engine_ && forward) {
     upPending_ = false;
-    pointer(detail::InputEvent::Type::PointerUp, pendingX_, pendingY_);
+    pointer(detail::InputEvent::Type::PointerUp, pendingX_, pendingY_, pendingTime_);
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -533,17 +608,20 @@ bool Window::pumpEvents(bool forward) {
     if (!forward || !engine_) continue;
     using T = detail::InputEvent::Type;
     switch (e.type) {
+      case SDL_SYSWMEVENT:
+        pointerTimes_.note(e);
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
           held_ = true;
           downThisPump_ = true;
-          pointer(T::PointerDown, e.button.x, e.button.y);
+          pointer(T::PointerDown, e.button.x, e.button.y, pointerTimes_.seconds(e));
         }
         break;
       case SDL_MOUSEMOTION:
         // A finger only moves while it touches; a mouse moves freely.
         if (held_ || engine_->context().app.platformKind() != PlatformKind::Mobile)
-          pointer(T::PointerMove, e.motion.x, e.motion.y);
+          pointer(T::PointerMove, e.motion.x, e.motion.y, pointerTimes_.seconds(e));
         // Right-drag turns the simulated phone: a quarter degree per point, right and up.
         if (e.motion.state & SDL_BUTTON_RMASK) {
           detail::InputEvent turn{T::Turn,
@@ -560,15 +638,18 @@ bool Window::pumpEvents(bool forward) {
             upPending_ = true;
             pendingX_ = e.button.x;
             pendingY_ = e.button.y;
+            // It lifts a frame later but keeps the time it really lifted at.
+            pendingTime_ = pointerTimes_.seconds(e);
           } else {
-            pointer(T::PointerUp, e.button.x, e.button.y);
+            pointer(T::PointerUp, e.button.x, e.button.y, pointerTimes_.seconds(e));
           }
         }
         break;
       case SDL_MOUSEWHEEL: {
         // The wheel scrolls the view under the mouse.
         const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-        pointer(T::Wheel, e.wheel.mouseX, e.wheel.mouseY, e.wheel.preciseY * flip);
+        pointer(T::Wheel, e.wheel.mouseX, e.wheel.mouseY, pointerTimes_.seconds(e),
+                e.wheel.preciseY * flip);
         break;
       }
       case SDL_FINGERDOWN:

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,6 +21,7 @@
 #include "platform/screen.h"
 #include "platform/text_input.h"
 #include "render/camera_surfaces.h"
+#include "render/event_times.h"
 #include "render/on_demand_files.h"
 #include "render/pinch_tracker.h"
 #include "render/quality_levels.h"
@@ -86,7 +88,10 @@ class WindowTextInput final : public TextInput {
   bool active() const override;
 };
 
-// Sounds through SDL_mixer; without a sound device the dummy driver keeps their timing.
+// Sounds through SDL_mixer; without a sound device the dummy driver keeps their timing. A sound
+// is decoded off the frame when first played (its header checked against the clip limits of
+// formats/sound_clip.h first) and starts once it is ready; a clip refused or undecodable is
+// logged once and the talk goes on silent with its subtitles.
 class WindowAudio final : public Audio {
  public:
   explicit WindowAudio(std::filesystem::path assetsDir) : assetsDir_(std::move(assetsDir)) {}
@@ -124,6 +129,22 @@ class WindowAudio final : public Audio {
   std::filesystem::path assetsDir_;
   Trace* trace_ = nullptr;
   Log* log_ = nullptr;
+  // A sound being decoded: started when ready, if it was asked for no longer ago than a voice
+  // may start late.
+  struct Decoded {
+    Mix_Chunk* chunk = nullptr;
+    std::string problem;
+  };
+  struct Decoding {
+    std::string clip;
+    std::filesystem::path file;
+    std::future<Decoded> result;
+    Uint64 asked;
+  };
+  static Decoded decode(const std::filesystem::path& file);
+  // Takes the decodes that have ended (with waitForAll, every one, starting none).
+  void takeDecoded(bool waitForAll);
+  std::vector<Decoding> decoding_;
   // Only the opener touches SDL's audio until it is joined.
   std::thread opener_;
   std::atomic<bool> opened_{false};
@@ -171,7 +192,8 @@ class Window {
 
  private:
   Window() = default;
-  void pointer(detail::InputEvent::Type type, int x, int y, float notches = 0);
+  // time: when it happened, on the input clock (PointerTimes).
+  void pointer(detail::InputEvent::Type type, int x, int y, double time, float notches = 0);
   void key(const SDL_KeyboardEvent& e);
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
@@ -190,6 +212,8 @@ class Window {
   bool downThisPump_ = false;
   bool upPending_ = false;
   int pendingX_ = 0, pendingY_ = 0;
+  double pendingTime_ = 0;
+  PointerTimes pointerTimes_;
   PinchTracker pinch_;
 };
 

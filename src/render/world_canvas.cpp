@@ -30,7 +30,8 @@ void main() {
 }
 )";
 
-// Mode 1 draws a ring (the reticle) instead of the picture.
+// Mode 1 draws a ring (the reticle) instead of the picture, outlined in dark on both edges so it
+// shows against a bright sky as well as a dark one.
 const char* kFragment = R"(#version 330 core
 in vec2 vUv;
 in vec2 vLocal;
@@ -41,8 +42,8 @@ out vec4 outColour;
 void main() {
   if (uMode == 1) {
     float r = length(vLocal);
-    if (r > 1.0 || r < 0.6) discard;
-    outColour = uColour;
+    if (r > 1.0 || r < 0.5) discard;
+    outColour = (r < 0.62 || r > 0.88) ? vec4(0.0, 0.0, 0.0, 0.8) : uColour;
     return;
   }
   outColour = texture(uTex, vUv) * uColour;

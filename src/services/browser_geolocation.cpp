@@ -72,3 +72,21 @@ int BrowserGeolocation::takeError() {
 }
 
 }  // namespace tg::detail
+
+namespace tg {
+
+std::optional<LocationFix> BrowserLocationDevice::read(bool& lost) {
+  lost = false;
+  std::optional<LocationFix> fix;
+  BrowserPosition p;
+  // Stamped by the source.
+  if (watch_.takePosition(p)) fix = fixFromBrowserPosition(p, 0, unknownAccuracy_);
+  if (const int error = watch_.takeError();
+      statusAfterBrowserError(error, LocationStatus::Running) == LocationStatus::Failed) {
+    watch_.stop();
+    lost = true;
+  }
+  return fix;
+}
+
+}  // namespace tg

@@ -1,231 +1,87 @@
 #include "services/gps_location.h"
 
-#include <fcntl.h>
-#include <gps.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cmath>
-#include <cstring>
-#include <vector>
+#ifdef __EMSCRIPTEN__
+#include "services/browser_geolocation.h"
+#else
+#include "services/gpsd_device.h"
+#endif
 
 namespace tg {
 
-struct GpsLocation::Daemon {
-  gps_data_t data{};
-  bool open = false;
-  // Addresses still to try while connecting, and the numeric host of the one that answered.
-  std::vector<sockaddr_storage> pending;
-  std::vector<socklen_t> pendingLen;
-  std::string numericHost;
-};
-
 namespace {
 
-// Starts a non-blocking connection; returns the socket and whether it is already connected,
-// or -1 when this address refused at once.
-int connectNonBlocking(const sockaddr_storage& addr, socklen_t len, bool& connected) {
-  connected = false;
-  const int fd = socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
-    connected = true;
-    return fd;
-  }
-  if (errno == EINPROGRESS) return fd;
-  close(fd);
-  return -1;
-}
-
-// 0 still connecting, 1 connected, -1 failed.
-int connectState(int fd) {
-  pollfd p{fd, POLLOUT, 0};
-  const int n = ::poll(&p, 1, 0);
-  if (n == 0) return 0;
-  if (n < 0) return -1;
-  int error = 0;
-  socklen_t len = sizeof error;
-  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return -1;
-  return 1;
-}
-
-std::string numericHostOf(const sockaddr_storage& addr, socklen_t len) {
-  char host[NI_MAXHOST] = {};
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&addr), len, host, sizeof host, nullptr, 0,
-                  NI_NUMERICHOST) != 0) {
-    return {};
-  }
-  return host;
+std::unique_ptr<LocationDevice> buildDevice(const GpsSettings& settings) {
+#ifdef __EMSCRIPTEN__
+  return std::make_unique<BrowserLocationDevice>(settings);
+#else
+  return std::make_unique<GpsdDevice>(settings);
+#endif
 }
 
 }  // namespace
 
 GpsLocation::GpsLocation(const Clock& clock, GpsSettings settings)
-    : clock_(clock), settings_(std::move(settings)) {}
+    : GpsLocation(clock, buildDevice(settings)) {}
+
+GpsLocation::GpsLocation(const Clock& clock, std::unique_ptr<LocationDevice> device)
+    : clock_(clock), device_(std::move(device)) {}
 
 GpsLocation::~GpsLocation() {
-  disconnect();
+  closeDevice();
 }
 
 void GpsLocation::start(double, double) {
   ++starts_;
-  // gpsd reports every fix; the accuracy and distance filters are the map's to apply.
+  // The device reports every fix; the accuracy and distance filters are the map's to apply.
   if (injected_) {
     status_ = switchedOff_ || !fix_ ? LocationStatus::Stopped : LocationStatus::Running;
     return;
   }
-  if (daemon_) return;  // already connecting or connected
-  beginConnect();
+  if (deviceOpen_) return;  // already opening or reading
+  status_ = LocationStatus::Initializing;
+  deviceOpen_ = device_->open();
+  if (!deviceOpen_) status_ = LocationStatus::Failed;
 }
 
 void GpsLocation::poll() {
-  if (!daemon_) return;
-  if (probe_ >= 0) checkConnect();
-  if (daemon_ && daemon_->open) readStream();
-}
-
-void GpsLocation::beginConnect() {
-  daemon_ = std::make_unique<Daemon>();
-  status_ = LocationStatus::Initializing;
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* list = nullptr;
-  if (getaddrinfo(settings_.host.c_str(), settings_.port.c_str(), &hints, &list) != 0) {
-    disconnect();
-    status_ = LocationStatus::Failed;
-    return;
-  }
-  for (addrinfo* a = list; a; a = a->ai_next) {
-    sockaddr_storage s{};
-    std::memcpy(&s, a->ai_addr, a->ai_addrlen);
-    daemon_->pending.push_back(s);
-    daemon_->pendingLen.push_back(static_cast<socklen_t>(a->ai_addrlen));
-  }
-  freeaddrinfo(list);
-  checkConnect();
-}
-
-// Tries the addresses in turn without waiting: a refusal moves on to the next at once, a
-// connection in progress is looked at again on the next poll.
-void GpsLocation::checkConnect() {
-  Daemon& d = *daemon_;
-  while (true) {
-    if (probe_ >= 0) {
-      const int state = connectState(probe_);
-      if (state == 0) return;
-      close(probe_);
-      probe_ = -1;
-      if (state == 1) {
-        openStream();
-        return;
-      }
-      d.pending.erase(d.pending.begin());
-      d.pendingLen.erase(d.pendingLen.begin());
-    }
-    if (d.pending.empty()) {
-      disconnect();
-      status_ = LocationStatus::Failed;
-      return;
-    }
-    bool connected = false;
-    probe_ = connectNonBlocking(d.pending.front(), d.pendingLen.front(), connected);
-    if (probe_ < 0) {
-      d.pending.erase(d.pending.begin());
-      d.pendingLen.erase(d.pendingLen.begin());
-      continue;
-    }
-    if (connected) {
-      close(probe_);
-      probe_ = -1;
-      openStream();
-      return;
-    }
-  }
-}
-
-void GpsLocation::openStream() {
-  Daemon& d = *daemon_;
-  d.numericHost = numericHostOf(d.pending.front(), d.pendingLen.front());
-  d.pending.clear();
-  d.pendingLen.clear();
-  // The daemon has just answered at this address, so the library's own connect is immediate.
-  if (d.numericHost.empty() ||
-      gps_open(d.numericHost.c_str(), settings_.port.c_str(), &d.data) != 0) {
-    disconnect();
-    status_ = LocationStatus::Failed;
-    return;
-  }
-  d.open = true;
-  // Reads must never wait, even when the library holds half a message.
-  const int flags = fcntl(d.data.gps_fd, F_GETFL);
-  if (flags >= 0) fcntl(d.data.gps_fd, F_SETFL, flags | O_NONBLOCK);
-  if (gps_stream(&d.data, WATCH_ENABLE | WATCH_JSON, nullptr) != 0) {
-    disconnect();
-    status_ = LocationStatus::Failed;
-    return;
-  }
-  status_ = LocationStatus::Initializing;
-}
-
-void GpsLocation::readStream() {
-  Daemon& d = *daemon_;
-  for (int i = 0; i < settings_.maxReadsPerPoll && gps_waiting(&d.data, 0); ++i) {
-    errno = 0;
-    const int n = gps_read(&d.data, nullptr, 0);
-    if (n < 0) {
-      // The daemon went away; the last fix stays readable.
-      disconnect();
-      status_ = LocationStatus::Failed;
-      return;
-    }
-    if (n == 0) break;  // nothing complete yet
-    const gps_fix_t& f = d.data.fix;
-    // This library version leaves fix.status at 0 for plain fixes; the mode is what tells.
-    if (f.mode != MODE_2D && f.mode != MODE_3D) continue;
-    if (!std::isfinite(f.latitude) || !std::isfinite(f.longitude)) continue;
-    const bool timed = f.time.tv_sec != 0 || f.time.tv_nsec != 0;
-    if (timed && haveTime_ && f.time.tv_sec == lastSec_ && f.time.tv_nsec == lastNsec_) {
-      continue;  // the same fix reported again
-    }
-    if (!timed && fix_ && fix_->latitude == f.latitude && fix_->longitude == f.longitude) {
-      continue;
-    }
-    lastSec_ = f.time.tv_sec;
-    lastNsec_ = f.time.tv_nsec;
-    haveTime_ = timed;
-    LocationFix fix;
-    fix.latitude = f.latitude;
-    fix.longitude = f.longitude;
-    fix.altitude = std::isfinite(f.altMSL) ? f.altMSL : std::isfinite(f.altHAE) ? f.altHAE : 0.0;
-    if (std::isfinite(f.eph)) {
-      fix.horizontalAccuracy = f.eph;
-    } else if (std::isfinite(f.epx) && std::isfinite(f.epy)) {
-      fix.horizontalAccuracy = std::hypot(f.epx, f.epy);
-    } else if (std::isfinite(f.epx) || std::isfinite(f.epy)) {
-      fix.horizontalAccuracy = std::isfinite(f.epx) ? f.epx : f.epy;
-    } else {
-      fix.horizontalAccuracy = settings_.unknownAccuracy;
-    }
-    fix.timestamp = clock_.sinceStart();
+  if (!deviceOpen_) return;
+  bool lost = false;
+  if (auto fix = device_->read(lost)) {
+    fix->timestamp = clock_.sinceStart();
     fix_ = fix;
     status_ = LocationStatus::Running;
   }
+  if (lost) {
+    deviceOpen_ = false;
+    status_ = LocationStatus::Failed;
+  }
 }
 
-void GpsLocation::disconnect() {
-  if (probe_ >= 0) {
-    close(probe_);
-    probe_ = -1;
-  }
-  if (daemon_ && daemon_->open) {
-    gps_stream(&daemon_->data, WATCH_DISABLE, nullptr);
-    gps_close(&daemon_->data);
-  }
-  daemon_.reset();
+void GpsLocation::closeDevice() {
+  if (deviceOpen_) device_->close();
+  deviceOpen_ = false;
+}
+
+void GpsLocation::stop() {
+  closeDevice();
+  status_ = LocationStatus::Stopped;
+}
+
+void GpsLocation::feed(LocationFix fix) {
+  closeDevice();
+  injected_ = true;
+  switchedOff_ = false;
+  fix.timestamp = clock_.sinceStart();
+  fix_ = fix;
+  status_ = LocationStatus::Running;
+}
+
+void GpsLocation::switchOff() {
+  closeDevice();
+  injected_ = true;
+  switchedOff_ = true;
+  fix_.reset();
+  status_ = LocationStatus::Stopped;
 }
 
 }  // namespace tg

@@ -1,7 +1,9 @@
 #pragma once
-// The device location from gpsd (through libgps), read without blocking once per frame, or from
-// fixes fed in by a script. Once a fix has been fed in, the fed fixes are the source until the
-// object ends: the daemon is no longer read.
+// The device location, the same in every build: one source that the map starts and stops, over
+// a device that only reads fixes: gpsd on the desktop (gpsd_device.h), the browser's position
+// watch in the web build (browser_geolocation.h). Fixes fed in by a script (or a replayed walk)
+// replace the device's own: once one has been fed in, the device is no longer read until the
+// object ends.
 
 #include <cstdint>
 #include <memory>
@@ -15,24 +17,40 @@
 namespace tg {
 
 struct GpsSettings {
+  // Where gpsd listens (the desktop's device).
   std::string host = "localhost";
   std::string port = "2947";
-  // Accuracy given to a fix whose error the receiver does not report, metres.
+  // Accuracy given to a fix whose error the device does not report, metres.
   double unknownAccuracy = 10'000;
-  // Upper bound on gpsd messages taken per frame, so a flood never stalls a frame.
+  // Upper bound on messages taken per frame, so a flood never stalls a frame.
   int maxReadsPerPoll = 64;
+};
+
+// Reads a device's fixes, once a frame, never waiting.
+class LocationDevice {
+ public:
+  virtual ~LocationDevice() = default;
+  // Begins reading without waiting; false when there is no such device here at all (no daemon
+  // answers at once, no Geolocation API), and the device is then closed.
+  virtual bool open() = 0;
+  // The newest fix since the last call, if one came (unstamped: the source stamps it); lost is
+  // set when the device has gone, and it is then closed.
+  virtual std::optional<LocationFix> read(bool& lost) = 0;
+  virtual void close() = 0;
 };
 
 class GpsLocation final : public LocationService, public FrameService {
  public:
+  // Over this build's device.
   explicit GpsLocation(const Clock& clock, GpsSettings settings = {});
+  GpsLocation(const Clock& clock, std::unique_ptr<LocationDevice> device);
   ~GpsLocation() override;
   GpsLocation(const GpsLocation&) = delete;
   GpsLocation& operator=(const GpsLocation&) = delete;
 
-  // Connects to gpsd without waiting for it: Initializing while the connection is being made
-  // or no fix has come, Failed when no daemon answers (a refused loopback connection is known
-  // at once, so status() is Failed when start() returns).
+  // Opens the device without waiting for it: Initializing until a fix comes, Failed when the
+  // device cannot be reached (known at once for a refused loopback daemon, so status() is
+  // Failed when start() returns) or goes away later; the last fix stays readable.
   void start(double desiredAccuracy, double updateDistance) override;
   void stop() override;
   LocationStatus status() const override { return status_; }
@@ -48,27 +66,16 @@ class GpsLocation final : public LocationService, public FrameService {
   void switchOff();
 
  private:
-  struct Daemon;
-  void beginConnect();
-  void checkConnect();
-  void openStream();
-  void readStream();
-  void disconnect();
+  void closeDevice();
 
   const Clock& clock_;
-  GpsSettings settings_;
+  std::unique_ptr<LocationDevice> device_;
+  bool deviceOpen_ = false;
   LocationStatus status_ = LocationStatus::Stopped;
   std::optional<LocationFix> fix_;
   bool injected_ = false;
-  std::uint64_t starts_ = 0;
   bool switchedOff_ = false;
-  // Receiver time of the last daemon fix taken, to tell a repeated report from a new fix
-  // (kept across reconnections, which make the daemon report its latest fix again).
-  std::int64_t lastSec_ = 0;
-  std::int64_t lastNsec_ = 0;
-  bool haveTime_ = false;
-  int probe_ = -1;  // socket of a connection attempt still in progress
-  std::unique_ptr<Daemon> daemon_;
+  std::uint64_t starts_ = 0;
 };
 
 }  // namespace tg

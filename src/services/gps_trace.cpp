@@ -4,9 +4,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 
+#include "formats/regular_file.h"
 #include "services/gps_location.h"
 
 namespace tg {
@@ -28,29 +28,124 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   return out;
 }
 
-// "ddmm.mmmm" with its hemisphere letter, to signed degrees.
+bool digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Digits with an optional fraction ("05.4527", "12"): what NMEA writes for minutes and seconds,
+// with no sign and no exponent.
+bool unsignedDecimal(std::string_view s, double& v) {
+  const auto point = s.find('.');
+  if (!digits(s.substr(0, point))) return false;
+  if (point != std::string_view::npos && point + 1 < s.size() && !digits(s.substr(point + 1)))
+    return false;
+  return toDouble(s, v);
+}
+
+// "ddmm.mmmm" (latitudes) or "dddmm.mmmm" (longitudes) with its hemisphere letter, to signed
+// degrees within the axis's range.
 bool nmeaAngle(std::string_view value, std::string_view hemisphere, int degreeDigits, double& out) {
   if (value.size() < static_cast<std::size_t>(degreeDigits) + 2) return false;
   double deg = 0, min = 0;
-  if (!toDouble(value.substr(0, degreeDigits), deg) || !toDouble(value.substr(degreeDigits), min) ||
-      min >= 60)
+  if (!digits(value.substr(0, degreeDigits)) || !toDouble(value.substr(0, degreeDigits), deg) ||
+      !unsignedDecimal(value.substr(degreeDigits), min) || min >= 60)
     return false;
   out = deg + min / 60;
+  const double limit = degreeDigits == 2 ? 90 : 180;
+  if (out > limit) return false;
   if (hemisphere == "S" || hemisphere == "W")
     out = -out;
   else if (hemisphere != "N" && hemisphere != "E")
     return false;
-  return out >= -180 && out <= 180;
+  return true;
 }
 
 // "hhmmss.ss" to seconds of the day.
 bool nmeaTime(std::string_view t, double& out) {
   double h = 0, m = 0, s = 0;
-  if (t.size() < 6 || !toDouble(t.substr(0, 2), h) || !toDouble(t.substr(2, 2), m) ||
-      !toDouble(t.substr(4), s))
+  if (t.size() < 6 || !digits(t.substr(0, 4)) || !toDouble(t.substr(0, 2), h) ||
+      !toDouble(t.substr(2, 2), m) || !unsignedDecimal(t.substr(4), s) || h >= 24 || m >= 60 ||
+      s >= 61)  // 60 is a leap second
     return false;
   out = h * 3600 + m * 60 + s;
   return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 in the byte order given, to UTF-8; a lone surrogate becomes U+FFFD.
+std::string fromUtf16(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]),
+               b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<std::uint32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+  };
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::uint32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+      const std::uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      } else {
+        c = 0xFFFD;
+      }
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    appendUtf8(out, c);
+  }
+  return out;
+}
+
+// The trace as UTF-8 text: UTF-16 is decoded by its byte-order mark and UTF-8 loses its mark.
+// UTF-16 without a mark (NUL bytes between the first letters) is refused by name.
+std::optional<std::string> traceText(std::string_view bytes, std::string& problem) {
+  if (bytes.starts_with("\xFF\xFE")) return fromUtf16(bytes.substr(2), false);
+  if (bytes.starts_with("\xFE\xFF")) return fromUtf16(bytes.substr(2), true);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.size() >= 4 && (bytes[0] == '\0') != (bytes[1] == '\0') &&
+      (bytes[0] == '\0') == (bytes[2] == '\0') && (bytes[1] == '\0') == (bytes[3] == '\0')) {
+    problem = "the text is UTF-16 without a byte-order mark; save it as UTF-8";
+    return std::nullopt;
+  }
+  return std::string(bytes);
+}
+
+// Heights a walk can have, metres: the Dead Sea shore to well above any summit.
+bool plausibleAltitude(double metres) {
+  return metres >= -1'000 && metres <= 10'000;
 }
 
 // A sentence whose checksum (when present) holds, without the '$' and the checksum.
@@ -86,9 +181,10 @@ std::optional<Timed> nmeaPoint(std::string_view body) {
     if (!nmeaAngle(f[2], f[3], 2, t.point.latitude) || !nmeaAngle(f[4], f[5], 3, t.point.longitude))
       return std::nullopt;
     double hdop = 0;
-    if (toDouble(f[8], hdop)) t.point.accuracy = std::max(1.0, hdop * 5);
+    if (toDouble(f[8], hdop) && hdop >= 0 && hdop < 100) t.point.accuracy = std::max(1.0, hdop * 5);
     double alt = 0;
-    if (toDouble(f[9], alt)) t.point.altitude = alt;
+    if (!f[9].empty() && !(toDouble(f[9], alt) && plausibleAltitude(alt))) return std::nullopt;
+    t.point.altitude = alt;
   } else if (kind == "RMC") {
     // time, status, lat, N/S, lon, E/W, speed, course, date, ...
     if (f.size() < 10 || f[2] != "A") return std::nullopt;
@@ -97,7 +193,9 @@ std::optional<Timed> nmeaPoint(std::string_view body) {
   } else {
     return std::nullopt;
   }
+  // A time given must be one; none at all makes an untimed point.
   t.hasTime = nmeaTime(f[1], t.seconds);
+  if (!t.hasTime && !f[1].empty()) return std::nullopt;
   return t;
 }
 
@@ -120,16 +218,23 @@ std::string_view attribute(std::string_view tag, std::string_view name) {
   }
 }
 
+// The text of <name>...</name> in body, empty when there is none.
 std::string_view element(std::string_view body, std::string_view name) {
-  // Built by appending: GCC 12 at -O3 misreads `"<" + std::string` as an overlapping copy
-  // (-Wrestrict).
-  const std::string open = std::string("<").append(name).append(">");
-  const std::string close = std::string("</").append(name).append(">");
-  const auto a = body.find(open);
-  if (a == std::string_view::npos) return {};
-  const auto b = body.find(close, a);
-  if (b == std::string_view::npos) return {};
-  return body.substr(a + open.size(), b - a - open.size());
+  for (std::size_t from = 0;;) {
+    const auto a = body.find(name, from);
+    if (a == std::string_view::npos) return {};
+    from = a + name.size();
+    if (a == 0 || body[a - 1] != '<' || from >= body.size() || body[from] != '>') continue;
+    const std::size_t start = from + 1;
+    // The closing tag: "</" name ">".
+    for (auto b = body.find(name, start); b != std::string_view::npos;
+         b = body.find(name, b + name.size())) {
+      if (b >= start + 2 && body[b - 1] == '/' && body[b - 2] == '<' &&
+          b + name.size() < body.size() && body[b + name.size()] == '>')
+        return body.substr(start, b - 2 - start);
+    }
+    return {};
+  }
 }
 
 // "2026-12-24T03:15:07Z" (fraction and offset allowed) to seconds since the epoch.
@@ -187,8 +292,13 @@ std::vector<Timed> gpxPoints(std::string_view text, int& skipped) {
       ++skipped;
       continue;
     }
-    if (toDouble(element(body, "ele"), ele)) t.point.altitude = ele;
-    const std::string_view time = element(body, "time");
+    const std::string_view elevation = trimmed(element(body, "ele"));
+    if (!elevation.empty() && !(toDouble(elevation, ele) && plausibleAltitude(ele))) {
+      ++skipped;
+      continue;
+    }
+    t.point.altitude = ele;
+    const std::string_view time = trimmed(element(body, "time"));
     if (!time.empty() && !(t.hasTime = isoTime(time, t.seconds))) {
       ++skipped;
       continue;
@@ -200,7 +310,10 @@ std::vector<Timed> gpxPoints(std::string_view text, int& skipped) {
 
 }  // namespace
 
-std::optional<GpsTrace> parseGpsTrace(std::string_view text, std::string& problem) {
+std::optional<GpsTrace> parseGpsTrace(std::string_view bytes, std::string& problem) {
+  const auto decoded = traceText(bytes, problem);
+  if (!decoded) return std::nullopt;
+  const std::string_view text = *decoded;
   GpsTrace trace;
   std::vector<Timed> timed;
   if (text.find("<gpx") != std::string_view::npos) {
@@ -265,14 +378,13 @@ std::optional<GpsTrace> parseGpsTrace(std::string_view text, std::string& proble
 std::optional<GpsTraceReplay> GpsTraceReplay::open(const std::filesystem::path& file, double speed,
                                                    GpsLocation& gps, const Clock& clock, Log& log,
                                                    std::string& problem) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    problem = file.string() + ": cannot be read";
+  std::string why;
+  const auto text = readRegularFile(file, kLongestTraceBytes, why);
+  if (!text) {
+    problem = file.string() + ": " + why;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto trace = parseGpsTrace(text.str(), problem);
+  auto trace = parseGpsTrace(*text, problem);
   if (!trace) {
     problem = file.string() + ": " + problem;
     return std::nullopt;

@@ -35,13 +35,19 @@ struct GpsTrace {
   std::string format;
 };
 
-// Reads either format (told apart by content). Points without a time come one second after the
-// one before. None with a problem when the text holds no usable point.
-std::optional<GpsTrace> parseGpsTrace(std::string_view text, std::string& problem);
+// Reads either format (told apart by content), in UTF-8 or, with a byte-order mark, UTF-16.
+// Points without a time come one second after the one before; a point outside the ranges of
+// its fields (latitude, longitude, minutes, time of day, height) is skipped. None with a
+// problem when the text holds no usable point.
+std::optional<GpsTrace> parseGpsTrace(std::string_view bytes, std::string& problem);
+
+// Larger than a day's walk at one fix a second in either format.
+inline constexpr std::size_t kLongestTraceBytes = 64u << 20;
 
 class GpsTraceReplay final : public FrameService {
  public:
-  // Reads the file; logs one line with the points read and the skipped ones.
+  // Reads the file (a regular file of at most kLongestTraceBytes); logs one line with the
+  // points read and the skipped ones.
   static std::optional<GpsTraceReplay> open(const std::filesystem::path& file, double speed,
                                             GpsLocation& gps, const Clock& clock, Log& log,
                                             std::string& problem);

@@ -5,14 +5,18 @@
 #include <charconv>
 #include <map>
 
+#include "platform/tile_image.h"
+
 namespace tg {
 
 namespace {
 
-int toInt(const std::string& s, int fallback) {
-  int v = fallback;
+// The zoom the metadata names, or -1 when it is not a whole number from 0 to 22 (a zoom of 40
+// would have the map walk 2^80 tiles).
+int zoomOf(const std::string& s) {
+  int v = -1;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc{} ? v : fallback;
+  return r.ec == std::errc{} && r.ptr == s.data() + s.size() && v >= 0 && v <= 22 ? v : -1;
 }
 
 }  // namespace
@@ -25,24 +29,25 @@ std::unique_ptr<MbtilesReader> MbtilesReader::open(const std::filesystem::path& 
     return nullptr;
   }
   std::unique_ptr<MbtilesReader> r(new MbtilesReader());
-  if (sqlite3_open_v2(file.c_str(), &r->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    problem = file.string() + ": cannot be opened: " + sqlite3_errmsg(r->db_);
+  r->db_ = sqlite_file::Database::open(file.string(), sqlite_file::Database::Mode::ReadOnly);
+  if (!r->db_) {
+    problem = file.string() + ": cannot be opened: " + r->db_.error();
     return nullptr;
   }
-  sqlite3_stmt* meta = nullptr;
-  if (sqlite3_prepare_v2(r->db_, "SELECT name, value FROM metadata", -1, &meta, nullptr) !=
-      SQLITE_OK) {
-    problem = file.string() + ": not a tile pack (" + sqlite3_errmsg(r->db_) + ")";
+  // No value the pack hands back may be larger than a tile (a view could make 64 MB a row).
+  r->db_.limitLength(static_cast<int>(kMaxTileBytes));
+  sqlite_file::Statement meta = r->db_.prepare("SELECT name, value FROM metadata");
+  if (!meta) {
+    problem = file.string() + ": not a tile pack (" + r->db_.error() + ")";
     return nullptr;
   }
   std::map<std::string, std::string> values;
-  while (sqlite3_step(meta) == SQLITE_ROW) {
-    const auto* n = sqlite3_column_text(meta, 0);
-    const auto* v = sqlite3_column_text(meta, 1);
-    if (n && v) values[reinterpret_cast<const char*>(n)] = reinterpret_cast<const char*>(v);
+  // A metadata table is a few rows; a view of millions is not read to its end.
+  for (int row = 0; row < 1000 && meta.step() == SQLITE_ROW; ++row) {
+    if (meta.type(0) != SQLITE_NULL && meta.type(1) != SQLITE_NULL)
+      values[meta.text(0)] = meta.text(1);
   }
-  sqlite3_finalize(meta);
+  meta = {};
   for (const char* required : {"name", "format"})
     if (values.find(required) == values.end()) {
       problem = file.string() + ": the metadata has no " + required;
@@ -55,35 +60,50 @@ std::unique_ptr<MbtilesReader> MbtilesReader::open(const std::filesystem::path& 
     return nullptr;
   }
   r->info_.attribution = values["attribution"];
-  r->info_.minZoom = toInt(values["minzoom"], 0);
-  r->info_.maxZoom = toInt(values["maxzoom"], 22);
-  if (sqlite3_prepare_v3(r->db_,
-                         "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? "
-                         "AND tile_row = ?",
-                         -1, SQLITE_PREPARE_PERSISTENT, &r->select_, nullptr) != SQLITE_OK) {
-    problem = file.string() + ": not a tile pack (" + sqlite3_errmsg(r->db_) + ")";
+  for (const char* key : {"minzoom", "maxzoom"}) {
+    const auto it = values.find(key);
+    if (it != values.end() && zoomOf(it->second) < 0) {
+      problem = file.string() + ": the metadata's " + key + " \"" + it->second.substr(0, 40) +
+                "\" is not a zoom from 0 to 22";
+      return nullptr;
+    }
+  }
+  if (values.count("minzoom")) r->info_.minZoom = zoomOf(values["minzoom"]);
+  if (values.count("maxzoom")) r->info_.maxZoom = zoomOf(values["maxzoom"]);
+  if (r->info_.minZoom > r->info_.maxZoom) {
+    problem = file.string() + ": the metadata's minzoom " + std::to_string(r->info_.minZoom) +
+              " is above its maxzoom " + std::to_string(r->info_.maxZoom);
+    return nullptr;
+  }
+  r->select_ = r->db_.prepare(
+      "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?",
+      true);
+  if (!r->select_) {
+    problem = file.string() + ": not a tile pack (" + r->db_.error() + ")";
     return nullptr;
   }
   return r;
 }
 
-MbtilesReader::~MbtilesReader() {
-  sqlite3_finalize(select_);
-  sqlite3_close_v2(db_);
-}
-
 TileStatus MbtilesReader::fetch(const TileKey& key, std::string& bytes) {
   if (key.z < 0 || key.z > 30) return TileStatus::Absent;
   const std::int64_t row = (std::int64_t{1} << key.z) - 1 - key.y;
-  sqlite3_reset(select_);
-  sqlite3_bind_int(select_, 1, key.z);
-  sqlite3_bind_int64(select_, 2, key.x);
-  sqlite3_bind_int64(select_, 3, row);
-  if (sqlite3_step(select_) != SQLITE_ROW) return TileStatus::Absent;
-  const void* blob = sqlite3_column_blob(select_, 0);
-  const int size = sqlite3_column_bytes(select_, 0);
-  bytes.assign(static_cast<const char*>(blob), static_cast<std::size_t>(size));
-  sqlite3_reset(select_);
+  select_.reset();
+  select_.bind(1, std::int64_t{key.z}).bind(2, key.x).bind(3, row);
+  const int rc = select_.step();
+  if (rc != SQLITE_ROW) {
+    select_.reset();
+    // A tile over the length limit ends the step with an error: that tile is refused.
+    if ((rc & 0xff) != SQLITE_TOOBIG) return TileStatus::Absent;
+    bytes = "more than a tile's " + std::to_string(kMaxTileBytes) + " bytes";
+    return TileStatus::Refused;
+  }
+  if (select_.type(0) == SQLITE_NULL || select_.bytes(0) <= 0) {
+    select_.reset();
+    return TileStatus::Absent;
+  }
+  bytes = select_.blob(0);
+  select_.reset();
   return TileStatus::Ready;
 }
 

@@ -7,9 +7,7 @@
 #include <string>
 
 #include "platform/tile_source.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "services/sqlite_file.h"
 
 namespace tg {
 
@@ -19,7 +17,6 @@ class MbtilesReader final : public TileSource {
   // SQLite, no tiles table, or metadata without its name and format.
   static std::unique_ptr<MbtilesReader> open(const std::filesystem::path& file,
                                              std::string& problem);
-  ~MbtilesReader() override;
   MbtilesReader(const MbtilesReader&) = delete;
   MbtilesReader& operator=(const MbtilesReader&) = delete;
 
@@ -29,8 +26,8 @@ class MbtilesReader final : public TileSource {
 
  private:
   MbtilesReader() = default;
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* select_ = nullptr;
+  sqlite_file::Database db_;
+  sqlite_file::Statement select_;
   TileSetInfo info_;
 };
 

@@ -13,9 +13,7 @@
 #include <variant>
 
 #include "platform/prefs.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "services/sqlite_file.h"
 
 namespace tg {
 
@@ -54,24 +52,10 @@ class PreferenceStore final : public Prefs {
 
  private:
   using Value = std::variant<std::string, std::int32_t>;
-  struct DbClose {
-    void operator()(sqlite3* db) const;
-  };
-  struct StmtFinalize {
-    void operator()(sqlite3_stmt* stmt) const;
-  };
-  using Db = std::unique_ptr<sqlite3, DbClose>;
-  using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
-
-  enum class Attach { Ok, Damaged, Unusable };
-  struct AttachResult {
-    Attach outcome;
-    std::string reason;
-  };
 
   PreferenceStore(std::filesystem::path file, Report report);
 
-  AttachResult attach(const std::string& location, int openFlags);
+  bool attach(const std::string& location);
   void detach();
   void runInMemory(const std::filesystem::path& where, const std::string& reason);
   void tell(const std::string& line) const;
@@ -80,9 +64,11 @@ class PreferenceStore final : public Prefs {
   std::filesystem::path file_;
   Report report_;
   bool inMemory_ = false;
-  Db db_;
-  Stmt upsert_;
-  Stmt erase_;
+  // Why the last attach() failed.
+  std::string why_;
+  sqlite_file::Database db_;
+  sqlite_file::Statement upsert_;
+  sqlite_file::Statement erase_;
   // Committed rows with pending writes applied on top: what reads see.
   std::map<std::string, Value, std::less<>> values_;
   // Writes since the last successful save; nullopt marks a deletion.

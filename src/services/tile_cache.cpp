@@ -4,206 +4,178 @@
 
 #include <vector>
 
-#include "services/sqlite_file.h"
-
 namespace tg {
 
 namespace {
 
-// "TGTC" in the file header marks a cache of ours; anything else is not ours to change.
-constexpr int kApplicationId = 0x54475443;
+using sqlite_file::Database;
+using sqlite_file::Statement;
 
-int exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+// "TGTC" in the file header marks a cache of ours; anything else is not ours to change.
+constexpr std::string_view kTables[] = {"tiles"};
+constexpr sqlite_file::Mark kMark{0x54475443, 1, kTables};
+
+sqlite_file::Schema schema() {
+  using sqlite_file::Failure;
+  // A cache need not survive a power cut, only never be corrupted by one: NORMAL in WAL mode.
+  return {kMark, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;",
+          [](Database& db, const sqlite_file::Classified&) -> std::optional<Failure> {
+            if (db.exec("CREATE TABLE IF NOT EXISTS tiles (z INTEGER, x INTEGER, y INTEGER,"
+                        " data BLOB NOT NULL, fetched INTEGER, expires INTEGER, used INTEGER,"
+                        " PRIMARY KEY (z, x, y));"
+                        "CREATE INDEX IF NOT EXISTS tiles_used ON tiles (used)") != SQLITE_OK)
+              return sqlite_file::failureOf(db);
+            if (!db.prepare("SELECT z, x, y, data, fetched, expires, used FROM tiles LIMIT 0"))
+              return Failure{sqlite_file::Trouble::Damaged,
+                             "the tiles table does not have the expected columns"};
+            return std::nullopt;
+          }};
 }
 
 bool isDamage(int rc) {
-  const int primary = rc & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  return sqlite_file::troubleOf(rc) == sqlite_file::Trouble::Damaged;
+}
+
+Statement& bindKey(Statement& st, int first, const TileKey& key) {
+  return st.bind(first, std::int64_t{key.z}).bind(first + 1, key.x).bind(first + 2, key.y);
 }
 
 }  // namespace
 
 void TileCache::close() {
-  sqlite3_finalize(select_);
-  sqlite3_finalize(touch_);
-  sqlite3_finalize(insert_);
-  select_ = touch_ = insert_ = nullptr;
-  if (db_) sqlite3_close_v2(db_);
-  db_ = nullptr;
+  select_ = {};
+  touch_ = {};
+  insert_ = {};
+  db_.close();
 }
 
 TileCache::~TileCache() {
   close();
 }
 
-// Checks that the file is ours (or new) and readies the statements; false with a problem when
-// the file must be moved aside.
-bool TileCache::prepare(std::string& problem) {
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "PRAGMA application_id", -1, &st, nullptr);
-  int id = 0;
-  if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) id = sqlite3_column_int(st, 0);
-  sqlite3_finalize(st);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    problem = std::string("it is damaged (") + sqlite3_errstr(rc) + ")";
-    return false;
-  }
-  if (id != kApplicationId) {
-    int tables = 0;
-    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr);
-    if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) tables = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_OK) {
-      problem = std::string("it is damaged (") + sqlite3_errstr(rc) + ")";
-      return false;
-    }
-    if (id != 0 || tables != 0) {
-      problem = "it is not a tile cache of this app";
-      return false;
-    }
-    const std::string mark = "PRAGMA application_id = " + std::to_string(kApplicationId);
-    exec(db_, mark.c_str());
-  }
-  rc = exec(db_,
-            "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-            "CREATE TABLE IF NOT EXISTS tiles (z INTEGER, x INTEGER, y INTEGER, data BLOB NOT NULL,"
-            " fetched INTEGER, expires INTEGER, used INTEGER, PRIMARY KEY (z, x, y));"
-            "CREATE INDEX IF NOT EXISTS tiles_used ON tiles (used)");
-  if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v3(
-        db_, "SELECT data, fetched, expires FROM tiles WHERE z = ? AND x = ? AND y = ?", -1,
-        SQLITE_PREPARE_PERSISTENT, &select_, nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v3(db_, "UPDATE tiles SET used = ? WHERE z = ? AND x = ? AND y = ?", -1,
-                            SQLITE_PREPARE_PERSISTENT, &touch_, nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO tiles VALUES (?, ?, ?, ?, ?, ?, ?)", -1,
-                            SQLITE_PREPARE_PERSISTENT, &insert_, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_prepare_v2(db_, "SELECT coalesce(max(used), 0) FROM tiles", -1, &st, nullptr);
-    if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) use_ = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-  }
-  if (rc != SQLITE_OK) {
-    problem = std::string("it is damaged (") + sqlite3_errmsg(db_) + ")";
-    return false;
-  }
-  return true;
+// Readies the statements; false when the file cannot give them.
+bool TileCache::prepare() {
+  select_ =
+      db_.prepare("SELECT data, fetched, expires FROM tiles WHERE z = ? AND x = ? AND y = ?", true);
+  touch_ = db_.prepare("UPDATE tiles SET used = ? WHERE z = ? AND x = ? AND y = ?", true);
+  insert_ = db_.prepare("INSERT OR REPLACE INTO tiles VALUES (?, ?, ?, ?, ?, ?, ?)", true);
+  const auto used = db_.integer("SELECT coalesce(max(used), 0) FROM tiles");
+  use_ = used.value_or(0);
+  return select_ && touch_ && insert_ && used;
 }
 
 std::unique_ptr<TileCache> TileCache::open(const std::filesystem::path& dataDir,
                                            std::int64_t maxBytes, Tell tell) {
+  using sqlite_file::Trouble;
   std::unique_ptr<TileCache> c(new TileCache());
   c->maxBytes_ = maxBytes;
   c->tell_ = std::move(tell);
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
-  const auto file = dataDir / kFileName;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (sqlite3_open_v2(file.c_str(), &c->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-      c->tell_("Map tile cache: " + file.string() + " cannot be opened (" + sqlite3_errmsg(c->db_) +
-               "); tiles are not kept");
-      c->close();
+  const std::string file = (dataDir / kFileName).string();
+  sqlite_file::Opened opened = sqlite_file::openOurs(file, schema());
+  if (opened.aside) {
+    const std::string problem = opened.asideTrouble == Trouble::Foreign
+                                    ? std::string("it is not a tile cache of this app")
+                                    : "it is damaged (" + opened.asideReason + ")";
+    if (!opened.aside->error.empty()) {
+      c->tell_("Map tile cache: " + file + ": " + problem +
+               " and could not be moved aside: " + opened.aside->error + "; tiles are not kept");
       return c;
     }
-    std::string problem;
-    if (c->prepare(problem)) return c;
-    c->close();
-    if (attempt == 1) break;
-    const sqlite_file::Aside aside = sqlite_file::moveAside(file);
-    if (!aside.error.empty()) {
-      c->tell_("Map tile cache: " + file.string() + ": " + problem +
-               " and could not be moved aside: " + aside.error + "; tiles are not kept");
-      return c;
-    }
-    c->tell_("Map tile cache: " + file.string() + ": " + problem + "; moved it aside to " +
-             aside.path.string() + " and started a fresh cache");
+    c->tell_("Map tile cache: " + file + ": " + problem + "; moved it aside to " +
+             opened.aside->path.string() + " and started a fresh cache");
   }
-  c->tell_("Map tile cache: " + file.string() + " cannot be used; tiles are not kept");
+  if (opened.db) {
+    c->db_ = std::move(opened.db);
+    if (c->prepare()) return c;
+    opened.trouble = sqlite_file::troubleOf(c->db_.errorCode());
+    opened.reason = c->db_.error();
+    c->close();
+  }
+  // Said once, here: a cache that cannot be used is simply not used for the rest of the run.
+  switch (opened.trouble) {
+    case Trouble::ReadOnly:
+      c->tell_("Map tile cache: " + file + " is read-only (" + opened.reason +
+               "); tiles are not kept");
+      break;
+    case Trouble::Locked:
+      c->tell_("Map tile cache: " + file + " is held by another process (" + opened.reason +
+               "); tiles are not kept in this run");
+      break;
+    default:
+      c->tell_("Map tile cache: " + file + " cannot be used (" + opened.reason +
+               "); tiles are not kept");
+      break;
+  }
   return c;
+}
+
+// Said once a run: a full disk or a peer's long lock would otherwise say it for every tile. Damage
+// ends the cache's use until the next launch moves the file aside.
+void TileCache::failed(std::string_view what) {
+  const int rc = db_.errorCode();
+  if (!told_) {
+    told_ = true;
+    tell_("Map tile cache: " + std::string(what) + " (" + db_.error() + ")" +
+          (isDamage(rc) ? "; the cache is damaged and is not used until the next start" : ""));
+  }
+  if (isDamage(rc)) close();
 }
 
 std::optional<CachedTile> TileCache::get(const TileKey& key, std::int64_t now) {
   (void)now;
   if (!select_) return std::nullopt;
-  sqlite3_reset(select_);
-  sqlite3_bind_int(select_, 1, key.z);
-  sqlite3_bind_int64(select_, 2, key.x);
-  sqlite3_bind_int64(select_, 3, key.y);
-  const int rc = sqlite3_step(select_);
+  select_.reset();
+  const int rc = bindKey(select_, 1, key).step();
   if (rc != SQLITE_ROW) {
-    if (isDamage(rc)) tell_("Map tile cache: damaged, a tile could not be read");
-    sqlite3_reset(select_);
+    if (rc != SQLITE_DONE) failed("a tile could not be read");
+    select_.reset();
     return std::nullopt;
   }
   CachedTile t;
-  t.bytes.assign(static_cast<const char*>(sqlite3_column_blob(select_, 0)),
-                 static_cast<std::size_t>(sqlite3_column_bytes(select_, 0)));
-  t.fetched = sqlite3_column_int64(select_, 1);
-  t.expires = sqlite3_column_int64(select_, 2);
-  sqlite3_reset(select_);
-  sqlite3_reset(touch_);
-  sqlite3_bind_int64(touch_, 1, ++use_);
-  sqlite3_bind_int(touch_, 2, key.z);
-  sqlite3_bind_int64(touch_, 3, key.x);
-  sqlite3_bind_int64(touch_, 4, key.y);
-  sqlite3_step(touch_);
-  sqlite3_reset(touch_);
+  t.bytes = select_.blob(0);
+  t.fetched = select_.integer(1);
+  t.expires = select_.integer(2);
+  select_.reset();
+  touch_.reset();
+  bindKey(touch_.bind(1, ++use_), 2, key).step();
+  touch_.reset();
   return t;
 }
 
 void TileCache::put(const TileKey& key, std::string_view bytes, std::int64_t fetched,
                     std::int64_t expires) {
   if (!insert_ || static_cast<std::int64_t>(bytes.size()) > maxBytes_) return;
-  sqlite3_reset(insert_);
-  sqlite3_bind_int(insert_, 1, key.z);
-  sqlite3_bind_int64(insert_, 2, key.x);
-  sqlite3_bind_int64(insert_, 3, key.y);
-  sqlite3_bind_blob(insert_, 4, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int64(insert_, 5, fetched);
-  sqlite3_bind_int64(insert_, 6, expires);
-  sqlite3_bind_int64(insert_, 7, ++use_);
-  sqlite3_step(insert_);
-  sqlite3_reset(insert_);
+  insert_.reset();
+  bindKey(insert_, 1, key).bindBlob(4, bytes).bind(5, fetched).bind(6, expires).bind(7, ++use_);
+  const int rc = insert_.step();
+  if (rc != SQLITE_DONE) failed("a tile could not be kept");
+  insert_.reset();
+  if (rc != SQLITE_DONE) return;
   // Oldest use first, until what is left fits.
   std::int64_t total = totalBytes();
   if (total <= maxBytes_) return;
   std::vector<TileKey> victims;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db_, "SELECT z, x, y, length(data) FROM tiles ORDER BY used", -1, &st,
-                     nullptr);
-  while (total > maxBytes_ && sqlite3_step(st) == SQLITE_ROW) {
-    victims.push_back(
-        {sqlite3_column_int(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2)});
-    total -= sqlite3_column_int64(st, 3);
+  {
+    Statement oldest = db_.prepare("SELECT z, x, y, length(data) FROM tiles ORDER BY used");
+    while (total > maxBytes_ && oldest.step() == SQLITE_ROW) {
+      victims.push_back(
+          {static_cast<int>(oldest.integer(0)), oldest.integer(1), oldest.integer(2)});
+      total -= oldest.integer(3);
+    }
   }
-  sqlite3_finalize(st);
-  sqlite3_stmt* del = nullptr;
-  sqlite3_prepare_v2(db_, "DELETE FROM tiles WHERE z = ? AND x = ? AND y = ?", -1, &del, nullptr);
-  exec(db_, "BEGIN");
+  Statement del = db_.prepare("DELETE FROM tiles WHERE z = ? AND x = ? AND y = ?");
+  sqlite_file::Transaction transaction(db_);
   for (const TileKey& k : victims) {
-    sqlite3_reset(del);
-    sqlite3_bind_int(del, 1, k.z);
-    sqlite3_bind_int64(del, 2, k.x);
-    sqlite3_bind_int64(del, 3, k.y);
-    sqlite3_step(del);
+    del.reset();
+    bindKey(del, 1, k).step();
   }
-  sqlite3_finalize(del);
-  exec(db_, "COMMIT");
+  transaction.commit();
 }
 
 std::int64_t TileCache::totalBytes() const {
-  if (!db_) return 0;
-  sqlite3_stmt* st = nullptr;
-  std::int64_t total = 0;
-  if (sqlite3_prepare_v2(db_, "SELECT coalesce(sum(length(data)), 0) FROM tiles", -1, &st,
-                         nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW)
-    total = sqlite3_column_int64(st, 0);
-  sqlite3_finalize(st);
-  return total;
+  return db_.integer("SELECT coalesce(sum(length(data)), 0) FROM tiles").value_or(0);
 }
 
 }  // namespace tg

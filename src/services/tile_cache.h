@@ -12,9 +12,7 @@
 #include <string_view>
 
 #include "platform/tile_source.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "services/sqlite_file.h"
 
 namespace tg {
 
@@ -47,16 +45,18 @@ class TileCache {
 
  private:
   TileCache() = default;
-  bool prepare(std::string& problem);
+  bool prepare();
   void close();
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* select_ = nullptr;
-  sqlite3_stmt* touch_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
+  void failed(std::string_view what);
+  sqlite_file::Database db_;
+  sqlite_file::Statement select_;
+  sqlite_file::Statement touch_;
+  sqlite_file::Statement insert_;
   std::int64_t maxBytes_ = 0;
   // Recency counter: larger is more recent (a clock may repeat a second).
   std::int64_t use_ = 0;
   Tell tell_;
+  bool told_ = false;
 };
 
 }  // namespace tg

@@ -1,136 +1,151 @@
 #include "services/web_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 
-#include "services/web_address.h"
+#include "formats/regular_file.h"
+
+#ifdef __EMSCRIPTEN__
+#include "services/fetch_transport.h"
+#else
+#include "services/curl_transport.h"
+#endif
 
 namespace tg {
 
 namespace {
 
-void globalInit() {
-  // curl_global_init is not safe to race; a function-local static runs it exactly once.
-  static const bool done = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
-  }();
-  (void)done;
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
-CURLM* asMulti(void* p) {
-  return static_cast<CURLM*>(p);
+// The scheme in lower case ("http"), empty when the address has none.
+std::string schemeOf(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos) return {};
+  return lower(url.substr(0, colon));
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The local path of file:///p, file://localhost/p and file:/p, percent-decoded; empty for
+// another host.
+std::string filePath(std::string_view url) {
+  std::string_view rest = url.substr(5);
+  if (rest.substr(0, 2) == "//") {
+    rest.remove_prefix(2);
+    const auto slash = rest.find('/');
+    const auto host = rest.substr(0, slash);
+    if (!host.empty() && lower(host) != "localhost") return {};
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+  }
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
+        hexValue(rest[i + 2]) >= 0) {
+      path.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
+      i += 2;
+    } else {
+      path.push_back(rest[i]);
+    }
+  }
+  return path;
+}
+
+// Why a request is refused before it starts, if it is: an address with a zero byte (which a
+// transport would cut short and fetch another address), a scheme other than http, https and
+// file, or offline (web addresses only).
+std::optional<std::string> refusal(std::string_view url, bool internetReachable) {
+  if (url.find('\0') != std::string_view::npos) return "URL contains a zero byte";
+  const std::string scheme = schemeOf(url);
+  if (scheme != "http" && scheme != "https" && scheme != "file")
+    return "Protocol \"" + scheme + "\" not supported";
+  if (!internetReachable && scheme != "file")
+    return "No internet connection: " + std::string(url) + " was not requested";
+  return std::nullopt;
+}
+
+std::string capMessage(std::size_t cap) {
+  return "Response body larger than the cap of " + std::to_string(cap) + " bytes";
+}
+
+std::unique_ptr<WebTransport> buildTransport(const WebSettings& settings) {
+#ifdef __EMSCRIPTEN__
+  return std::make_unique<FetchTransport>(settings);
+#else
+  return std::make_unique<CurlTransport>(settings);
+#endif
 }
 
 }  // namespace
 
-struct WebClient::Transfer {
-  CURL* easy = nullptr;
-  std::shared_ptr<WebResponse> response;
-  std::string url;
-  std::size_t cap = 0;
-  bool overCap = false;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-};
-
-std::size_t WebClient::onBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const std::size_t n = size * count;
-  const std::size_t room = t.cap - std::min(t.cap, t.response->text.size());
-  if (n > room) {
-    // Keep what fits: an answer over the cap still is an answer.
-    t.response->text.append(data, room);
-    t.overCap = true;
-    // Any count other than n makes curl abort the transfer.
-    return n == 0 ? 1 : 0;
-  }
-  t.response->text.append(data, n);
-  return n;
-}
-
-std::size_t WebClient::onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& r = *static_cast<Transfer*>(user)->response;
-  const std::size_t n = size * count;
-  std::string_view line(data, n);
-  // Each answer of a redirect chain starts with its status line; only the last one's count.
+void takeHeaderLine(WebResponse& r, std::string_view line) {
   if (line.starts_with("HTTP/")) {
     r.cacheControl.clear();
     r.expires.clear();
+    return;
   }
   const auto colon = line.find(':');
-  if (colon == std::string_view::npos) return n;
-  std::string name(line.substr(0, colon));
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (colon == std::string_view::npos) return;
+  const std::string name = lower(line.substr(0, colon));
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                            value.back() == '\t'))
     value.remove_suffix(1);
   if (name == "cache-control") r.cacheControl = value;
   if (name == "expires") r.expires = value;
-  return n;
 }
 
 WebClient::WebClient(Trace& trace, WebSettings settings)
-    : trace_(trace), settings_(std::move(settings)) {
-  globalInit();
-  multi_ = curl_multi_init();
-  if (multi_) {
-    curl_multi_setopt(asMulti(multi_), CURLMOPT_MAX_TOTAL_CONNECTIONS,
-                      std::max(1L, settings_.maxConnections));
-  }
-}
+    : WebClient(trace, settings, buildTransport(settings)) {}
+
+WebClient::WebClient(Trace& trace, WebSettings settings, std::unique_ptr<WebTransport> transport)
+    : trace_(trace), settings_(std::move(settings)), transport_(std::move(transport)) {}
 
 WebClient::~WebClient() {
   sceneUnloading();
-  if (multi_) curl_multi_cleanup(asMulti(multi_));
 }
 
 WebRequest WebClient::get(std::string_view url) {
   trace_.record("web-get " + std::string(url));
   auto response = std::make_shared<WebResponse>();
-  auto fail = [&](std::string error) -> WebRequest {
-    failed_.emplace_back(response, std::move(error));
-    return response;
-  };
-  if (auto refused = detail::refusal(url, settings_.internetReachable)) return fail(*refused);
-  if (!multi_) return fail("web client could not start");
-
-  auto t = std::make_unique<Transfer>();
-  t->url = std::string(url);
-  t->response = response;
-  t->cap = settings_.maxBodyBytes;
-  t->easy = curl_easy_init();
-  if (!t->easy) return fail("web client could not start a transfer");
-  CURL* e = t->easy;
-  curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
-  // A server's redirect must never turn a web address into a local file read.
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, settings_.connectTimeoutMs);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, settings_.totalTimeoutMs);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, settings_.lowSpeedBytesPerSecond);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, settings_.lowSpeedSeconds);
-  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxBodyBytes));
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-  if (!settings_.userAgent.empty())
-    curl_easy_setopt(e, CURLOPT_USERAGENT, settings_.userAgent.c_str());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-  if (curl_multi_add_handle(asMulti(multi_), e) != CURLM_OK) {
-    curl_easy_cleanup(e);
-    return fail("web client could not queue the transfer");
+  if (auto refused = refusal(url, settings_.internetReachable)) {
+    refused_.emplace_back(response, std::move(*refused));
+  } else if (schemeOf(url) == "file") {
+    files_.emplace_back(response, std::string(url));
+  } else if (auto failed = transport_->start(response, std::string(url))) {
+    refused_.emplace_back(response, std::move(*failed));
   }
-  transfers_.push_back(std::move(t));
   return response;
+}
+
+std::size_t WebClient::inFlight() const {
+  return transport_->inFlight() + refused_.size() + files_.size() + held_.size();
+}
+
+void WebClient::readFile(const std::shared_ptr<WebResponse>& response, const std::string& url) {
+  TransferEnd end;
+  const std::string path = filePath(url);
+  std::string why = "not a local file";
+  bool overCap = false;
+  std::optional<std::string> text;
+  if (!path.empty()) text = readRegularFile(path, settings_.maxBodyBytes, why, &overCap);
+  if (text) {
+    response->text = std::move(*text);
+  } else {
+    end.failed = true;
+    end.overCap = overCap;
+    end.error = "Couldn't open file " + path + ": " + why;
+  }
+  finish(response, end);
 }
 
 void WebClient::deliver(std::shared_ptr<WebResponse> response) {
@@ -151,96 +166,47 @@ void WebClient::poll() {
     held_[i].first->done = true;
     held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  auto failed = std::move(failed_);
-  failed_.clear();
-  for (auto& [response, error] : failed) {
+  auto refused = std::move(refused_);
+  refused_.clear();
+  for (auto& [response, error] : refused) {
     response->networkError = true;
     response->error = std::move(error);
     deliver(response);
   }
-  if (!multi_ || transfers_.empty()) return;
-  if (settings_.virtualTime) {
-    runToCompletion();
-    return;
-  }
-  int running = 0;
-  curl_multi_perform(asMulti(multi_), &running);
-  finishDone();
+  auto files = std::move(files_);
+  files_.clear();
+  for (const auto& [response, url] : files) readFile(response, url);
+  if (transport_->inFlight() == 0) return;
+  EndedTransfers ended;
+  transport_->advance(settings_.virtualTime, ended);
+  for (const auto& [response, end] : ended) finish(response, end);
 }
 
-void WebClient::finishDone() {
-  int queued = 0;
-  while (CURLMsg* msg = curl_multi_info_read(asMulti(multi_), &queued)) {
-    if (msg->msg != CURLMSG_DONE) continue;
-    Transfer* t = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-    const int code = msg->data.result;
-    if (t) {
-      finish(*t, code);
-      release(*t);
-    }
-  }
-}
-
-void WebClient::runToCompletion() {
-  // Every transfer ends by itself: curl's connect, low-speed and total limits bound the wait.
-  while (!transfers_.empty()) {
-    int running = 0;
-    curl_multi_perform(asMulti(multi_), &running);
-    finishDone();
-    if (!transfers_.empty()) curl_multi_poll(asMulti(multi_), nullptr, 0, 100, nullptr);
-  }
-}
-
-void WebClient::finish(Transfer& t, int curlCode) {
-  WebResponse& r = *t.response;
-  long status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-  r.status = status;
-  const auto code = static_cast<CURLcode>(curlCode);
-  const bool overCap = t.overCap || code == CURLE_FILESIZE_EXCEEDED;
-  if (code == CURLE_OK) {
+void WebClient::finish(const std::shared_ptr<WebResponse>& response, const TransferEnd& end) {
+  WebResponse& r = *response;
+  r.status = end.status;
+  if (!end.failed && !end.overCap) {
     r.networkError = false;
-  } else if (overCap && status > 0) {
+  } else if (end.overCap && end.status > 0) {
     // The server answered; the client stopped reading at the cap.
     r.networkError = false;
     r.truncated = true;
-    r.error =
-        "Response body larger than the cap of " + std::to_string(settings_.maxBodyBytes) + " bytes";
+    r.error = capMessage(settings_.maxBodyBytes);
+    if (r.text.size() > settings_.maxBodyBytes) r.text.resize(settings_.maxBodyBytes);
   } else {
     r.networkError = true;
-    if (overCap) {
-      r.error = "Response body larger than the cap of " + std::to_string(settings_.maxBodyBytes) +
-                " bytes";
-    } else {
-      // curl's own message names the cause in detail; its code text is the fallback.
-      r.error = t.errorBuffer[0] != '\0' ? t.errorBuffer : curl_easy_strerror(code);
-    }
+    r.error = end.overCap ? capMessage(settings_.maxBodyBytes) : end.error;
     // A failed transfer's partial body is not an answer.
     r.text.clear();
     r.text.shrink_to_fit();
   }
-  deliver(t.response);
-}
-
-void WebClient::release(Transfer& t) {
-  curl_multi_remove_handle(asMulti(multi_), t.easy);
-  curl_easy_cleanup(t.easy);
-  auto it = std::find_if(transfers_.begin(), transfers_.end(),
-                         [&](const auto& p) { return p.get() == &t; });
-  if (it != transfers_.end()) {
-    std::swap(*it, transfers_.back());
-    transfers_.pop_back();
-  }
+  deliver(response);
 }
 
 void WebClient::sceneUnloading() {
-  for (auto& t : transfers_) {
-    curl_multi_remove_handle(asMulti(multi_), t->easy);
-    curl_easy_cleanup(t->easy);
-  }
-  transfers_.clear();
-  failed_.clear();
+  transport_->dropAll();
+  refused_.clear();
+  files_.clear();
   held_.clear();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/scenes.h"
 #include "platform/screen.h"
 #include "shell/popup_slide.h"
+#include "shell/scene_names.h"
 
 namespace tg {
 
@@ -38,13 +39,6 @@ void CanvasManager::describe(TypeBuilder<CanvasManager>& t) {
       .handler("ChangeLanguageApp", &CanvasManager::ChangeLanguageApp);
 }
 
-std::optional<CanvasManager::Translate> CanvasManager::StoredLanguage(const Prefs& prefs) {
-  const std::string language = prefs.getString("language");
-  if (language == name(Translate::TH)) return Translate::TH;
-  if (language == name(Translate::EN)) return Translate::EN;
-  return std::nullopt;
-}
-
 void CanvasManager::click() {
   if (soundButton) soundButton->play();
 }
@@ -68,18 +62,23 @@ void CanvasManager::onCreate() {
   buttonRouteInfos = gameObject().getInChildren<RouteInfoEntry>(true);
   Prefs& prefs = context().prefs;
   for (RouteInfoEntry* entry : buttonRouteInfos) {
-    if (!prefs.hasKey("IndexInfo") || prefs.getInt("IndexInfo") != entry->entryIndexInfo())
+    if (!prefs.hasKey(stored::kIndexInfo) ||
+        prefs.getInt(stored::kIndexInfo) != entry->entryIndexInfo())
       continue;
     OnButtonRouteTopicNoSound(entry->entryIndexRoute());
     OnButtonRouteNoSound();
     entry->OnButtonInfoWithoutAnimation();
-    prefs.deleteKey("IndexInfo");
+    prefs.deleteKey(stored::kIndexInfo);
   }
+}
+
+void CanvasManager::showCover() {
+  if (blockObj) blockObj.setActive(true);
 }
 
 void CanvasManager::onStart() {
   Prefs& prefs = context().prefs;
-  if (!prefs.hasKey("language")) {
+  if (!prefs.hasKey(stored::kLanguage)) {
     if (popupChangeLanguage) popupChangeLanguage.setActive(true);
     return;
   }
@@ -122,7 +121,7 @@ void CanvasManager::closeTopLayer() {
 void CanvasManager::OnButtonStartAR() {
   click();
   blockObj.setActive(true);
-  context().scenes.load(2);
+  context().scenes.load(scene::kMap);
 }
 
 void CanvasManager::OnButtonStartVR() {
@@ -193,12 +192,12 @@ void CanvasManager::ChangeLanguageApp(std::int32_t index) {
   Prefs& prefs = context().prefs;
   // Index 0 is English although Thai is value 0 of Translate: the popup lists English first.
   if (index != 0) {
-    prefs.setString("language", name(Translate::TH));
+    prefs.setString(stored::kLanguage, languageName(Translate::TH));
     prefs.save();
     ActiveLanguage(infoEN, false);
     ActiveLanguage(infoTH, true);
   } else {
-    prefs.setString("language", name(Translate::EN));
+    prefs.setString(stored::kLanguage, languageName(Translate::EN));
     prefs.save();
     ActiveLanguage(infoTH, false);
     ActiveLanguage(infoEN, true);
@@ -223,7 +222,7 @@ void CanvasManager::DisableVR() {
 
 Routine CanvasManager::GoToVRScene() {
   co_await endOfFrame();
-  context().scenes.load(4);
+  context().scenes.load(scene::kViewer);
 }
 
 Routine CanvasManager::LoadDevice(std::string newDevice, bool enable) {

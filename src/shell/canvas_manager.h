@@ -7,22 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/prefs.h"
 #include "platform/reflect.h"
 #include "platform/ui.h"
+#include "shell/language.h"
 #include "shell/menu_contracts.h"
 
 namespace tg {
 
-class CanvasManager : public Component {
+class CanvasManager : public Component, public SceneCover {
  public:
   static constexpr std::string_view kTypeName = "CanvasManager";
   static void describe(TypeBuilder<CanvasManager>& t);
 
-  enum class Translate { TH = 0, EN = 1 };
-  static std::string_view name(Translate t) { return t == Translate::TH ? "TH" : "EN"; }
-  // The language decision: the stored "language" when it is exactly "TH" or "EN".
-  static std::optional<Translate> StoredLanguage(const Prefs& prefs);
+  // The language enumeration lives in shell/language.h, so its readers need not include the
+  // menu; the menu's own name for it stays.
+  using Translate = tg::Translate;
 
   Ref<AudioSource> soundButton;
   GameObject blockObj;
@@ -42,6 +41,8 @@ class CanvasManager : public Component {
 
   void onCreate() override;
   void onStart() override;
+  // Shows blockObj (when the scene sets one).
+  void showCover() override;
   // The back key of the main menu, as on a phone: closes the topmost open layer the way its
   // own close button does; on the base page it ends the app.
   void onFrame() override;

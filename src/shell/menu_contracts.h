@@ -1,5 +1,6 @@
 #pragma once
-// What the main menu and its popups need from the controllers that build on them.
+// What the main menu and its popups need from the controllers that build on them, and what
+// those controllers may ask of the menu's canvas.
 
 #include <cstdint>
 #include <string>
@@ -37,6 +38,13 @@ class PanoramaButton {
  public:
   virtual ~PanoramaButton() = default;
   virtual void showPanorama(std::int32_t indexInfo, std::string nameImage) = 0;
+};
+
+// The main canvas's black cover, which a controller leaving the scene puts up first.
+class SceneCover {
+ public:
+  virtual ~SceneCover() = default;
+  virtual void showCover() = 0;
 };
 
 }  // namespace tg

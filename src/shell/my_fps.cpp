@@ -10,6 +10,8 @@
 #include "platform/services.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "shell/scene_names.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -35,15 +37,20 @@ void MyFPS::onAfterFrame() {
 
 void MyFPS::SetQulityLevel() {
   Prefs& prefs = context().prefs;
-  int level = 0;
-  if (prefs.hasKey("QLevel")) {
-    const std::int64_t next = std::int64_t{prefs.getInt("QLevel")} + 1;
-    level = next >= Quality::kLevels ? 0 : static_cast<int>(next);
-  }
-  prefs.setInt("QLevel", level);
+  Quality* quality = context().services.find<Quality>();
+  // The first press steps on from the level the meter shows (a launch starts at the platform's
+  // own level), not down to 0; later presses go on from the stored choice.
+  std::int64_t from = -1;
+  if (prefs.hasKey(stored::kQLevel))
+    from = prefs.getInt(stored::kQLevel);
+  else if (quality != nullptr)
+    from = quality->level();
+  const std::int64_t next = from + 1;
+  const int level = next >= Quality::kLevels || next < 0 ? 0 : static_cast<int>(next);
+  prefs.setInt(stored::kQLevel, level);
   prefs.save();
-  if (Quality* quality = context().services.find<Quality>()) quality->setLevel(level);
-  context().scenes.load("ARScene");
+  if (quality != nullptr) quality->setLevel(level);
+  context().scenes.load(scene::kAR);
 }
 
 }  // namespace tg

@@ -4,6 +4,7 @@
 #include "shell/my_fps.h"
 #include "shell/permission_android_request.h"
 #include "shell/scene_exit.h"
+#include "shell/staff_mode.h"
 #include "shell/tutorial_manager.h"
 
 namespace tg {
@@ -14,6 +15,8 @@ void registerShellTypes(TypeRegistry& registry) {
   registry.registerType<SceneExit>();
   registry.registerType<MyFPS>();
   registry.registerType<PermissionAndroidRequest>();
+  registry.registerType<StaffTools>();
+  registry.registerType<StaffSwitch>();
 }
 
 }  // namespace tg

@@ -6,6 +6,8 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/screen.h"
+#include "shell/scene_names.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
 
@@ -23,12 +25,12 @@ void TutorialManager::onCreate() {
 
 void TutorialManager::onStart() {
   Prefs& prefs = context().prefs;
-  if (!prefs.hasKey("Tutorial")) {
+  if (!prefs.hasKey(stored::kTutorial)) {
     blackImage.setActive(false);
     return;
   }
-  prefs.deleteKey("IndexInfo");
-  prefs.deleteKey("PopupVGuide");
+  prefs.deleteKey(stored::kIndexInfo);
+  prefs.deleteKey(stored::kPopupVGuide);
   start(DelayLoadScene());
 }
 
@@ -56,11 +58,11 @@ void TutorialManager::OnButtonSkip() {
 
 Routine TutorialManager::DelayLoadScene() {
   Prefs& prefs = context().prefs;
-  prefs.setInt("Tutorial", 1);
+  prefs.setInt(stored::kTutorial, 1);
   prefs.save();
   blackImage.setActive(true);
   co_await endOfFrame();
-  context().scenes.load(1);
+  context().scenes.load(scene::kMainMenu);
 }
 
 }  // namespace tg

@@ -5,12 +5,10 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/screen.h"
+#include "shell/scene_names.h"
+#include "shell/stored_keys.h"
 
 namespace tg {
-
-namespace {
-constexpr int kViewerScene = 4;
-}
 
 void ButtonImageControl::describe(TypeBuilder<ButtonImageControl>& t) {
   t.field("nameImage", &ButtonImageControl::nameImage)
@@ -26,8 +24,8 @@ void ButtonImageControl::showPanorama(std::int32_t index, std::string name) {
 
 void ButtonImageControl::OnButton360() {
   Prefs& prefs = context().prefs;
-  prefs.setString("NameImage", nameImage);
-  prefs.setInt("IndexInfo", indexInfo);
+  prefs.setString(stored::kNameImage, nameImage);
+  prefs.setInt(stored::kIndexInfo, indexInfo);
   // Durable before the scene change begins, so the way back finds the entry even after a crash.
   prefs.save();
   start(DelayLoadScene());
@@ -39,7 +37,7 @@ Routine ButtonImageControl::DelayLoadScene() {
   co_await endOfFrame();
   context().screen.setOrientation(Orientation::LandscapeLeft);
   co_await endOfFrame();
-  context().scenes.load(kViewerScene);
+  context().scenes.load(scene::kViewer);
 }
 
 }  // namespace tg

@@ -10,6 +10,8 @@ namespace tg {
 void CameraTouchRotate::describe(TypeBuilder<CameraTouchRotate>& t) {
   t.field("speedH", &CameraTouchRotate::speedH)
       .field("speedV", &CameraTouchRotate::speedV)
+      .field("dragDegreesH", &CameraTouchRotate::dragDegreesH)
+      .field("dragDegreesV", &CameraTouchRotate::dragDegreesV)
       .field("yaw", &CameraTouchRotate::yaw)
       .field("pitch", &CameraTouchRotate::pitch)
       .field("firstpoint", &CameraTouchRotate::firstpoint)
@@ -57,22 +59,32 @@ void CameraTouchRotate::onFrame() {
 
   if (touching && !IsPointerOverUIObject()) {
     const Touch touch = input.touch(0);
-    if (touch.phase == TouchPhase::Began) beginTouch(touch.position);
-    if (touch.phase != TouchPhase::Moved) return;
-    if (!isBeginTouch) beginTouch(touch.position);
+    // From where the finger came down: on a slow frame it may have moved on in the same frame.
+    if (touch.phase == TouchPhase::Began) beginTouch(input.pressPosition());
+    if (touch.phase != TouchPhase::Moved && touch.phase != TouchPhase::Began) return;
+    if (!isBeginTouch) beginTouch(input.pressPosition());
     secondpoint = {touch.position.x, touch.position.y, 0};
     const auto& screen = context().screen;
-    xAngle =
-        xAngTemp + (secondpoint.x - firstpoint.x) * 180.0f / static_cast<float>(screen.width());
-    yAngle =
-        yAngTemp + (secondpoint.y - firstpoint.y) * -90.0f / static_cast<float>(screen.height());
+    xAngle = xAngTemp +
+             (secondpoint.x - firstpoint.x) * dragDegreesH / static_cast<float>(screen.width());
+    yAngle = yAngTemp +
+             (secondpoint.y - firstpoint.y) * dragDegreesV / static_cast<float>(screen.height());
     gameObject().setWorldRotation(Quat::euler(yAngle, xAngle, 0));
     return;
   }
 
-  if (!input.mouseButtonHeld() || IsPointerOverUIObject()) return;
-  yaw += speedH * input.axis("Mouse X");
-  pitch -= speedV * input.axis("Mouse Y");
+  // The turn keys turn the view as a mouse drag does, right turning it right and up tilting
+  // it up whatever the drag's sign.
+  const float keyYaw = input.axis("Turn X");
+  const float keyPitch = input.axis("Turn Y");
+  const bool dragging = input.mouseButtonHeld() && !IsPointerOverUIObject();
+  if (!dragging && keyYaw == 0 && keyPitch == 0) return;
+  if (dragging) {
+    yaw += speedH * input.axis("Mouse X");
+    pitch -= speedV * input.axis("Mouse Y");
+  }
+  yaw += keyYaw;
+  pitch -= keyPitch;
   gameObject().setWorldRotation(Quat::euler(pitch, yaw, 0));
 }
 

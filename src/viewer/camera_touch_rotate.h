@@ -1,7 +1,7 @@
 #pragma once
-// Turns the camera it sits on with a finger drag (180 degrees per screen width, 90 per screen
-// height) or, without touches, a held mouse button. A press that begins on a control never turns
-// the view. Mouse and touch keep separate angles.
+// Turns the camera it sits on with a finger drag (dragDegreesH per screen width, dragDegreesV
+// per screen height) or, without touches, a held mouse button or the turn keys. A press that
+// begins on a control never turns the view. Mouse and touch keep separate angles.
 
 #include "platform/reflect.h"
 
@@ -14,6 +14,10 @@ class CameraTouchRotate : public Component {
 
   float speedH = 2;
   float speedV = 2;
+  // Degrees a drag across the whole screen turns (heading) and tilts the view. A scene that
+  // wants the picture to follow the finger gives them the opposite signs.
+  float dragDegreesH = 180;
+  float dragDegreesV = -90;
   float yaw = 0;
   float pitch = 0;
   Vec3 firstpoint;

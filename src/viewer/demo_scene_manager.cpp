@@ -12,7 +12,8 @@
 #include "platform/scenes.h"
 #include "platform/screen.h"
 #include "platform/skybox.h"
-#include "shell/canvas_manager.h"
+#include "shell/language.h"
+#include "shell/scene_names.h"
 #include "viewer/camera_touch_rotate.h"
 
 namespace tg {
@@ -50,12 +51,16 @@ void DemoSceneManager::describe(TypeBuilder<DemoSceneManager>& t) {
       .field("LoadImageExitEN", &DemoSceneManager::LoadImageExitEN)
       .field("myTexture", &DemoSceneManager::myTexture)
       .field("rotationSkybox", &DemoSceneManager::rotationSkybox)
+      .field("nameImageTH", &DemoSceneManager::nameImageTH)
+      .field("nameImageEN", &DemoSceneManager::nameImageEN)
+      .field("textNameImage", &DemoSceneManager::textNameImage)
       .field("modeCamera", &DemoSceneManager::modeCamera)
       .field("indexTutorial", &DemoSceneManager::indexTutorial)
       .field("isSupportGyro", &DemoSceneManager::isSupportGyro)
       .handler("SwitchMode", &DemoSceneManager::SwitchMode)
       .handler("OnButtonBack", &DemoSceneManager::OnButtonBack)
       .handler("OnButtonNextStepTutorial", &DemoSceneManager::OnButtonNextStepTutorial)
+      .handler("OnButtonNextImage", &DemoSceneManager::OnButtonNextImage)
       .handler("CursorButtonView", &DemoSceneManager::CursorButtonView)
       .handler("CursorButtonExit", &DemoSceneManager::CursorButtonExit)
       .handler("OutCursorButton", &DemoSceneManager::OutCursorButton);
@@ -89,23 +94,55 @@ void DemoSceneManager::onStart() {
 
 void DemoSceneManager::selectPanorama() {
   Prefs& prefs = context().prefs;
-  if (!prefs.hasKey("NameImage")) return;
-  const std::string name = prefs.getString("NameImage");
-  auto* sky = context().services.find<Skybox>();
-  for (std::size_t i = 0; i < myTexture.size(); ++i) {
-    if (myTexture[i].name != name) continue;
-    // A rotation table shorter than the texture list must not be read past its end.
-    float rotation = 0;
-    if (i < rotationSkybox.size()) {
-      rotation = rotationSkybox[i];
-    } else {
-      context().log.write("Error: rotationSkybox has no entry for " + name + "; using 0");
-    }
-    if (sky) {
-      sky->material().setTexture("_Tex", myTexture[i]);
-      sky->material().setFloat("_Rotation", rotation);
-    }
+  if (prefs.hasKey(stored::kNameImage)) {
+    const std::string name = prefs.getString(stored::kNameImage);
+    // Every match is applied: of two textures with one name the later wins.
+    for (std::size_t i = 0; i < myTexture.size(); ++i)
+      if (myTexture[i].name == name) showPanorama(i);
   }
+  if (!shown_) {
+    // The scene's own sky: named when it is one of the list.
+    const auto* sky = context().services.find<Skybox>();
+    const std::string inSky = sky ? sky->material().texture("_Tex").name : std::string();
+    for (std::size_t i = 0; i < myTexture.size() && !shown_; ++i)
+      if (myTexture[i].name == inSky) shown_ = i;
+  }
+  nameShownPanorama();
+}
+
+void DemoSceneManager::nameShownPanorama() {
+  Text* text = textNameImage ? textNameImage.get<Text>() : nullptr;
+  if (text == nullptr) return;
+  const auto& names = StoredLanguage(context().prefs) == Translate::TH ? nameImageTH : nameImageEN;
+  text->text = shown_ && *shown_ < names.size() ? names[*shown_] : std::string();
+}
+
+void DemoSceneManager::showPanorama(std::size_t i) {
+  const std::string& name = myTexture[i].name;
+  // A rotation table shorter than the texture list must not be read past its end.
+  float rotation = 0;
+  if (i < rotationSkybox.size()) {
+    rotation = rotationSkybox[i];
+  } else {
+    context().log.write("Error: rotationSkybox has no entry for " + name + "; using 0");
+  }
+  if (auto* sky = context().services.find<Skybox>()) {
+    sky->material().setTexture("_Tex", myTexture[i]);
+    sky->material().setFloat("_Rotation", rotation);
+  }
+  shown_ = i;
+}
+
+void DemoSceneManager::OnButtonNextImage(std::int32_t step) {
+  if (myTexture.empty()) return;
+  const auto n = static_cast<std::int64_t>(myTexture.size());
+  const std::int64_t from = shown_ ? static_cast<std::int64_t>(*shown_) : 0;
+  const auto next = static_cast<std::size_t>(((from + step) % n + n) % n);
+  showPanorama(next);
+  Prefs& prefs = context().prefs;
+  prefs.setString(stored::kNameImage, myTexture[next].name);
+  prefs.save();
+  nameShownPanorama();
 }
 
 void DemoSceneManager::onFrame() {
@@ -203,7 +240,7 @@ Routine DemoSceneManager::DelayLoadScene() {
   co_await endOfFrame();
   context().screen.setOrientation(Orientation::Portrait);
   co_await endOfFrame();
-  context().scenes.load(1);
+  context().scenes.load(scene::kMainMenu);
 }
 
 void DemoSceneManager::OnButtonBack() {
@@ -215,17 +252,17 @@ void DemoSceneManager::OnButtonBack() {
 void DemoSceneManager::CursorButtonView() {
   Log& log = context().log;
   log.write("CursorButtonView");
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
+  const auto language = StoredLanguage(context().prefs);
   if (!language) return;
-  const bool thai = *language == CanvasManager::Translate::TH;
+  const bool thai = *language == Translate::TH;
   log.write(thai ? "CursorButtonView TH" : "CursorButtonView EN");
   coroutine = start(AnimationLoading(thai ? LoadImageViewTH : LoadImageViewEN, 0, 1, 3, false));
 }
 
 void DemoSceneManager::CursorButtonExit() {
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
+  const auto language = StoredLanguage(context().prefs);
   if (!language) return;
-  const bool thai = *language == CanvasManager::Translate::TH;
+  const bool thai = *language == Translate::TH;
   coroutine = start(AnimationLoading(thai ? LoadImageExitTH : LoadImageExitEN, 0, 1, 3, true));
 }
 
@@ -265,14 +302,13 @@ std::int32_t DemoSceneManager::tutorialSteps() const {
 }
 
 void DemoSceneManager::setUpTutorial() {
-  if (context().prefs.hasKey("First")) return;
+  if (context().prefs.hasKey(stored::kFirst)) return;
   show(blockDark, true);
   show(blockLight, true);
   show(handTutorial, true);
   show(buttonNextStep, true);
-  const auto language = CanvasManager::StoredLanguage(context().prefs);
-  const auto& texts =
-      language == CanvasManager::Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
+  const auto language = StoredLanguage(context().prefs);
+  const auto& texts = language == Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
   const auto index = static_cast<std::size_t>(indexTutorial);
   if (language && index < texts.size()) show(texts[index], true);
 }
@@ -281,10 +317,9 @@ void DemoSceneManager::OnButtonNextStepTutorial() {
   const std::int32_t k = ++indexTutorial;
   if (k < tutorialSteps()) {
     show(handTutorial, false);
-    const auto language = CanvasManager::StoredLanguage(context().prefs);
+    const auto language = StoredLanguage(context().prefs);
     if (!language) return;
-    const auto& texts =
-        *language == CanvasManager::Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
+    const auto& texts = *language == Translate::TH ? stepTutorialTextTH : stepTutorialTextEN;
     for (std::size_t j = 0; j < texts.size(); ++j) {
       show(texts[j], false);
       if (static_cast<std::int32_t>(j) == k) show(texts[j], true);
@@ -299,7 +334,7 @@ void DemoSceneManager::OnButtonNextStepTutorial() {
     show(stepTutorialTextEN[j], false);
     if (j < stepTutorialTextTH.size()) show(stepTutorialTextTH[j], false);
   }
-  context().prefs.setInt("First", 1);
+  context().prefs.setInt(stored::kFirst, 1);
 }
 
 }  // namespace tg

@@ -3,6 +3,7 @@
 // viewing modes (drag, gyroscope, headset), the gaze fills of the headset buttons, the way back to
 // the main menu and the first-visit tutorial overlay.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ class DemoSceneManager : public Component {
   Ref<Image> LoadImageExitEN;
   std::vector<Texture> myTexture;
   std::vector<float> rotationSkybox;
+  // What each panorama of myTexture shows, by index, in Thai and English ("Moon Cave · Great
+  // hall"), and the text element that names the one in the sky; optional.
+  std::vector<std::string> nameImageTH;
+  std::vector<std::string> nameImageEN;
+  GameObject textNameImage;
   ModeCamera modeCamera = ModeCamera::rotate;
   std::int32_t indexTutorial = 0;
   bool isSupportGyro = false;
@@ -53,6 +59,9 @@ class DemoSceneManager : public Component {
   void SwitchMode(const std::string& nameModeCamera);
   void OnButtonBack();
   void OnButtonNextStepTutorial();
+  // Shows the panorama STEP places on in myTexture (wrapping round) and names it, so that every
+  // panorama can be reached from the viewer; it is stored as "NameImage" for the next visit.
+  void OnButtonNextImage(std::int32_t step);
   void CursorButtonView();
   void CursorButtonExit();
   void OutCursorButton();
@@ -66,6 +75,12 @@ class DemoSceneManager : public Component {
 
  private:
   void selectPanorama();
+  // Puts myTexture[i] in the sky turned by its rotation.
+  void showPanorama(std::size_t i);
+  // The caption of the panorama in the sky, in the stored language.
+  void nameShownPanorama();
+  // The panorama in the sky, as an index of myTexture; none before one was chosen.
+  std::optional<std::size_t> shown_;
   void setUpTutorial();
   void setMode(ModeCamera mode);
   std::int32_t tutorialSteps() const;

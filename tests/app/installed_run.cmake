@@ -8,6 +8,20 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc})")
 endif()
 set(exe "${PREFIX}/bin/tourguide")
+foreach(f bin/tourguide-server lib/systemd/system/tourguide-server.service
+          share/tourguide-server/tourguide-server.conf)
+  if(NOT EXISTS "${PREFIX}/${f}")
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+# The example configuration names a pack that is not there: --check says so, naming it.
+execute_process(COMMAND "${PREFIX}/bin/tourguide-server" --check
+                        --config "${PREFIX}/share/tourguide-server/tourguide-server.conf"
+                        --database "${PREFIX}/server-check.sqlite"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 1 OR NOT out MATCHES "/srv/tourguide/province/province.json: cannot be read")
+  message(FATAL_ERROR "installed tourguide-server --check exited ${rc}:\n${out}")
+endif()
 set(share "${PREFIX}/share/tourguide")
 foreach(f applications/org.phuphanawan.TourGuide.desktop
           metainfo/org.phuphanawan.TourGuide.metainfo.xml

@@ -13,7 +13,9 @@ const char* kTestView = R"({"objects": [
   {"name": "Gyro", "rotation": [0, 0, 0]},
   {"name": "Plane", "scale": [2, 3, -1], "components": [{"type": "MeshRenderer"}, {"type": "SurfaceMaterial"}]},
   {"name": "Marker"},
-  {"name": "View", "components": [{"type": "TestCamera", "myPlane": "Plane", "pointPosition": "Marker", "gyroCamera": "Gyro"}],
+  {"name": "Label", "components": [{"type": "Text"}]},
+  {"name": "View", "components": [{"type": "TestCamera", "myPlane": "Plane", "pointPosition": "Marker", "gyroCamera": "Gyro",
+                                   "switchLabel": "Label", "stopText": "Stop", "startText": "Start"}],
    "children": [{"name": "Picture", "active": false, "components": [{"type": "RawImage"}]}]}
 ]})";
 
@@ -54,15 +56,24 @@ TEST(TestCamera, TurnsTheMarkerToTheGyroHeadingAfterOneSecond) {
   EXPECT_EQ(rig.logged("transform.rotation.y: 0.7071068"), 1);
 }
 
-TEST(TestCamera, BackButtonOnlyStopsTheCamera) {
+// The button stops the camera, leaving the scene and the last picture (dimmed), and a second
+// press starts it again; its label says what the next press does.
+TEST(TestCamera, BackButtonStopsTheCameraAndAnotherPressStartsItAgain) {
   Rig rig(RigOptions().in(fixtureContent(kTestView)));
   rig.frames(2);
   auto* view = rig.first<TestCamera>();
   ASSERT_TRUE(view && view->backCameraTexture);
-  view->type().handler("OnButtonBackToMap")->call(*view, {});
-  rig.frames(1);
-  EXPECT_FALSE(view->backCameraTexture->running());
-  EXPECT_EQ(rig.events("camera-stop Test pattern 1"), 1);
+  const auto* mesh = rig.at("Plane").get<MeshRenderer>();
+  ASSERT_NE(mesh, nullptr);
+  for (bool running : {false, true, false}) {
+    SCOPED_TRACE(running);
+    view->type().handler("OnButtonBackToMap")->call(*view, {});
+    rig.frames(1);
+    EXPECT_EQ(view->backCameraTexture->running(), running);
+    EXPECT_EQ(rig.at("Label").get<Text>()->text, running ? "Stop" : "Start");
+    EXPECT_EQ(mesh->color.r, running ? 1.0f : 0.4f);
+  }
+  EXPECT_EQ(rig.events("camera-stop Test pattern 1"), 2);
   EXPECT_EQ(rig.engine->currentIndex(), 0);
 }
 

@@ -160,7 +160,7 @@ TEST(DeviceCameraController, NoCameraOrABrokenOneLeavesTheSceneWorking) {
     EXPECT_GE(rig.logged(c.line), 1);
     EXPECT_EQ(rig.first<AspectRatioFitter>()->mode, FitMode::WidthControlsHeight);
     rig.press("SetQulityLevel");
-    EXPECT_EQ(rig.events("quality 0"), 1);
+    EXPECT_EQ(rig.events("quality 4"), 1);
     EXPECT_EQ(rig.events("scene ARScene"), 2);
   }
 }

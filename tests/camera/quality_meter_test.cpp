@@ -49,11 +49,13 @@ TEST(MyFPS, FrameOfZeroLengthKeepsTheLastValueAndHalvesGoToEven) {
   EXPECT_EQ(rig.at("Bare").get<MyFPS>()->fps, 60);
 }
 
-// From no stored level through 0..5 and back to 0; every press reloads the ARScene.
+// From the launch's level 3 (nothing stored) on through 5, back to 0 and round again; every
+// press reloads the ARScene.
 TEST(MyFPS, QualityButtonStepsThroughTheSixLevels) {
   Rig rig;
   rig.startIn("ARScene");
-  const int levels[] = {0, 1, 2, 3, 4, 5, 0, 1};
+  ASSERT_EQ(rig.quality.level(), 3);
+  const int levels[] = {4, 5, 0, 1, 2, 3, 4, 5};
   int press = 0;
   for (int level : levels) {
     SCOPED_TRACE(press);

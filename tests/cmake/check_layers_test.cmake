@@ -11,6 +11,7 @@ set(cases
   "src/viewer/angle.cpp|#include <render/renderer.h>|refused"
   "src/camera/sibling.cpp|#include \"viewer/gyro_control.h\"|refused"
   "src/content/shell_controller.cpp|#include \"shell/tutorial_manager.h\"|refused"
+  "src/location/whole_menu.cpp|#include \"shell/canvas_manager.h\"|refused"
   "src/shell/spaced.cpp|  #  include   \"services/web_client.h\"|refused"
   "src/shell/macro.cpp|#include TG_HEADER|refused"
   "src/platform/engine.h|#include \"engine/world.h\"|refused"
@@ -20,6 +21,8 @@ set(cases
   "src/render/services.cpp|#include \"services/web_client.h\"|refused"
   "tools/pack/engine.cpp|#include \"engine/world.h\"|refused"
   "tools/pack/controller.cpp|#include \"../../src/shell/menu_contracts.h\"|refused"
+  "server/engine.cpp|#include \"engine/world.h\"|refused"
+  "src/formats/services.cpp|#include \"services/web_client.h\"|refused"
   "src/shell/platform.cpp|#include \"platform/log.h\"|allowed"
   "src/content/contract.cpp|#include \"shell/menu_contracts.h\"|allowed"
   "src/camera/beside.cpp|#include \"camera_log.h\"|allowed"
@@ -28,11 +31,13 @@ set(cases
   "src/services/system.cpp|#include <vector>|allowed"
   "src/services/comment.cpp|// #include \"render/renderer.h\"|allowed"
   "tools/pack/store.cpp|#include \"services/web_client.h\"|allowed"
-  "tools/pack/own.cpp|#include \"tools/pack/manifest.h\"|allowed")
+  "tools/pack/own.cpp|#include \"tools/pack/manifest.h\"|allowed"
+  "server/formats.cpp|#include \"formats/point_list.h\"|allowed"
+  "src/location/formats.cpp|#include \"formats/point_list.h\"|allowed")
 set(headers src/engine/world.h src/platform/log.h src/shell/menu_contracts.h
             src/shell/tutorial_manager.h src/viewer/gyro_control.h src/render/renderer.h
             src/services/web_client.h src/camera/camera_log.h app/session.h
-            tools/pack/manifest.h)
+            tools/pack/manifest.h src/shell/canvas_manager.h src/formats/point_list.h)
 
 set(tree "${WORK_DIR}/tree")
 file(REMOVE_RECURSE "${tree}")

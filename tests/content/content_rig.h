@@ -68,8 +68,10 @@ class Rig : public testsupport::HeadlessRig {
 
   // roots: the scene's objects; sprites: picture name to native size.
   Rig(json roots, const std::map<std::string, Vec2>& sprites) : content_("tg-content") {
+    // The test's scene first, then the app's scenes by the names its controllers load them by.
     std::vector<testsupport::SceneEntry> list{{"Test", "test.json"}};
-    for (int i = 1; i < 5; ++i) list.push_back({"Other" + std::to_string(i), "empty.json"});
+    for (const char* name : {"MainMenu", "Map", "Guide", "Viewer"})
+      list.push_back({name, "empty.json"});
     content_.sceneList(list);
     content_.scene("test.json", json{{"objects", std::move(roots)}}.dump(1));
     content_.scene("empty.json", json{{"objects", json::array()}}.dump(1));

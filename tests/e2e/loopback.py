@@ -1,18 +1,38 @@
 """Runs scripts against a real HTTP server on a loopback port, several times each, and checks
-that every run prints the same transcript and passes.
+that every run prints the same transcript and passes. The server answers the point lists, the
+collection server and map tiles (/tiles/Z/X/Y.png); "{base}" in the further options stands for
+its address.
 
     loopback.py TOURGUIDE WORKDIR SCRIPT RUNS [MORE OPTIONS FOR THE EXECUTABLE]
 """
 import http.server
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import threading
 import time
+import zlib
 from pathlib import Path
 
 MAIN = b"14.5;99.5;Loopback_Gate;14.5001;99.5001;0.05"
 ENVI = b"tree01;14.5;99.5"
+
+
+def png_tile(size=256, rgb=(200, 220, 190)):
+    """A plain tile as a tile server sends it."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    row = b"\x00" + bytes(rgb) * size
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * size))
+            + chunk(b"IEND", b""))
+
+
+TILE = png_tile()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -26,11 +46,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = ENVI
         elif self.path.startswith("/gateway/tallowmere/test/write.php?"):
             body = b"saved"
+        elif re.fullmatch(r"/tiles/\d+/\d+/\d+\.png", self.path):
+            body = TILE
         else:
             self.send_error(404)
             return
         self.send_response(200)
-        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Type",
+                         "image/png" if self.path.startswith("/tiles/") else "text/plain")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -50,7 +73,7 @@ def main():
         "--set", f"2:LoadDataLocation.pathMainpointTest={base}/mainpoint.txt",
         "--set", f"2:LoadDataLocation.pathEnvipointTest={base}/envipoint.txt",
         "--set", f"2:LocationManager.serverBaseAddress={base}",
-    ] + extra
+    ] + [option.replace("{base}", base) for option in extra]
     transcripts = []
     try:
         for run in range(runs):

@@ -67,6 +67,7 @@ e2e_script(survey_outbox OPTIONS --set 2:LocationManager.serverBaseAddress=http:
 # replayed from a GPS trace.
 if(TG_MAP_PACK_BUILT)
   e2e_script(map_tiles NATIVE)
+  e2e_script(map_zoom_floor NATIVE OPTIONS --set "2:MapNavigation.minZoom=0")
   e2e_script(map_bad_template NATIVE
     OPTIONS --set "2:MapNavigation.tileUrlTemplate=https://tiles.invalid/{z}/{y}.png")
 endif()

@@ -62,6 +62,30 @@ TEST(DeviceOrientation, PosesGiveTheViewsOfTheViewerCamera) {
   }
 }
 
+// A phone held at the horizon facing north shows the level view whichever way its screen is
+// turned: the readings are those of the device (its natural portrait frame), the view follows
+// the screen.
+TEST(DeviceOrientation, TheScreensTurnIsTakenOutOfTheDevicesReading) {
+  const struct {
+    const char* pose;
+    double alpha, beta, gamma, screenAngle;
+    Quat view;
+  } cases[] = {
+      {"portrait", 0, 90, 0, 0, Quat::identity()},
+      {"landscape-primary, on its right side", 90, 0, -90, 90, Quat::identity()},
+      {"landscape-secondary, on its left side", 270, 0, 90, 270, Quat::identity()},
+      {"portrait upside down", 180, -90, 0, 180, Quat::identity()},
+      {"landscape-primary, facing east", 0, 0, -90, 90, Quat::euler(0, 90, 0)},
+      {"landscape-primary, looking up a little", 90, 0, -110, 90, Quat::euler(-20, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pose);
+    const auto q = attitudeFromDeviceOrientation({c.alpha, c.beta, c.gamma, c.screenAngle});
+    ASSERT_TRUE(q.has_value());
+    EXPECT_TRUE(SameRotation(SimulatedGyroscope::viewOf(*q), c.view));
+  }
+}
+
 TEST(DeviceOrientation, NullAnglesGiveNoReadingOrAZeroHeading) {
   EXPECT_FALSE(attitudeFromDeviceOrientation({0, NAN, 0}));
   EXPECT_FALSE(attitudeFromDeviceOrientation({0, 90, NAN}));

@@ -21,13 +21,13 @@ TEST(InputState, WheelAndPinchLastOneFrame) {
   input.push(event(InputEvent::Type::Wheel, 0.5f));
   input.push(event(InputEvent::Type::Pinch, 1.25f));
   input.push(event(InputEvent::Type::Pinch, 1.6f));
-  input.deliver([](const InputEvent&) {});
+  input.deliver(0, [](const InputEvent&) {});
   EXPECT_FLOAT_EQ(input.scrollWheel(), 1.5f);
   EXPECT_FLOAT_EQ(input.pinchScale(), 2.0f);
   // Neither moves the pointer nor presses anything.
   EXPECT_EQ(input.touchCount(), 0);
   EXPECT_FALSE(input.mouseButtonPressed());
-  input.deliver([](const InputEvent&) {});
+  input.deliver(0, [](const InputEvent&) {});
   EXPECT_FLOAT_EQ(input.scrollWheel(), 0);
   EXPECT_FLOAT_EQ(input.pinchScale(), 1);
 }

@@ -57,7 +57,7 @@ TEST(FeedJobs, LargeListIsReadOffTheFrameAndArrivesWhole) {
     rig.engine->addFrameService(jobs);
     rig.seconds(1.0);
     const LoadDataLocation& feed = rig.feed();
-    EXPECT_EQ(jobs.runs, c.offFrame ? 2 : 0);
+    EXPECT_EQ(jobs.runs, c.offFrame ? 1 : 0);
     EXPECT_EQ(feed.latLo, 14.090878f);
     ASSERT_EQ(feed.pinCount(), static_cast<std::size_t>(c.pins));
     EXPECT_EQ(feed.nameMainpiont.back(), "P" + std::to_string(c.pins - 1));

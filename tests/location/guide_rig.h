@@ -82,7 +82,7 @@ class GuideRig : public testsupport::HeadlessRig {
   GuideRig(const json& map, const json& guide, PlatformKind platform = PlatformKind::Mobile)
       : HeadlessRig({.platform = platform, .dt = kDt}), content_("tg-guide") {
     content_.sceneList({{"Start", "empty.json"},
-                        {"Menu", "empty.json"},
+                        {"MainMenu", "empty.json"},
                         {"Map", "map.json"},
                         {"Guide", "guide.json"}});
     content_.scene("empty.json", R"({"objects": []})");

@@ -138,7 +138,7 @@ class MapRig : public testsupport::HeadlessRig {
 
   explicit MapRig(const MapSetup& setup = {})
       : HeadlessRig({.platform = setup.platform, .dt = kDt}), content_("tg-location") {
-    content_.sceneList({{"Start", "empty.json"}, {"Menu", "empty.json"}, {"Map", "map.json"}});
+    content_.sceneList({{"Start", "empty.json"}, {"MainMenu", "empty.json"}, {"Map", "map.json"}});
     content_.scene("empty.json", R"({"objects": []})");
     content_.scene("map.json", scene(setup).dump(1));
     content_.write("timelines/figure.json", kFigureTimeline);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "guide_rig.h"
@@ -19,86 +20,74 @@ using guidetest::mapScene;
 using guidetest::node;
 using guidetest::pinMarker;
 
+// One frame's input as the tap rule reads it: a touch with its events' times, or a mouse release.
+struct Given {
+  int touches = 0;
+  Touch finger;
+  bool released = false;
+  bool dragged = false;
+  bool onInterface = false;
+};
+
 class FrameInput final : public Input {
  public:
-  int count = 0;
-  TouchPhase phase = TouchPhase::Began;
-  bool released = false;
+  explicit FrameInput(const Given& g) : g_(g) {}
   bool backKeyReleased() const override { return false; }
-  int touchCount() const override { return count; }
-  Touch touch(int) const override { return {{0, 0}, phase}; }
+  int touchCount() const override { return g_.touches; }
+  Touch touch(int) const override { return g_.finger; }
   bool mouseButtonHeld() const override { return false; }
   bool mouseButtonPressed() const override { return false; }
-  bool mouseButtonReleased() const override { return released; }
+  bool mouseButtonReleased() const override { return g_.released; }
   Vec2 pointerPosition() const override { return {}; }
+  bool pointerDragged() const override { return g_.dragged; }
+  bool pressOnInterface() const override { return g_.onInterface; }
+
+ private:
+  Given g_;
 };
 
-struct Frame {
-  double time;
-  int touches;
-  TouchPhase phase;
-  bool mouseReleased;
-};
-struct RuleCase {
-  const char* what;
-  PlatformKind platform;
-  std::vector<Frame> frames;
-  bool tapOnLast;
-};
+// A touch that began late enough for its times to carry rounding and lasted `seconds`.
+Given touchOf(double seconds, TouchPhase phase = TouchPhase::Ended, int touches = 1) {
+  const double t0 = 12.34;
+  return {touches, {{}, phase, t0, t0 + seconds}};
+}
+Given mouseRelease() {
+  return {0, {}, true};
+}
+Given dragged(Given g) {
+  g.dragged = true;
+  return g;
+}
+Given onInterface(Given g) {
+  g.onInterface = true;
+  return g;
+}
 
-TEST(TapRule, ShortSingleTouchesOnThePhoneAndAnyReleaseOffIt) {
-  using P = TouchPhase;
-  const double t0 = 12.34;  // late enough for the times to carry rounding
-  const RuleCase cases[] = {
-      {"0.1 s counts",
-       PlatformKind::Mobile,
-       {{t0, 1, P::Began, false}, {t0 + 0.1, 1, P::Ended, false}},
-       true},
-      {"0.11 s does not",
-       PlatformKind::Mobile,
-       {{t0, 1, P::Began, false}, {t0 + 0.11, 1, P::Ended, false}},
-       false},
-      {"held still in between",
-       PlatformKind::Mobile,
-       {{t0, 1, P::Began, false},
-        {t0 + 0.05, 1, P::Stationary, false},
-        {t0 + 0.08, 1, P::Ended, false}},
-       true},
-      {"two fingers",
-       PlatformKind::Mobile,
-       {{t0, 2, P::Began, false}, {t0 + 0.05, 2, P::Ended, false}},
-       false},
-      {"a second finger lands",
-       PlatformKind::Mobile,
-       {{t0, 1, P::Began, false}, {t0 + 0.05, 2, P::Ended, false}},
-       false},
-      {"a touch that only moves",
-       PlatformKind::Mobile,
-       {{t0, 1, P::Began, false}, {t0 + 0.05, 1, P::Moved, false}},
-       false},
-      {"a mouse release on the phone", PlatformKind::Mobile, {{t0, 0, P::Began, true}}, false},
-      {"desktop: a release after 5 s",
-       PlatformKind::Desktop,
-       {{t0, 0, P::Began, false}, {t0 + 5, 0, P::Began, true}},
-       true},
-      {"editor: a release", PlatformKind::Editor, {{t0, 0, P::Began, true}}, true},
-      {"desktop: a finger is no mouse",
-       PlatformKind::Desktop,
-       {{t0, 1, P::Began, false}, {t0 + 0.05, 1, P::Ended, false}},
-       false},
+TEST(TapRule, ShortStillSingleTouchesOnThePhoneAndAnyStillReleaseOffIt) {
+  using P = PlatformKind;
+  struct Case {
+    const char* what;
+    PlatformKind platform;
+    Given input;
+    bool tap;
   };
-  for (const RuleCase& c : cases) {
-    FrameInput input;
-    double start = 0;
-    bool tap = false;
-    for (const Frame& f : c.frames) {
-      input.count = f.touches;
-      input.phase = f.phase;
-      input.released = f.mouseReleased;
-      tap = GOCoordinatesRaycast::IsTap(input, c.platform, f.time, start);
-    }
-    EXPECT_EQ(tap, c.tapOnLast) << c.what;
-  }
+  const Case cases[] = {
+      {"a 0.2 s touch", P::Mobile, touchOf(0.2), true},
+      {"0.3 s counts", P::Mobile, touchOf(0.3), true},
+      {"0.31 s does not", P::Mobile, touchOf(0.31), false},
+      {"still down", P::Mobile, touchOf(0.05, TouchPhase::Stationary), false},
+      {"two fingers", P::Mobile, touchOf(0.05, TouchPhase::Ended, 2), false},
+      {"moved past the slop", P::Mobile, dragged(touchOf(0.1)), false},
+      {"began on the interface", P::Mobile, onInterface(touchOf(0.1)), false},
+      {"a mouse release on the phone", P::Mobile, mouseRelease(), false},
+      {"desktop: a release, however long the press", P::Desktop, mouseRelease(), true},
+      {"editor: a release", P::Editor, mouseRelease(), true},
+      {"desktop: a drag", P::Desktop, dragged(mouseRelease()), false},
+      {"desktop: a release on the interface", P::Desktop, onInterface(mouseRelease()), false},
+      {"desktop: a finger is no mouse", P::Desktop, touchOf(0.05), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GOCoordinatesRaycast::IsTap(FrameInput(c.input), c.platform), c.tap) << c.what;
 }
 
 TEST(RayTest, NearestEnabledColliderOnTheMaskedLayers) {
@@ -172,6 +161,25 @@ TEST(RayTest, MovedTurnedAndReshapedCollidersAreHitWhereTheyNowAre) {
   EXPECT_EQ(hitAt({50.5f, 100, 0}), "Ground") << "shrunk";
   tall.get<BoxCollider>()->center = {50, 0, 0};
   EXPECT_EQ(hitAt({50.5f, 100, 0}), "Tall") << "its centre moved";
+}
+
+TEST(RayTest, AZoomedOutMapsGrownMarkersAreHitAsTheyAreDrawn) {
+  // A pin marker (a box on a ring mesh) and a plain box beside it, each 10 m across.
+  json marker = pinMarker("Pin", 0, 0);
+  marker["components"].push_back({{"type", "MeshRenderer"}, {"mesh", "ring"}});
+  GuideRig rig(mapScene(json::array({marker, pinMarker("Box", 100, 0)})),
+               json{{"objects", json::array()}});
+  rig.load(2);
+  auto hitAt = [&](Vec3 origin) {
+    const auto hit = rig.physics->raycast({origin, {0, -1, 0}}, kEveryLayer);
+    return hit ? hit->object.name() : std::string("nothing");
+  };
+  ASSERT_EQ(hitAt({8, 100, 0}), "Ground");
+  rig.first<MapView>()->markerGrowth = 3;
+  EXPECT_EQ(hitAt({8, 100, 0}), "Pin") << "drawn three times as large about its foot";
+  EXPECT_EQ(hitAt({108, 100, 0}), "Ground") << "a box that is no marker keeps its size";
+  rig.first<MapView>()->markerGrowth = 1;
+  EXPECT_EQ(hitAt({8, 100, 0}), "Ground");
 }
 
 TEST(RayTest, ScreenPointsAndScenePositionsAgreeThroughTheMainCamera) {
@@ -258,7 +266,7 @@ TEST(MapTap, LongTouchAndMarkersOffTheMapLayersAreNoPinTaps) {
   json map = mapScene(json::array({pinMarker("4", 0, 0)}));
   GuideRig rig(map, json{{"objects", json::array()}});
   rig.load(2);
-  rig.touch(rig.centre(), 11);  // 0.11 s
+  rig.touch(rig.centre(), 31);  // 0.31 s
   EXPECT_FALSE(rig.prefs.hasKey("Pin4"));
   EXPECT_EQ(rig.named("TapMarker"), 0);
 
@@ -268,6 +276,70 @@ TEST(MapTap, LongTouchAndMarkersOffTheMapLayersAreNoPinTaps) {
   groundOnly.touch(groundOnly.centre());
   EXPECT_FALSE(groundOnly.prefs.hasKey("Pin4"));
   EXPECT_EQ(groundOnly.named("TapMarker"), 1);
+}
+
+TEST(MapTap, ATouchLastsAsLongAsItsEventsSayNotTheFramesThatSawIt) {
+  // A finger down for 0.2 s seen by frames a second apart is a tap; one down for 0.5 s whose
+  // events arrive in two quick frames is not.
+  for (const auto& [downFor, framesBetween, tapped] :
+       {std::tuple{0.2, 100, true}, std::tuple{0.5, 1, false}}) {
+    SCOPED_TRACE(downFor);
+    GuideRig rig(mapScene(json::array({pinMarker("4", 0, 0)})), json{{"objects", json::array()}});
+    rig.load(2);
+    using T = detail::InputEvent::Type;
+    detail::InputEvent down{T::PointerDown, rig.centre(), true};
+    down.time = 500;
+    detail::InputEvent up{T::PointerUp, rig.centre(), true};
+    up.time = 500 + downFor;
+    rig.engine->input().push(down);
+    rig.frames(framesBetween);
+    EXPECT_FLOAT_EQ(rig.first<GOCoordinatesRaycast>()->touchStartTime, 500);
+    rig.engine->input().push(up);
+    rig.frames(1);
+    EXPECT_EQ(rig.prefs.hasKey("Pin4"), tapped);
+  }
+}
+
+TEST(MapTap, APressOnTheInterfaceOverAMarkerIsTheInterfacesAlone) {
+  // A button of a screen canvas over the marker; a quick click (down and up in one frame, as a
+  // mouse gives them) or a touch of two frames, and a press whose button is hidden before the
+  // release (as a click that closes its panel does).
+  json button = node("Button", json::array({{{"type", "Image"}}, {{"type", "Button"}}}));
+  button["rect"] = {{"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}}, {"size", {200, 200}}};
+  json ui = node("Ui", json::array({{{"type", "Canvas"}}}), json::array({button}));
+  struct Case {
+    const char* what;
+    PlatformKind platform;
+    bool sameFrame;
+    bool hideBeforeRelease;
+  };
+  const Case cases[] = {
+      {"desktop, one frame", PlatformKind::Desktop, true, false},
+      {"desktop, hidden before the release", PlatformKind::Desktop, false, true},
+      {"phone, two frames", PlatformKind::Mobile, false, false},
+      {"phone, hidden before the release", PlatformKind::Mobile, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GuideRig rig(mapScene(json::array({pinMarker("4", 0, 0), ui})),
+                 json{{"objects", json::array()}}, c.platform);
+    rig.load(2);
+    const bool finger = c.platform == PlatformKind::Mobile;
+    using T = detail::InputEvent::Type;
+    rig.engine->input().push({T::PointerDown, rig.centre(), finger});
+    if (!c.sameFrame) rig.frames(1);
+    if (c.hideBeforeRelease) rig.at("Ui/Button").setActive(false);
+    rig.engine->input().push({T::PointerUp, rig.centre(), finger});
+    rig.frames(2);
+    EXPECT_FALSE(rig.prefs.hasKey("Pin4"));
+    EXPECT_EQ(rig.named("TapMarker"), 0) << "no tap ring";
+    EXPECT_EQ(rig.engine->currentIndex(), 2);
+  }
+  // Without the button the same touch taps the marker.
+  GuideRig bare(mapScene(json::array({pinMarker("4", 0, 0)})), json{{"objects", json::array()}});
+  bare.load(2);
+  bare.touch(bare.centre());
+  EXPECT_TRUE(bare.prefs.hasKey("Pin4"));
 }
 
 TEST(MapTap, DesktopClickOfAnyLengthOnAMarkerIsAPinTap) {

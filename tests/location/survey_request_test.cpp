@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "location/save_location_data.h"
+#include "store_files.h"
 #include "survey_rig.h"
 
 namespace tg::surveytest {
@@ -132,6 +135,48 @@ TEST_F(SurveyUpload, StatusLineTellsSentFromSavedForRetry) {
   // Opening the panel again starts a fresh report.
   waiting.manager().OnSvaeLocation();
   EXPECT_EQ(waiting.status(), "");
+}
+
+// The status says what became of the record, and the typed values stay in the panel until the
+// record is safe: kept on the device, or sent.
+TEST_F(SurveyUpload, TheStatusSaysWhetherTheRecordIsKeptAndTheFieldsStayUntilItIs) {
+  struct Case {
+    const char* what;
+    bool outboxUsable;  // false: a directory stands where its file should be
+    bool diskFull;      // while the record is confirmed
+    bool serverUp;
+    std::string language, status;
+    bool fieldsKept;
+  };
+  const Case cases[] = {
+      {"kept, no answer", true, false, false, "EN", "Saved; will be sent again", false},
+      {"no outbox, no answer", false, false, false, "EN", "Not saved: neither sent nor kept", true},
+      {"no outbox, no answer, in Thai", false, false, false, "TH", "ไม่ได้บันทึก: ไม่ได้ส่งและไม่ได้เก็บไว้",
+       true},
+      {"a full disk, no answer", true, true, false, "EN", "Not saved: neither sent nor kept", true},
+      {"no outbox, sent", false, false, true, "EN", "Sent", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (!c.outboxUsable) std::filesystem::create_directories(dir.path / "survey_outbox.sqlite");
+    SurveyRig rig(dir.path, c.serverUp ? server.base() : closedBase());
+    rig.prefs.setString("language", c.language);
+    {
+      std::optional<testsupport::NoRoomOnDisk> full;
+      if (c.diskFull) full.emplace();
+      rig.confirm("site1", "Gate", "0.05");
+    }
+    ASSERT_TRUE(
+        rig.runUntil([&] { return rig.logged("Received: ") + rig.logged("Error: ") == 1; }));
+    EXPECT_EQ(rig.status(), c.status);
+    EXPECT_FALSE(rig.manager().panelConfirm.activeSelf());
+    const std::string expected[] = {"site1", "Gate", "0.05"};
+    const auto fields = {&LocationManager::fileID, &LocationManager::namePrefab,
+                         &LocationManager::areaRadius};
+    std::size_t i = 0;
+    for (auto f : fields) EXPECT_EQ(rig.input(f).text(), c.fieldsKept ? expected[i++] : "");
+  }
 }
 
 TEST_F(SurveyUpload, ClosingSendsNothingAndKeepsTheTexts) {

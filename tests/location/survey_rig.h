@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,13 +47,17 @@ class CollectionServer {
   // port 0: any free one.
   explicit CollectionServer(int port = 0) {
     server_.Get(kWritePath, [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       received_.push_back({req.target, req.get_param_value("file"), req.get_param_value("lat"),
                            req.get_param_value("long"), req.get_param_value("name"),
                            req.get_param_value("radius")});
+      gate_.wait(lock, [this] { return !held_; });
       res.status = status;
       res.set_content(answerBytes > 0 ? std::string(answerBytes, 's') : "saved", "text/plain");
     });
+    // One request per connection: a held answer must not keep a worker waiting on an idle
+    // connection afterwards, while other requests queue for it.
+    server_.set_keep_alive_max_count(1);
     if (port == 0) {
       port_ = server_.bind_to_any_port("127.0.0.1");
     } else if (server_.bind_to_port("127.0.0.1", port)) {
@@ -63,6 +68,7 @@ class CollectionServer {
     while (!server_.is_running()) std::this_thread::sleep_for(1ms);
   }
   ~CollectionServer() {
+    answer();
     server_.stop();
     thread_.join();
   }
@@ -72,6 +78,18 @@ class CollectionServer {
     std::lock_guard lock(mutex_);
     return received_;
   }
+  // Requests are recorded as they arrive but not answered until answer().
+  void hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void answer() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    gate_.notify_all();
+  }
   int status = 200;
   // An answer of this many bytes instead of "saved".
   std::size_t answerBytes = 0;
@@ -79,6 +97,8 @@ class CollectionServer {
  private:
   httplib::Server server_;
   mutable std::mutex mutex_;
+  std::condition_variable gate_;
+  bool held_ = false;
   std::vector<Received> received_;
   int port_ = -1;
   std::thread thread_;
@@ -98,7 +118,7 @@ class SurveyRig : public testsupport::HeadlessRig {
   SurveyRig(const std::filesystem::path& dataDir, const std::string& base, bool withFix = true,
             WebSettings webSettings = {})
       : web{trace, webSettings}, content_("tg-survey-content"), withFix_(withFix) {
-    content_.sceneList({{"Start", "empty.json"}, {"Menu", "empty.json"}, {"Map", "map.json"}});
+    content_.sceneList({{"Start", "empty.json"}, {"MainMenu", "empty.json"}, {"Map", "map.json"}});
     content_.scene("empty.json", R"({"objects": []})");
     content_.scene("map.json", scene(base, withFix).dump(1));
 
@@ -162,6 +182,7 @@ class SurveyRig : public testsupport::HeadlessRig {
   long logged(std::string_view prefix) {
     return HeadlessRig::logged([&](std::string_view l) { return l.starts_with(prefix); });
   }
+  using HeadlessRig::logged;
 
   LocationManager& manager() { return first<LocationManager>(); }
   InputField& input(Ref<InputField> LocationManager::*field) { return *(manager().*field); }

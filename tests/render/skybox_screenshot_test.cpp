@@ -350,6 +350,7 @@ struct FakeFetch final : render::OnDemandFiles {
     }
     return asked[name] > asksUntilHere[name] ? State::Here : State::Coming;
   }
+  std::string unavailableNotice() const override { return "offline"; }
 };
 
 TEST_F(SkyboxWindow, WithoutThreadsAFetchedPanoramaDecodesAStripAFrameAndShows) {
@@ -378,16 +379,25 @@ TEST_F(SkyboxWindow, WithoutThreadsAFetchedPanoramaDecodesAStripAFrameAndShows) 
   EXPECT_EQ(sky().shown(), "pano_khao_mek_lom");
   EXPECT_GT(loadingFrames, 20);
 
-  // A fetch that fails is a broken panorama: logged once, never asked for again.
+  // A fetch that fails (offline) is logged once and the sky stays as it was; the file is asked
+  // for again while it is wanted, and shows once a fetch works again.
   material().setTexture("_Tex", Texture{"pano_gone"});
   frames(30);
-  EXPECT_EQ(sky().loader().state("pano_gone"), render::PanoramaLoader::State::Failed);
+  EXPECT_EQ(sky().loader().state("pano_gone"), render::PanoramaLoader::State::Unfetched);
+  EXPECT_TRUE(sky().unfetched());
   EXPECT_EQ(sky().shown(), "pano_khao_mek_lom");
-  EXPECT_EQ(fetch.asked["pano_gone"], 1);
+  EXPECT_GT(fetch.asked["pano_gone"], 10);
   EXPECT_EQ(count(log_.lines(),
-                  "Broken panorama: " + (fs::path(TG_ASSETS_DIR) / "pano_gone.jpg").string() +
+                  "Panorama not fetched: " + (fs::path(TG_ASSETS_DIR) / "pano_gone.jpg").string() +
                       ": HTTP 404"),
             1);
+  fetch.gone.clear();
+  fetch.asksUntilHere["pano_gone"] = 0;
+  // Back online: the file is one of the assets under another name.
+  material().setTexture("_Tex", Texture{"pano_tham_phra_chan"});
+  for (int i = 0; i < 2000 && sky().shown() != "pano_tham_phra_chan"; ++i) frames(1);
+  EXPECT_EQ(sky().shown(), "pano_tham_phra_chan");
+  EXPECT_FALSE(sky().unfetched());
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 #include "content/button_route_info.h"
 #include "content/info_panel_manager.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "sound_files.h"
 #include "temp_dir.h"
 #include "window_rig.h"
 
@@ -30,7 +32,17 @@ struct ArrivingFiles final : render::OnDemandFiles {
     if (s == State::Failed) error = "HTTP 404";
     return s;
   }
+  std::string unavailableNotice() const override { return "offline"; }
 };
+
+// Polls as frames do until that many sounds play (a sound is decoded off the frame).
+bool pollUntilPlaying(render::WindowAudio& audio, int playing) {
+  for (int i = 0; i < 2000 && Mix_Playing(-1) != playing; ++i) {
+    audio.poll();
+    SDL_Delay(1);
+  }
+  return Mix_Playing(-1) == playing;
+}
 
 TEST(WindowAudio, ASoundFetchedOnDemandStartsWhenItArrivesAndAFailedOneIsMissing) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -49,17 +61,90 @@ TEST(WindowAudio, ASoundFetchedOnDemandStartsWhenItArrivesAndAFailedOneIsMissing
     audio.poll();
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_GT(files.asks, 0);
-    std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "click.wav",
-                               assets.path / "voice_late.wav");
-    audio.poll();
-    EXPECT_EQ(Mix_Playing(-1), 1);
+    // Three seconds of silence arrive: long enough to be still playing when looked at.
+    std::ofstream(assets.path / "voice_late.wav", std::ios::binary)
+        << testsupport::wavHeader({.rate = 8000, .bits = 8, .dataBytes = 24000})
+        << std::string(24000, '\x80');
+    // It is decoded off the frame and starts once it is ready.
+    EXPECT_TRUE(pollUntilPlaying(audio, 1));
     audio.poll();
     EXPECT_EQ(Mix_Playing(-1), 1);
 
+    // One that cannot be fetched (offline) is named once; the next talk asks for it again and
+    // plays it once a fetch works.
     audio.play("voice_gone");
     audio.play("voice_gone");
-    const std::string missing = "Missing sound: " + (assets.path / "voice_gone.wav").string();
+    const std::string missing =
+        "Missing sound: " + (assets.path / "voice_gone.wav").string() + " (HTTP 404)";
     EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), missing), 1);
+    files.states.erase("voice_gone");
+    std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "click.wav",
+                               assets.path / "voice_gone.wav");
+    Mix_HaltChannel(-1);
+    audio.play("voice_gone");
+    EXPECT_TRUE(pollUntilPlaying(audio, 1));
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Clips whose headers say they are too large or too long are refused before the decoder reads
+// them (a broken header is told as a clip that cannot be decoded): one log line each, no
+// sound, and the voices that are fine still play.
+TEST(WindowAudio, ClipsBeyondTheLimitsAreRefusedWithOneLineAndOthersStillPlay) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testsupport::TempDir assets("tg-audio-limits");
+  struct Case {
+    const char* clip;
+    std::string header;
+    std::uint64_t fileBytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"voice_huge", testsupport::wavHeader({.dataBytes = (260u << 20) - 44}), 260u << 20,
+       "is 260 MiB, over the limit of 16 MiB"},
+      {"voice_long", testsupport::wavHeader({.rate = 8000, .bits = 8, .dataBytes = 8000 * 60 * 20}),
+       44 + 8000 * 60 * 20, "lasts 20 min, over the limit of 10 min"},
+  };
+  for (const auto& c : cases) {
+    const auto file = assets.path / (std::string(c.clip) + ".wav");
+    std::ofstream(file, std::ios::binary) << c.header;
+    std::filesystem::resize_file(file, c.fileBytes);  // sparse past the header
+  }
+  // Three seconds of silence: still playing when the refusals have been looked at.
+  {
+    std::ofstream fine(assets.path / "voice_fine.wav", std::ios::binary);
+    fine << testsupport::wavHeader({.rate = 8000, .bits = 8, .dataBytes = 24000})
+         << std::string(24000, '\x80');
+  }
+  detail::MemoryLog log;
+  detail::MemoryTrace trace;
+  {
+    render::WindowAudio audio(assets.path);
+    audio.open(log);
+    audio.bind(&trace, &log);
+    for (const auto& c : cases) {
+      audio.play(c.clip);
+      audio.play(c.clip);
+    }
+    audio.play("voice_fine");
+    std::vector<std::string> lines;
+    for (const auto& c : cases)
+      lines.push_back("Sound refused: " + (assets.path / (std::string(c.clip) + ".wav")).string() +
+                      ": " + c.reason + "; the talk goes on with its subtitles");
+    const auto logged = [&](const std::string& line) {
+      return std::count(log.lines().begin(), log.lines().end(), line);
+    };
+    // Decoding is off the frame: polled as frames do until every clip has been looked at.
+    const auto until = SDL_GetTicks64() + 20'000;
+    while (SDL_GetTicks64() < until &&
+           (Mix_Playing(-1) == 0 ||
+            !std::all_of(lines.begin(), lines.end(), [&](const auto& l) { return logged(l); }))) {
+      audio.poll();
+      SDL_Delay(1);
+    }
+    for (int i = 0; i < 10; ++i) audio.poll();
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    for (const auto& line : lines) EXPECT_EQ(logged(line), 1) << line;
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -143,9 +228,17 @@ TEST_F(WindowRig, APictureFetchedOnDemandShowsWhenItArrivesAndAFailedOneIsNamedO
   EXPECT_FALSE(r.isPlaceholder(arrived));
   EXPECT_NE(arrived.id, coming.id);
 
+  // One that cannot be fetched (offline) is the placeholder, named once, and asked for again
+  // while it is drawn: once a fetch works it shows.
   EXPECT_TRUE(r.isPlaceholder(r.sprite("photo_gone")));
   EXPECT_TRUE(r.isPlaceholder(r.sprite("photo_gone")));
-  EXPECT_EQ(count(log_.lines(), "Missing picture: " + (assets / "photo_gone.png").string()), 1);
+  EXPECT_EQ(count(log_.lines(),
+                  "Missing picture: " + (assets / "photo_gone.png").string() + " (HTTP 404)"),
+            1);
+  files.states.erase("photo_gone");
+  std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "button.png",
+                             assets / "photo_gone.png");
+  EXPECT_FALSE(r.isPlaceholder(r.sprite("photo_gone")));
 }
 
 TEST_F(WindowRig, MissingPicturesAreNamedOnceAndTheSceneStillWorks) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -265,6 +266,66 @@ TEST(GpsLocationTest, FedFixesAreTheSourceFromThenOn) {
   gps.feed({14.1, 99.4, 0, 30, 0});
   EXPECT_EQ(gps.status(), LocationStatus::Running);
   EXPECT_DOUBLE_EQ(gps.lastFix()->latitude, 14.1);
+}
+
+// A device whose readings the test hands in, as the browser's watch or gpsd would give them.
+struct ScriptedDevice final : tg::LocationDevice {
+  bool opens = true;
+  int opened = 0, closed = 0, reads = 0;
+  std::optional<tg::LocationFix> next;
+  bool loseNext = false;
+  bool open() override {
+    ++opened;
+    return opens;
+  }
+  std::optional<tg::LocationFix> read(bool& lost) override {
+    ++reads;
+    lost = std::exchange(loseNext, false);
+    return std::exchange(next, std::nullopt);
+  }
+  void close() override { ++closed; }
+};
+
+// What both builds' sources do alike, whatever device reads the fixes.
+TEST(GpsLocationOverAnyDevice, StartsFixesLossAndFedFixesAreTheSources) {
+  FakeClock clock;
+  auto owned = std::make_unique<ScriptedDevice>();
+  ScriptedDevice& device = *owned;
+  tg::GpsLocation gps(clock, std::move(owned));
+  gps.start(70, 0);
+  EXPECT_EQ(gps.status(), LocationStatus::Initializing);
+  gps.start(70, 0);  // already open: not opened twice
+  EXPECT_EQ(device.opened, 1);
+  clock.now = 3.5;
+  device.next = tg::LocationFix{14.09, 99.3, 12, 4, /*timestamp=*/-1};
+  gps.poll();
+  ASSERT_EQ(gps.status(), LocationStatus::Running);
+  EXPECT_DOUBLE_EQ(gps.lastFix()->timestamp, 3.5);  // stamped by the source
+  // The device goes: Failed, the last fix kept; the next start opens it again.
+  device.loseNext = true;
+  gps.poll();
+  EXPECT_EQ(gps.status(), LocationStatus::Failed);
+  EXPECT_TRUE(gps.lastFix());
+  gps.start(70, 0);
+  EXPECT_EQ(device.opened, 2);
+  EXPECT_EQ(gps.status(), LocationStatus::Initializing);
+  // A device that cannot open fails at once.
+  device.opens = false;
+  gps.stop();
+  EXPECT_EQ(device.closed, 1);
+  gps.start(70, 0);
+  EXPECT_EQ(gps.status(), LocationStatus::Failed);
+  // A fed fix replaces the device for good: it is never opened or read again.
+  device.opens = true;
+  gps.feed({14.5, 99.5, 0, 5, 0});
+  const int reads = device.reads;
+  gps.stop();
+  gps.start(70, 0);
+  gps.poll();
+  EXPECT_EQ(device.opened, 3);
+  EXPECT_EQ(device.reads, reads);
+  EXPECT_EQ(gps.status(), LocationStatus::Running);
+  EXPECT_DOUBLE_EQ(gps.lastFix()->latitude, 14.5);
 }
 
 // --- gpsd itself, fed by gpsfake -------------------------------------------------------------

@@ -3,6 +3,14 @@
 #include "services/gps_trace.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "services/gps_location.h"
 
@@ -62,6 +70,127 @@ TEST(GpsTrace, GpxReadsTimedPointsAndStepsASecondWithoutTimes) {
 
   EXPECT_FALSE(tg::parseGpsTrace("nothing here\n", problem));
   EXPECT_NE(problem.find("no usable"), std::string::npos) << problem;
+}
+
+// A sentence with its checksum.
+std::string nmea(const std::string& body) {
+  unsigned sum = 0;
+  for (char c : body) sum ^= static_cast<unsigned char>(c);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return "$" + body + tail;
+}
+
+TEST(GpsTrace, FieldsOutOfTheirRangesOrGrammarAreSkipped) {
+  const std::string good = nmea("GPGGA,031500.00,1405.4527,N,09918.2745,E,1,08,0.9,12.5,M,,M,,");
+  // Each a sentence that must be skipped, and never read as some other place.
+  const std::vector<std::string> bad = {
+      "GPGGA,031501.00,9959.0000,N,09918.2745,E,1,08,0.9,12.5,M,,M,,",   // latitude 99.98
+      "GPGGA,031502.00,14-5.0000,N,09918.2745,E,1,08,0.9,12.5,M,,M,,",   // a sign in the minutes
+      "GPGGA,031503.00,1405.4527,N,18100.0000,E,1,08,0.9,12.5,M,,M,,",   // longitude 181
+      "GPGGA,031504.00,1460.0000,N,09918.2745,E,1,08,0.9,12.5,M,,M,,",   // minute 60
+      "GPGGA,031505.00,+405.4527,N,09918.2745,E,1,08,0.9,12.5,M,,M,,",   // a sign in the degrees
+      "GPGGA,031506.00,1405.45e1,N,09918.2745,E,1,08,0.9,12.5,M,,M,,",   // an exponent
+      "GPGGA,031507.00,1405.4527,N,09918.2745,E,1,08,0.9,1e9,M,,M,,",    // 10^9 m high
+      "GPGGA,031508.00,1405.4527,N,09918.2745,E,1,08,0.9,high,M,,M,,",   // a height in words
+      "GPRMC,031509.00,A,1405.4527,X,09918.2745,E,0.5,90.0,241226,,,A",  // no hemisphere
+      "GPRMC,251510.00,A,1405.4527,N,09918.2745,E,0.5,90.0,241226,,,A",  // hour 25
+      "GPRMC,03-511.0,A,1405.4527,N,09918.2745,E,0.5,90.0,241226,,,A",   // a sign in the time
+  };
+  for (const auto& body : bad) {
+    SCOPED_TRACE(body);
+    std::string problem;
+    const auto trace = tg::parseGpsTrace(good + nmea(body), problem);
+    ASSERT_TRUE(trace) << problem;
+    EXPECT_EQ(trace->points.size(), 1u);
+    EXPECT_EQ(trace->skipped, 1);
+  }
+  const std::vector<std::string> badPoints = {
+      R"(<trkpt lat="95" lon="99.3"/>)",
+      R"(<trkpt lat="14.09" lon="-180.5"/>)",
+      R"(<trkpt lat="14-5.0000" lon="99.3"/>)",
+      R"(<trkpt lat="nan" lon="99.3"/>)",
+      R"(<trkpt lat="14.09" lon="99.3"><ele>100000000</ele></trkpt>)",
+      R"(<trkpt lat="14.09" lon="99.3"><time>yesterday</time></trkpt>)",
+  };
+  for (const auto& point : badPoints) {
+    SCOPED_TRACE(point);
+    std::string problem;
+    const auto trace = tg::parseGpsTrace(
+        R"(<gpx><trk><trkseg><trkpt lat="14.1" lon="99.3"><ele> 12 </ele></trkpt>)" + point +
+            "</trkseg></trk></gpx>",
+        problem);
+    ASSERT_TRUE(trace) << problem;
+    ASSERT_EQ(trace->points.size(), 1u);
+    EXPECT_DOUBLE_EQ(trace->points[0].altitude, 12);
+    EXPECT_EQ(trace->skipped, 1);
+  }
+}
+
+// The text as another encoding writes it, two bytes a unit.
+std::string utf16(std::string_view ascii, bool bigEndian, bool mark) {
+  std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (char c : ascii) {
+    if (bigEndian) out += '\0';
+    out += c;
+    if (!bigEndian) out += '\0';
+  }
+  return out;
+}
+
+TEST(GpsTrace, Utf16ByItsByteOrderMarkAndRefusedWithoutOne) {
+  const std::string gpx =
+      R"(<?xml version="1.0" encoding="UTF-16"?><gpx><trk><trkseg>)"
+      R"(<trkpt lat="14.0909" lon="99.3046"/><trkpt lat="14.0911" lon="99.3048"/>)"
+      "</trkseg></trk></gpx>";
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    std::string problem;
+    const auto trace = tg::parseGpsTrace(utf16(gpx, bigEndian, true), problem);
+    ASSERT_TRUE(trace) << problem;
+    EXPECT_EQ(trace->format, "GPX");
+    ASSERT_EQ(trace->points.size(), 2u);
+    EXPECT_DOUBLE_EQ(trace->points[1].longitude, 99.3048);
+    EXPECT_FALSE(tg::parseGpsTrace(utf16(gpx, bigEndian, false), problem));
+    EXPECT_NE(problem.find("UTF-16 without a byte-order mark"), std::string::npos) << problem;
+  }
+  std::string problem;
+  EXPECT_TRUE(tg::parseGpsTrace("\xEF\xBB\xBF" + gpx, problem)) << problem;
+}
+
+TEST(GpsTrace, OnlyARegularFileWithinTheLimitIsRead) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tg-trace-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(mkfifo((dir / "fifo.nmea").c_str(), 0600), 0);
+  const auto big = dir / "big.nmea";
+  std::ofstream(big) << nmea("GPGGA,031500.00,1405.4527,N,09918.2745,E,1,08,0.9,12.5,M,,M,,");
+  std::filesystem::resize_file(big, tg::kLongestTraceBytes + 1);
+  struct Case {
+    std::filesystem::path file;
+    const char* problem;
+  };
+  const Case cases[] = {{dir, "is a directory"},
+                        {"/dev/zero", "is not a regular file"},
+                        {dir / "fifo.nmea", "is not a regular file"},
+                        {big, "over the limit of 67108864 bytes"}};
+  struct NoClock final : tg::Clock {
+    double deltaTime() const override { return 0; }
+    double unscaledDeltaTime() const override { return 0; }
+    double sinceStart() const override { return 0; }
+    std::uint64_t frameCount() const override { return 0; }
+  } clock;
+  tg::GpsLocation gps(clock);
+  struct NoLog final : tg::Log {
+    void write(std::string_view) override {}
+  } log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    std::string problem;
+    EXPECT_FALSE(tg::GpsTraceReplay::open(c.file, 1, gps, clock, log, problem));
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 struct StepClock final : tg::Clock {

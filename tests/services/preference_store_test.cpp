@@ -26,33 +26,16 @@
 #include <vector>
 
 #include "services/data_dir.h"
+#include "store_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tg::PreferenceStore;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Runs SQL on a database file directly, to lay down files the store itself would never write.
-void runSql(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  const std::string message = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << message;
-}
+using tg::testsupport::readFile;
+using tg::testsupport::runSql;
+using tg::testsupport::writeFile;
 
 class PreferenceStoreTest : public ::testing::Test {
  protected:
@@ -221,27 +204,7 @@ TEST_F(PreferenceStoreTest, DestroyingWithoutSaveLosesOnlyTheUnsavedWrites) {
   EXPECT_FALSE(reopened->hasKey("unsaved"));
 }
 
-// Makes every write to a regular file fail, as a full disk would, for as long as it lives.
-class NoRoomOnDisk {
- public:
-  NoRoomOnDisk() {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = saved_;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
-  }
-  ~NoRoomOnDisk() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  NoRoomOnDisk(const NoRoomOnDisk&) = delete;
-  NoRoomOnDisk& operator=(const NoRoomOnDisk&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+using tg::testsupport::NoRoomOnDisk;
 
 TEST_F(PreferenceStoreTest, FailedSaveReportsAndKeepsTheWritesForTheNextSave) {
   auto store = open();
@@ -323,13 +286,6 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndReplacedByAFreshStore) {
                 "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID");
        },
        false},
-      {"a value the store never writes",
-       [](const fs::path& file) {
-         runSql(file,
-                "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
-                "INSERT INTO prefs VALUES('volume', 0.5)");
-       },
-       false},
       {"a damaged page",
        [](const fs::path& file) {
          runSql(file,
@@ -377,6 +333,43 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndReplacedByAFreshStore) {
     EXPECT_EQ(open(dir)->getInt("fresh"), 1);
     EXPECT_EQ(reports_.size(), 1u);
   }
+}
+
+// A value of a type the store never writes costs only itself: it becomes the nearest text or
+// integer (or goes, when nothing is near), once and for all, and every other key stays.
+TEST_F(PreferenceStoreTest, ValuesOfOtherTypesAreConvertedAndTheOtherKeysKept) {
+  using std::string_literals::operator""s;
+  fs::create_directories(dataDir());
+  runSql(dbFile(),
+         "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+         "INSERT INTO prefs VALUES ('language', 'TH'), ('Tutorial', 1), ('volume', 0.5),"
+         " ('QLevel', 3.0), ('big', 1099511627776), ('icon', x'00ff'), (x'6b6579', 'blob key')");
+  const Expect expected[] = {
+      {"language", true, "TH", 0}, {"Tutorial", true, "", 1},         {"volume", true, "0.5", 0},
+      {"QLevel", true, "", 3},     {"big", true, "1099511627776", 0}, {"icon", true, "\0\xff"s, 0},
+      {"key", false, "", 0},
+  };
+  for (int launch = 0; launch < 2; ++launch) {
+    SCOPED_TRACE(launch == 0 ? "first launch" : "next launch");
+    reports_.clear();
+    auto store = open();
+    EXPECT_FALSE(store->inMemory());
+    for (const Expect& e : expected) {
+      SCOPED_TRACE(e.key);
+      EXPECT_EQ(store->hasKey(e.key), e.has);
+      EXPECT_EQ(store->getString(e.key), e.text);
+      EXPECT_EQ(store->getInt(e.key), e.number);
+    }
+    if (launch == 0) {
+      ASSERT_EQ(reports_.size(), 1u);
+      for (const char* key : {"volume", "QLevel", "big", "icon", "not a text"})
+        EXPECT_NE(reports_[0].find(key), std::string::npos) << key << " in " << reports_[0];
+      EXPECT_EQ(reports_[0].find("Tutorial"), std::string::npos) << reports_[0];
+    } else {
+      EXPECT_TRUE(reports_.empty()) << reports_.front();
+    }
+  }
+  EXPECT_TRUE(asideFiles(dataDir()).empty());
 }
 
 TEST_F(PreferenceStoreTest, MovingAsideNeverReplacesAnEarlierAsideFile) {

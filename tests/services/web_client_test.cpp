@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,3 +352,231 @@ TEST_F(WebClientTest, VirtualTimeCompletesEveryRequestAtTheNextPoll) {
     EXPECT_EQ(web.inFlight(), 0u);
   }
 }
+
+namespace {
+
+// A transport whose transfers end when the test says: at once when the client waits (virtual
+// time), otherwise after `slowness` advances; each ends as its address's answer says.
+class ScriptedTransport final : public tg::WebTransport {
+ public:
+  struct Answer {
+    tg::TransferEnd end;
+    std::string body;
+    std::vector<std::string> headers;
+  };
+  std::map<std::string, Answer> answers;
+  int slowness = 3;
+  std::vector<bool> waits;
+
+  std::optional<std::string> start(const std::shared_ptr<tg::WebResponse>& response,
+                                   const std::string& url) override {
+    if (url.find("unstartable") != std::string::npos) return "cannot start";
+    pending_.push_back({response, url, 0});
+    return std::nullopt;
+  }
+  void advance(bool wait, tg::EndedTransfers& ended) override {
+    waits.push_back(wait);
+    for (std::size_t i = 0; i < pending_.size();) {
+      Pending& p = pending_[i];
+      if (!wait && ++p.advances < slowness) {
+        ++i;
+        continue;
+      }
+      const Answer& a = answers[p.url];
+      for (const auto& h : a.headers) tg::takeHeaderLine(*p.response, h);
+      p.response->text = a.body;
+      ended.emplace_back(p.response, a.end);
+      pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  void dropAll() override { pending_.clear(); }
+  std::size_t inFlight() const override { return pending_.size(); }
+
+ private:
+  struct Pending {
+    std::shared_ptr<tg::WebResponse> response;
+    std::string url;
+    int advances;
+  };
+  std::vector<Pending> pending_;
+};
+
+// The client over a transport of the test's: what either build's transport reports means the
+// same, and virtual time and held answers are the client's, whatever moves the bytes.
+struct OverTransport {
+  explicit OverTransport(tg::WebSettings settings = {}) {
+    auto t = std::make_unique<ScriptedTransport>();
+    transport = t.get();
+    web.emplace(trace, settings, std::move(t));
+  }
+  RecordingTrace trace;
+  ScriptedTransport* transport;
+  std::optional<tg::WebClient> web;
+};
+
+TEST(WebClientOverAnyTransport, VirtualTimeAndHeldAnswersAreTheClients) {
+  struct Case {
+    bool virtualTime;
+    int deliveryFrames;
+    int pollsUntilDone;
+  };
+  // Held answers count only in virtual time; in real time the transport's own pace rules.
+  const Case cases[] = {{true, 0, 1}, {true, 2, 3}, {false, 0, 3}, {false, 5, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.virtualTime) + " " + std::to_string(c.deliveryFrames));
+    tg::WebSettings settings;
+    settings.virtualTime = c.virtualTime;
+    settings.deliveryFrames = c.deliveryFrames;
+    OverTransport o(settings);
+    o.transport->answers["http://h/a"] = {{200, false, false, ""}, "answer", {}};
+    auto answer = o.web->get("http://h/a");
+    auto unstartable = o.web->get("http://h/unstartable");
+    int polls = 0;
+    while (!answer->done && polls < 10) {
+      o.web->poll();
+      ++polls;
+    }
+    EXPECT_EQ(polls, c.pollsUntilDone);
+    EXPECT_EQ(answer->text, "answer");
+    EXPECT_TRUE(unstartable->done && unstartable->networkError);
+    EXPECT_EQ(unstartable->error, "cannot start");
+    EXPECT_EQ(o.transport->waits.front(), c.virtualTime);
+    EXPECT_EQ(o.web->inFlight(), 0u);
+  }
+}
+
+TEST(WebClientOverAnyTransport, EndsMeanTheSameWhicheverTransportReportsThem) {
+  struct Case {
+    const char* what;
+    tg::TransferEnd end;
+    std::string body;
+    bool networkError;
+    bool truncated;
+    std::string text;
+    std::string errorPart;
+  };
+  const std::string over(1500, 'x');
+  const Case cases[] = {
+      {"an answer", {200, false, false, ""}, "ok", false, false, "ok", ""},
+      {"an error status",
+       {404, false, false, ""},
+       "no such list",
+       false,
+       false,
+       "no such list",
+       ""},
+      // The browser holds the whole answer; the desktop stops at the cap: both are cut.
+      {"read past the cap",
+       {200, false, true, ""},
+       over,
+       false,
+       true,
+       over.substr(0, 1000),
+       "cap of 1000 bytes"},
+      {"stopped at the cap",
+       {200, true, true, ""},
+       over.substr(0, 1000),
+       false,
+       true,
+       over.substr(0, 1000),
+       "cap of 1000 bytes"},
+      {"no answer",
+       {0, true, false, "Couldn't connect to server"},
+       "",
+       true,
+       false,
+       "",
+       "Couldn't connect"},
+      {"broken off",
+       {200, true, false, "Transferred a partial file"},
+       "part",
+       true,
+       false,
+       "",
+       "partial"},
+  };
+  tg::WebSettings settings;
+  settings.maxBodyBytes = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OverTransport o(settings);
+    o.transport->answers["http://h/x"] = {c.end, c.body, {}};
+    auto r = o.web->get("http://h/x");
+    while (!r->done) o.web->poll();
+    EXPECT_EQ(r->networkError, c.networkError);
+    EXPECT_EQ(r->truncated, c.truncated);
+    EXPECT_EQ(r->text, c.text);
+    EXPECT_EQ(r->status, c.end.status);
+    EXPECT_NE(r->error.find(c.errorPart), std::string::npos) << r->error;
+  }
+}
+
+TEST(WebClientOverAnyTransport, CacheHeadersAreTheLastAnswersOfARedirectChain) {
+  OverTransport o;
+  o.transport->answers["http://h/tile"] = {
+      {200, false, false, ""},
+      "png",
+      {"HTTP/1.1 302 Found\r\n", "Cache-Control: no-store\r\n", "Expires: 0\r\n",
+       "HTTP/1.1 200 OK\r\n", "cache-control:  max-age=3600 \t\r\n", "Content-Type: image/png"}};
+  auto r = o.web->get("http://h/tile");
+  while (!r->done) o.web->poll();
+  EXPECT_EQ(r->cacheControl, "max-age=3600");
+  EXPECT_EQ(r->expires, "");
+}
+
+TEST(WebClientOverAnyTransport, RefusedAddressesNeverReachTheTransport) {
+  tg::WebSettings settings;
+  settings.internetReachable = false;
+  OverTransport o(settings);
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://h/a", "No internet connection"},
+      {"ftp://h/a", "Protocol \"ftp\" not supported"},
+      {"", "Protocol \"\" not supported"},
+      {std::string("file:///a\0b", 11), "zero byte"},
+  };
+  for (const auto& [url, error] : cases) {
+    auto r = o.web->get(url);
+    o.web->poll();
+    ASSERT_TRUE(r->done) << url;
+    EXPECT_TRUE(r->networkError);
+    EXPECT_NE(r->error.find(error), std::string::npos) << r->error;
+  }
+  EXPECT_TRUE(o.transport->waits.empty());
+}
+
+TEST(WebClientOverAnyTransport, FilesAreReadOnlyWhenRegularAndWithinTheCap) {
+  const fs::path dir = fs::temp_directory_path() / ("tg_web_files_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "list.txt") << "14;99";
+  std::ofstream(dir / "big.txt") << std::string(2000, 'b');
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string url;
+    bool networkError;
+    std::string part;  // of the text, or of the error
+  };
+  const std::vector<Case> cases = {
+      {"file://" + (dir / "list.txt").string(), false, "14;99"},
+      {"file://localhost" + (dir / "list%2Etxt").string(), false, "14;99"},
+      {"file://" + dir.string(), true, "is a directory"},
+      {"file://" + (dir / "fifo").string(), true, "is not a regular file"},
+      {"file://" + (dir / "big.txt").string(), true, "cap of 1000 bytes"},
+      {"file://elsewhere" + (dir / "list.txt").string(), true, "not a local file"},
+  };
+  tg::WebSettings settings;
+  settings.maxBodyBytes = 1000;
+  OverTransport o(settings);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto r = o.web->get(c.url);
+    o.web->poll();
+    ASSERT_TRUE(r->done);
+    EXPECT_EQ(r->networkError, c.networkError);
+    EXPECT_EQ(r->status, 0);
+    EXPECT_NE((c.networkError ? r->error : r->text).find(c.part), std::string::npos)
+        << r->error << r->text;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace

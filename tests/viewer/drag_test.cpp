@@ -29,7 +29,7 @@ TEST(CameraTouchRotate, TouchDragTurns180PerWidthAnd90PerHeightWithoutClamping) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
+    Rig rig(plainDrive());
     rig.frames(2);
     const Vec2 size{rig.width(), rig.height()};
     for (const auto& [from, to] : c.drags) rig.drag(from * size, to * size);
@@ -41,8 +41,21 @@ TEST(CameraTouchRotate, TouchDragTurns180PerWidthAnd90PerHeightWithoutClamping) 
   }
 }
 
+TEST(CameraTouchRotate, ADragWhosePressAndMovesComeInOneSlowFrameTurnsFromThePress) {
+  Rig rig(plainDrive());
+  rig.frames(2);
+  using T = detail::InputEvent::Type;
+  const float w = rig.width(), h = rig.height();
+  rig.push(T::PointerDown, {w / 4, h / 2});
+  for (float x : {w / 2, w * 3 / 4}) rig.push(T::PointerMove, {x, h / 2});
+  rig.frames(1);
+  rig.push(T::PointerUp, {w * 3 / 4, h / 2});
+  rig.frames(1);
+  EXPECT_NEAR(rig.first<CameraTouchRotate>().xAngle, 90, 1e-3);
+}
+
 TEST(CameraTouchRotate, PressThatBeginsOnAControlNeverTurnsTheView) {
-  Rig rig;
+  Rig rig(plainDrive());
   rig.frames(2);
   using T = detail::InputEvent::Type;
   const Vec2 middle{rig.width() / 2, rig.height() / 2};
@@ -66,7 +79,7 @@ TEST(CameraTouchRotate, PressThatBeginsOnAControlNeverTurnsTheView) {
 }
 
 TEST(CameraTouchRotate, FingerHeldStillLeavesTheView) {
-  Rig rig;
+  Rig rig(plainDrive());
   rig.frames(2);
   using T = detail::InputEvent::Type;
   rig.push(T::PointerDown, {400, 500});
@@ -83,7 +96,7 @@ TEST(CameraTouchRotate, FingerHeldStillLeavesTheView) {
 TEST(CameraTouchRotate, MouseAndTouchKeepSeparateAnglesAndResetClearsBoth) {
   RigOptions desktop;
   desktop.platform = PlatformKind::Desktop;
-  Rig rig(desktop);
+  Rig rig(plainDrive(desktop));
   rig.frames(2);
   // 200 pixels right and 50 up: "Mouse X" 20 and "Mouse Y" 5 at 2 degrees per unit.
   rig.drag({800, 500}, {1000, 550}, 5);
@@ -102,6 +115,46 @@ TEST(CameraTouchRotate, MouseAndTouchKeepSeparateAnglesAndResetClearsBoth) {
   EXPECT_TRUE(Turned(rig.at(kCamera).worldRotation(), Quat::identity()));
   rig.drag({800, 500}, {900, 500}, 2);
   EXPECT_NEAR(drag.yaw, 20, 1e-3);
+}
+
+// In the demo viewer the picture follows the pointer, as in every panorama viewer a visitor
+// knows: a drag to the right turns the view left, one upwards tilts it down. The turn keys turn
+// it the way they point whatever the drag's sign.
+TEST(CameraTouchRotate, DemoDragMovesThePictureWithThePointerAndTheArrowKeysTurnTheView) {
+  struct Case {
+    const char* name;
+    PlatformKind platform;
+    Vec2 from, to;        // fractions of the screen
+    float heading, tilt;  // the view's, right and up positive
+  };
+  const Case cases[] = {
+      {"a finger to the right", PlatformKind::Mobile, {0.25f, 0.5f}, {0.75f, 0.5f}, -90, 0},
+      {"a finger upwards", PlatformKind::Mobile, {0.5f, 0.25f}, {0.5f, 0.75f}, 0, -45},
+      {"the mouse to the right", PlatformKind::Desktop, {0.4f, 0.5f}, {0.5f, 0.5f}, -38.4f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RigOptions o;
+    o.platform = c.platform;
+    Rig rig(o);
+    rig.frames(2);
+    const Vec2 size{rig.width(), rig.height()};
+    rig.drag(c.from * size, c.to * size);
+    // E(x, y, 0) with x tilting down and y turning right.
+    EXPECT_TRUE(Turned(rig.at(kCamera).worldRotation(), Quat::euler(-c.tilt, c.heading, 0)));
+  }
+
+  RigOptions desktop;
+  desktop.platform = PlatformKind::Desktop;
+  Rig rig(desktop);
+  rig.frames(2);
+  using K = detail::InputEvent::Key;
+  for (K key : {K::TurnRight, K::TurnRight, K::TurnUp}) {
+    rig.engine().input().push(detail::InputEvent::keyEvent(key, true));
+    rig.engine().input().push(detail::InputEvent::keyEvent(key, false));
+    rig.frames(1);
+  }
+  EXPECT_TRUE(Turned(rig.at(kCamera).worldRotation(), Quat::euler(-5, 10, 0)));
 }
 
 }  // namespace

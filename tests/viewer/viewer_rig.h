@@ -32,6 +32,17 @@ struct RigOptions {
   std::vector<detail::FieldOverride> overrides;
 };
 
+// The drag drive at the component's own signs (a drag to the right turns the view right), for
+// tests of its arithmetic; the demo scene gives the opposite signs.
+inline RigOptions plainDrive(RigOptions o = {}) {
+  for (const auto& [field, value] : {std::pair{"speedH", "2"},
+                                     {"speedV", "2"},
+                                     {"dragDegreesH", "180"},
+                                     {"dragDegreesV", "-90"}})
+    o.overrides.push_back({"CameraTouchRotate", field, value});
+  return o;
+}
+
 class Rig : public testsupport::SessionRig {
  public:
   static constexpr double kDt = 1.0 / 60.0;

@@ -127,6 +127,36 @@ TEST(DemoSceneManager, SwitchModeFollowsTheModeTableWithItsDelays) {
   }
 }
 
+// The viewer's arrows step through every panorama, round from the last to the first, naming
+// each in the stored language; the choice is stored for the next visit.
+TEST(DemoSceneManager, ArrowsStepThroughThePanoramasAndNameThem) {
+  RigOptions o;
+  o.language = "TH";
+  o.nameImage = "pano_huai_sai_ngam";
+  o.overrides = {
+      {"DemoSceneManager", "myTexture", R"(["pano_huai_sai_ngam", "pano_khao_mek_lom"])"},
+      {"DemoSceneManager", "rotationSkybox", "[10, 20]"},
+      {"DemoSceneManager", "nameImageTH", R"(["น้ำตก", "ยอดเขา"])"}};
+  Rig rig(o);
+  const auto caption = [&] { return rig.at("CanvasUI/Caption/Text").get<Text>()->text; };
+  EXPECT_EQ(caption(), "น้ำตก");
+  struct Step {
+    int step;
+    const char* texture;
+    float rotation;
+    const char* caption;
+  };
+  for (const Step& s :
+       {Step{1, "pano_khao_mek_lom", 20, "ยอดเขา"}, Step{1, "pano_huai_sai_ngam", 10, "น้ำตก"},
+        Step{-1, "pano_khao_mek_lom", 20, "ยอดเขา"}}) {
+    rig.manager().OnButtonNextImage(s.step);
+    EXPECT_EQ(rig.sky().texture("_Tex").name, s.texture);
+    EXPECT_EQ(rig.sky().getFloat("_Rotation"), s.rotation);
+    EXPECT_EQ(caption(), s.caption);
+    EXPECT_EQ(rig.session->store().getString("NameImage"), s.texture);
+  }
+}
+
 TEST(DemoSceneManager, UnknownModeTextChangesNothing) {
   Rig rig;
   rig.frames(2);
@@ -139,7 +169,7 @@ TEST(DemoSceneManager, UnknownModeTextChangesNothing) {
 }
 
 TEST(DemoSceneManager, RotateAgainFacesAheadButKeepsTheDragAngles) {
-  Rig rig;
+  Rig rig(plainDrive());
   rig.frames(2);
   rig.drag({0, 540}, {480, 540});
   auto& drag = rig.first<CameraTouchRotate>();

@@ -160,10 +160,11 @@ class Page:
                 raise ProtocolError(f"still false after {timeout} s: {expression}")
             time.sleep(interval)
 
-    def tap(self, x, y):
+    def tap(self, x, y, hold=0.05):
+        """A finger down for hold seconds (a person's ordinary tap lasts 0.1 to 0.25 s)."""
         point = {"x": x, "y": y, "radiusX": 4, "radiusY": 4, "force": 1, "id": 1}
         self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
-        time.sleep(0.05)
+        time.sleep(hold)
         self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
     def screenshot(self, save_as=None, scale=0.25):

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "formats/sound_clip.h"
+
 namespace tg::pack {
 
 enum class MediaKind { Unknown, Jpeg, Png, Wav, Ogg, Mp3 };
@@ -17,8 +19,8 @@ struct ImageInfo {
   int orientation = 1;  // EXIF orientation, 1 = upright
 };
 
-// A recorded clip may be at most this large (the phone keeps it in memory while it plays).
-inline constexpr std::uintmax_t kClipLimitBytes = 16u << 20;
+// A recorded clip may be at most this large: the app's own limit, which it refuses clips by.
+inline constexpr std::uintmax_t kClipLimitBytes = SoundClipLimits{}.maxBytes;
 
 MediaKind mediaKind(const std::filesystem::path& file);
 // Size and orientation of a JPEG or PNG; none for anything else or a damaged header.
