@@ -161,7 +161,21 @@ void mark(const char* name, const std::string& detail = {}) {
   tg_web_mark(name, detail.c_str());
 }
 
+void runFrame();
+
+// The browser's callback: nothing may leave it, so a fault ends the app with its reason in the
+// page's console instead of an uncaught exception every frame.
 void frame() {
+  try {
+    runFrame();
+  } catch (const std::exception& e) {
+    stop(std::string("the app stopped: ") + e.what());
+  } catch (...) {
+    stop("the app stopped on an unknown fault");
+  }
+}
+
+void runFrame() {
   WebApp& a = state();
   if (a.stopped) return;
   if (!a.window && !openWindow()) return;
