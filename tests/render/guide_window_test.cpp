@@ -15,8 +15,6 @@
 namespace tg::rendertest {
 namespace {
 
-constexpr int kWindowW = 540;
-constexpr int kWindowH = 960;
 // Window pixels (lower-left origin) of the guide scene at half the script screen: the mouth
 // of the character, the eyes, and the lower left corner of the subtitle bar, clear of its text
 // (a subtitle of two lines or one the bar's width leaves it bare).
@@ -44,7 +42,7 @@ class GuideWindow : public WindowRig {
       if (auto* t = dynamic_cast<TimelineControl*>(c)) control = t;
     ASSERT_TRUE(control && control->tavoModel.get());
     control->tavoModel.get()->setTime(std::max(0.0, control->timeEndState - 0.5));
-    for (int i = 0; i < 60 * 10 && !control->isEndState; ++i) frames(1);
+    for (int i = 0; i < 60 * 10 && !control->isEndState; ++i) framesUndrawn(1);
     ASSERT_TRUE(control->isEndState);
     frames(10);
   }
@@ -76,9 +74,10 @@ TEST_F(GuideWindow, MouthFollowsTheEnglishVoiceAndTheBarOnlyBacksASubtitle) {
   frames(70);  // the talk starts after 1 s
   std::set<std::string> mouths, eyes;
   float barWhileTalking = 1;
-  // Mouth keys are at least 1/15 s apart: every fourth frame sees each.
+  // Mouth keys are at least 1/15 s apart: every fourth frame sees each. Only the frames looked
+  // at are drawn.
   for (int i = 0; i < 60; ++i) {
-    frames(4);
+    framesUndrawn(4);
     const auto px = drawn();
     mouths.insert(patch(px, kMouth, 14));
     eyes.insert(patch(px, kEyes, 30));
@@ -93,7 +92,7 @@ TEST_F(GuideWindow, MouthFollowsTheEnglishVoiceAndTheBarOnlyBacksASubtitle) {
   EXPECT_EQ(darkShare(drawn(), kBarEnd, 5), 0.0f) << "an empty subtitle bar stays";
   std::set<std::string> idle;
   for (int i = 0; i < 30; ++i) {
-    frames(8);
+    framesUndrawn(8);
     idle.insert(patch(drawn(), kEyes, 120));
   }
   EXPECT_GE(idle.size(), 2u) << "the idle character stands still";
@@ -102,12 +101,12 @@ TEST_F(GuideWindow, MouthFollowsTheEnglishVoiceAndTheBarOnlyBacksASubtitle) {
 TEST_F(GuideWindow, ThaiTalksWithSubtitlesAndNoVoice) {
   visit("TH", 3);
   if (!window_) return;
-  frames(60 * 3);
+  framesUndrawn(60 * 3);
   EXPECT_EQ(count(trace_.events(), "sound voice_guide_"), 0);
   EXPECT_EQ(count(log_.lines(), app::kNoThaiVoice), 2) << "one line per launch";
   std::set<std::string> mouths;
   for (int i = 0; i < 30; ++i) {
-    frames(4);
+    framesUndrawn(4);
     mouths.insert(patch(drawn(), kMouth, 14));
   }
   EXPECT_GE(mouths.size(), 3u);
