@@ -567,7 +567,7 @@ def viewer_turns(checks, s, layout):
     s.page.send("DeviceOrientation.setDeviceOrientationOverride", SIDEWAYS_EAST)
     settle(1)
     turned = s.shot("viewer-turned")
-    # Looking north the falls' cliff fills the view; east looks over open country to the sky.
+    # The demo's first panorama shows open sky to the east (north is the falls' rock face).
     upright, detail = level_horizon(turned)
     checks.check("a phone held sideways shows the panorama upright", upright, detail)
     s.page.send("DeviceOrientation.setDeviceOrientationOverride", SIDEWAYS_NORTH)
