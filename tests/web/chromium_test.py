@@ -5,9 +5,9 @@
 
 Serves the site (tools/build-web-site's output, default ./tourguide-web) on a loopback port and
 checks it as a phone would use it: the budgets (the .wasm, the start-up download, the bytes before
-the first frame, the first frame beside the same page without the app), the start tap, the manifest, the app working offline
-from its service worker, the store surviving a reload, and the app's own paths with emulated
-geolocation and device orientation. --fixture runs the page around a small stand-in for the app
+the first frame, the first frame beside the same page without the app), the start tap, the
+manifest, the app working offline from its service worker, the store surviving a reload, and the
+app's own paths with emulated geolocation and device orientation. --fixture runs the page around a small stand-in for the app
 (tests/web/fixture), which checks this test's own machinery. Screenshots go to --out.
 """
 
@@ -266,8 +266,9 @@ class Session:
     def launch(self, path="index.html", timeout=60):
         """Navigates and waits for the app's first frame and its start button."""
         self.page.navigate(self.base + path, timeout)
-        self.page.wait_for("document.getElementById('cover').classList.contains('ready')",
-                           timeout)
+        # The page before may still be current for a moment (after a back to another page).
+        self.page.wait_for(
+            "document.getElementById('cover')?.classList.contains('ready') === true", timeout)
         self.page.wait_for("window.__tgTiming.firstFrame !== null", timeout)
 
     def relaunch(self):
@@ -312,7 +313,8 @@ def budgets(checks, s, site):
         "performance.getEntriesByType('navigation').concat(performance.getEntriesByType("
         f"'resource')).filter(e => e.responseEnd <= {frame_ms})"
         ".reduce((n, e) => n + e.transferSize, 0)") / 1e6
-    checks.check("what the first frame needs fits its budget", before <= FIRST_FRAME_BYTES_BUDGET_MB,
+    checks.check("what the first frame needs fits its budget",
+                 before <= FIRST_FRAME_BYTES_BUDGET_MB,
                  f"{before:.2f} MB sent before the first frame, of {FIRST_FRAME_BYTES_BUDGET_MB} MB")
     checks.check("the first frame comes within its budget of the blank page's",
                  frame_ms - blank_ms <= FIRST_FRAME_BUDGET_MS,
@@ -734,11 +736,17 @@ def camera_view(checks, s, layout):
     s.page.tap(*plane)
     settle(3)
     first = s.shot("camera-plane")
-    settle(1)
-    later = s.shot("camera-plane-later")
-    moved = later.changed(first, CENTRE)
+    # The stand-in device's picture moves slowly at times: wait for it to move (within bounds).
+    moved = 0.0
+
+    def moving():
+        nonlocal moved
+        moved = s.shot("camera-plane-later").changed(first, CENTRE)
+        return moved > 0.01
+
+    until(moving, 15)
     checks.check("the camera plane shows the live camera", moved > 0.01,
-                 f"{100 * moved:.1f}% of the picture changed in a second")
+                 f"{100 * moved:.1f}% of the picture changed")
 
 
 def app_paths(checks, s, runner):
