@@ -7,8 +7,8 @@ Serves the site (tools/build-web-site's output, default ./tourguide-web) on a lo
 checks it as a phone would use it: the budgets (the .wasm, the start-up download, the bytes before
 the first frame, the first frame beside the same page without the app), the start tap, the
 manifest, the app working offline from its service worker, the store surviving a reload, and the
-app's own paths with emulated geolocation and device orientation. --fixture runs the page around a small stand-in for the app
-(tests/web/fixture), which checks this test's own machinery. Screenshots go to --out.
+app's own paths with emulated geolocation and device orientation. --fixture runs the page around
+a small stand-in for the app (tests/web/fixture), which checks this test's own machinery. Screenshots go to --out.
 """
 
 import argparse
@@ -315,7 +315,8 @@ def budgets(checks, s, site):
         ".reduce((n, e) => n + e.transferSize, 0)") / 1e6
     checks.check("what the first frame needs fits its budget",
                  before <= FIRST_FRAME_BYTES_BUDGET_MB,
-                 f"{before:.2f} MB sent before the first frame, of {FIRST_FRAME_BYTES_BUDGET_MB} MB")
+                 f"{before:.2f} MB sent before the first frame, "
+                 f"of {FIRST_FRAME_BYTES_BUDGET_MB} MB")
     checks.check("the first frame comes within its budget of the blank page's",
                  frame_ms - blank_ms <= FIRST_FRAME_BUDGET_MS,
                  f"first frame {frame_ms:.0f} ms after navigation, the page without the app "
