@@ -8,8 +8,6 @@
 #include <iostream>
 #include <memory>
 
-#include "app/web_main.h"
-
 #include "app/session.h"
 #include "app/web_backend.h"
 #include "app/web_files.h"
@@ -125,14 +123,6 @@ void frame() {
 }
 
 }  // namespace
-
-namespace tg::app {
-
-Session* webSession() {
-  return state().session.get();
-}
-
-}  // namespace tg::app
 
 extern "C" {
 

@@ -1,8 +1,9 @@
 #pragma once
 // What a frame hands to drawing: 3D passes through the enabled cameras, then the shown screen
 // canvases as rectangles, pictures and texts in drawing order. Every command carries its clip
-// rectangle, so a scrolled view's content never spills over its neighbours. The renderer draws
-// the list and never walks the scene itself.
+// rectangle, so a scrolled view's content never spills over its neighbours. The screen canvases
+// reach the renderer only through this list; its 3D passes still find their own components
+// (meshes, the map, world-space canvases, the reticle) in the scene.
 
 #include <cstdint>
 #include <string_view>

@@ -65,7 +65,6 @@ class MapNavigation : public Component {
   void panBy(Vec2 pixels);
   // Ground metres a screen pixel covers at the view's centre.
   float metresPerPixel() const;
-  Vec3 panOffset() const { return pan_; }
 
  private:
   void handleInput();

@@ -14,9 +14,6 @@ void GODropFeatures::describe(TypeBuilder<GODropFeatures>& t) {
       .field("tagPin", &GODropFeatures::tagPin)
       .field("pinPrefab", &GODropFeatures::pinPrefab)
       .field("redPin", &GODropFeatures::redPin)
-      .field("testLineMaterial", &GODropFeatures::testLineMaterial)
-      .field("testPolygonMaterial", &GODropFeatures::testPolygonMaterial)
-      .field("uvMappingStyle", &GODropFeatures::uvMappingStyle)
       .field("pinParent", &GODropFeatures::pinParent);
 }
 

@@ -45,15 +45,11 @@ void LocationManager::describe(TypeBuilder<LocationManager>& t) {
   t.field("useLocationServices", &LocationManager::useLocationServices)
       .field("demoLocation", &LocationManager::demoLocation)
       .field("updateDistance", &LocationManager::updateDistance)
-      .field("simulateMotion", &LocationManager::simulateMotion)
       .field("demo_WASDspeed", &LocationManager::demo_WASDspeed)
-      .field("useWsadInEditor", &LocationManager::useWsadInEditor)
       .field("motionMode", &LocationManager::motionMode)
       .field("avatar", &LocationManager::avatar)
-      .field("useBannerInsideEditor", &LocationManager::useBannerInsideEditor)
       .field("banner", &LocationManager::banner)
       .field("bannerText", &LocationManager::bannerText)
-      .field("UseLocationServices", &LocationManager::UseLocationServices)
       .field("status", &LocationManager::status)
       .field("updateEvery", &LocationManager::updateEvery)
       .field("cam", &LocationManager::cam)
@@ -330,7 +326,6 @@ Routine LocationManager::StartGPS(float waitTime) {
   } else {
     LoadDemoLocation();
   }
-  UseLocationServices = useLocationServices;
   updateEvery = 0.1f;
   start(LateStart(0.01f));
   co_await nextFrame();
@@ -503,10 +498,7 @@ void LocationManager::LoadDemoLocation() {
 void LocationManager::GPSLocationCheck() {
   auto* gps = context().services.find<LocationService>();
   status = gps != nullptr ? gps->status() : LocationStatus::Stopped;
-  const PlatformKind platform = context().app.platformKind();
   if (!useLocationServices) {
-    if (platform == PlatformKind::Editor && useBannerInsideEditor)
-      showBannerWithText(true, "GPS is disabled");
     changeLocationWASD();
     return;
   }
@@ -566,23 +558,8 @@ void LocationManager::adjust() {
   }
 }
 
-void LocationManager::SetLocation(const Coordinates& newLocation) {
-  setOrigin(newLocation);
-  currentLocation = newLocation;
-  adjust();
-}
-
-void LocationManager::SetOriginAndLocation(const Coordinates& origin,
-                                           const Coordinates& newLocation) {
-  setOrigin(origin);
-  currentLocation = newLocation;
-  adjust();
-}
-
 Vec3 LocationManager::wasdStep() const {
-  // The axes come from a keyboard only (a phone has none), so they need no platform test;
-  // the editor's own switch stays.
-  if (context().app.platformKind() == PlatformKind::Editor && !useWsadInEditor) return {};
+  // The axes come from a keyboard only (a phone has none), so they need no platform test.
   const float east = context().input.axis("Horizontal");
   const float north = context().input.axis("Vertical");
   // Metres covered since the previous location check.

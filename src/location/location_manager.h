@@ -57,16 +57,6 @@ struct EnumNames<MotionMode> {
   }
 };
 
-enum class MotionPreset : std::int32_t { Run = 0, Bike, Car };
-template <>
-struct EnumNames<MotionPreset> {
-  static constexpr std::string_view kName = "MotionPreset";
-  static const std::vector<std::string>& names() {
-    static const std::vector<std::string> n{"Run", "Bike", "Car"};
-    return n;
-  }
-};
-
 template <>
 struct EnumNames<LocationStatus> {
   static constexpr std::string_view kName = "LocationStatus";
@@ -88,15 +78,11 @@ class LocationManager : public BaseLocationManager {
   bool useLocationServices = true;
   DemoLocation demoLocation = DemoLocation::HuaiSaiNgamFalls;
   float updateDistance = 0.1f;
-  MotionPreset simulateMotion = MotionPreset::Run;
   float demo_WASDspeed = 20;
-  bool useWsadInEditor = true;
   MotionMode motionMode = MotionMode::GPS;
   GameObject avatar;
-  bool useBannerInsideEditor = false;
   GameObject banner;
   Ref<Text> bannerText;
-  bool UseLocationServices = false;
   LocationStatus status = LocationStatus::Stopped;
   float updateEvery = 0.001f;
   GameObject cam;
@@ -122,6 +108,7 @@ class LocationManager : public BaseLocationManager {
   bool isNearAreaPin = false;
   std::string getLat;
   std::string getLon;
+  // Seconds gathered towards the next location check (not a clock time).
   float tempTime = 0;
   // Scheme and host (and port) of the collection server the survey sends to; a scene setting.
   std::string serverBaseAddress{kDefaultSurveyServer};
@@ -139,6 +126,7 @@ class LocationManager : public BaseLocationManager {
   void CheckNearLocation();
   void CheckNearPin();
   Routine DelayCheckReady();
+  // Pauses the figure of marker indexPin 0.2 s after leaving its pin rewound and played it.
   Routine DelayStopTavo(std::int32_t indexPin);
   Routine StartGPS(float waitTime);
   Routine LateStart(float waitTime);
@@ -163,8 +151,6 @@ class LocationManager : public BaseLocationManager {
   void GPSLocationCheck();
   void AvatarPositionCheck();
   void adjust();
-  void SetLocation(const Coordinates& newLocation);
-  void SetOriginAndLocation(const Coordinates& origin, const Coordinates& newLocation);
   void showBannerWithText(bool show, const std::string& text);
   // Where the movement keys held now take the visitor by the next location check.
   Vec3 wasdStep() const;

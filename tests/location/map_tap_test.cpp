@@ -81,7 +81,6 @@ TEST(TapRule, ShortStillSingleTouchesOnThePhoneAndAnyStillReleaseOffIt) {
       {"began on the interface", P::Mobile, onInterface(touchOf(0.1)), false},
       {"a mouse release on the phone", P::Mobile, mouseRelease(), false},
       {"desktop: a release, however long the press", P::Desktop, mouseRelease(), true},
-      {"editor: a release", P::Editor, mouseRelease(), true},
       {"desktop: a drag", P::Desktop, dragged(mouseRelease()), false},
       {"desktop: a release on the interface", P::Desktop, onInterface(mouseRelease()), false},
       {"desktop: a finger is no mouse", P::Desktop, touchOf(0.05), false},
