@@ -189,13 +189,7 @@ bool LocationManager::stillMeasured(const LoadDataLocation& data) const {
 void LocationManager::revisit(GODropFeatures& drop) {
   for (const std::uint32_t n : inside_)
     if (Collider* collider = drop.markerCollider(n)) collider->enabled = true;
-  for (const std::uint32_t n : near_) {
-    TimelinePlayer* figure = drop.markerTimeline(n);
-    if (figure && figure->time() >= kLoopAt) {
-      figure->setTime(kLoopTo);
-      figure->play();
-    }
-  }
+  for (const std::uint32_t n : near_) loopFigure(drop, n);
 }
 
 void LocationManager::CheckNearPin() {
@@ -225,66 +219,79 @@ void LocationManager::CheckNearPin() {
   if (pinTerms_.size() < pins)
     pinTerms_.resize(pins, {std::numeric_limits<float>::quiet_NaN(), 0, 0});
 
-  // The same arithmetic as DistanceTo, with the terms that do not change between pins or
-  // frames worked out once.
-  const double lat1 = currentLocation.latitude;
-  const double lon1 = currentLocation.longitude;
-  const double phi1 = lat1 * kPi / 180.0;
-  const double sin1 = std::sin(phi1);
-  const double cos1 = std::cos(phi1);
-
+  const double phi1 = currentLocation.latitude * kPi / 180.0;
+  const Here here{std::sin(phi1), std::cos(phi1), currentLocation.longitude};
   for (std::size_t n = 0; n < pins; ++n) {
-    PinTerms& terms = pinTerms_[n];
-    if (!(terms.latitude == data->latPin[n])) {
-      const double phi2 = static_cast<double>(data->latPin[n]) * kPi / 180.0;
-      terms = {data->latPin[n], std::sin(phi2), std::cos(phi2)};
-    }
-    const double delta = (lon1 - static_cast<double>(data->lonPin[n])) * kPi / 180.0;
-    const double c = sin1 * terms.sinLat + cos1 * terms.cosLat * std::cos(delta);
-    const double d = arcToKm(std::acos(std::clamp(c, -1.0, 1.0)));
+    const double d = pinDistance(*data, n, here);
     disBetween[n] = d;
     if (d < kNearAreaKm) isNearAreaPin = true;
-
     const double radius = static_cast<double>(data->disPin[n]);
-    const bool hasMarker = n < drop->redPin.size() && drop->redPin[n].valid();
     const bool near = n < isNearPin.size() && isNearPin[n];
     if (d <= radius && isPin) {
       inside_.push_back(static_cast<std::uint32_t>(n));
-      if (Collider* collider = drop->markerCollider(n)) collider->enabled = true;
-      if (hasMarker && n < isNearPin.size() && !near) {
-        isNearPin[n] = true;
-        TimelinePlayer* figure = drop->markerTimeline(n);
-        if (context().prefs.hasKey(stored::pinKey(n))) {
-          if (figure) figure->resume();
-        } else if (figure) {
-          figure->play();
-          context().log.write("Play: " + std::string(playStateName(figure->state())));
-        }
-      }
+      enterPin(*drop, n);
     } else if (d > radius && isPin && near) {
-      if (Collider* collider = drop->markerCollider(n)) collider->enabled = false;
-      if (hasMarker) {
-        isNearPin[n] = false;
-        TimelinePlayer* figure = drop->markerTimeline(n);
-        if (context().prefs.hasKey(stored::pinKey(n))) {
-          if (figure) figure->pause();
-        } else {
-          if (figure) {
-            figure->setTime(0);
-            figure->play();
-          }
-          start(DelayStopTavo(static_cast<std::int32_t>(n)));
-        }
-      }
+      leavePin(*drop, n);
     }
     if (n < isNearPin.size() && isNearPin[n]) {
       near_.push_back(static_cast<std::uint32_t>(n));
-      TimelinePlayer* figure = drop->markerTimeline(n);
-      if (figure && figure->time() >= kLoopAt) {
-        figure->setTime(kLoopTo);
-        figure->play();
-      }
+      loopFigure(*drop, n);
     }
+  }
+}
+
+double LocationManager::pinDistance(const LoadDataLocation& data, std::size_t n, const Here& here) {
+  // The same arithmetic as DistanceTo, with the terms that do not change between pins or
+  // frames worked out once.
+  PinTerms& terms = pinTerms_[n];
+  if (!(terms.latitude == data.latPin[n])) {
+    const double phi2 = static_cast<double>(data.latPin[n]) * kPi / 180.0;
+    terms = {data.latPin[n], std::sin(phi2), std::cos(phi2)};
+  }
+  const double delta = (here.longitude - static_cast<double>(data.lonPin[n])) * kPi / 180.0;
+  const double c = here.sinLat * terms.sinLat + here.cosLat * terms.cosLat * std::cos(delta);
+  return arcToKm(std::acos(std::clamp(c, -1.0, 1.0)));
+}
+
+void LocationManager::enterPin(GODropFeatures& drop, std::size_t n) {
+  if (Collider* collider = drop.markerCollider(n)) collider->enabled = true;
+  const bool hasMarker = n < drop.redPin.size() && drop.redPin[n].valid();
+  if (!hasMarker || n >= isNearPin.size() || isNearPin[n]) return;
+  // Entering is a one-time event until the visitor leaves again.
+  isNearPin[n] = true;
+  TimelinePlayer* figure = drop.markerTimeline(n);
+  if (figure == nullptr) return;
+  if (context().prefs.hasKey(stored::pinKey(n))) {
+    figure->resume();
+  } else {
+    figure->play();
+    context().log.write("Play: " + std::string(playStateName(figure->state())));
+  }
+}
+
+void LocationManager::leavePin(GODropFeatures& drop, std::size_t n) {
+  if (Collider* collider = drop.markerCollider(n)) collider->enabled = false;
+  const bool hasMarker = n < drop.redPin.size() && drop.redPin[n].valid();
+  if (!hasMarker) return;
+  isNearPin[n] = false;
+  TimelinePlayer* figure = drop.markerTimeline(n);
+  if (context().prefs.hasKey(stored::pinKey(n))) {
+    if (figure) figure->pause();
+    return;
+  }
+  // A pin left without a visit: its figure goes back to its start and stops there shortly.
+  if (figure) {
+    figure->setTime(0);
+    figure->play();
+  }
+  start(DelayStopTavo(static_cast<std::int32_t>(n)));
+}
+
+void LocationManager::loopFigure(GODropFeatures& drop, std::size_t n) {
+  TimelinePlayer* figure = drop.markerTimeline(n);
+  if (figure && figure->time() >= kLoopAt) {
+    figure->setTime(kLoopTo);
+    figure->play();
   }
 }
 

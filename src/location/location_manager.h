@@ -199,6 +199,19 @@ class LocationManager : public BaseLocationManager {
   bool stillMeasured(const LoadDataLocation& data) const;
   // The frame's work on a measured pass: colliders inside, loops of near figures.
   void revisit(GODropFeatures& drop);
+  // The visitor's latitude terms and longitude, for the distances of one pass.
+  struct Here {
+    double sinLat = 0, cosLat = 0, longitude = 0;
+  };
+  // Kilometres from here to pin n, as DistanceTo gives them.
+  double pinDistance(const LoadDataLocation& data, std::size_t n, const Here& here);
+  // Pin n within its radius: its collider on and, on the first frame inside, its figure
+  // played (resumed for a visited pin).
+  void enterPin(GODropFeatures& drop, std::size_t n);
+  // Pin n left: its collider off, its figure paused (visited) or rewound and soon stopped.
+  void leavePin(GODropFeatures& drop, std::size_t n);
+  // A near figure that has run to its end plays again from its loop's start.
+  void loopFigure(GODropFeatures& drop, std::size_t n);
   // The demo place the location was loaded from, if it was.
   std::optional<Coordinates> demoStart_;
   bool bannerShown_ = false;
