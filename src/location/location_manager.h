@@ -4,15 +4,13 @@
 // inside its radius and plays or pauses the marker's figure as the visitor comes and goes. It
 // also declares when markers may be placed and offers the guide popup shortly after start.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "location/location_enums.h"
-#include "location/save_location_data.h"
-#include "platform/input_field.h"
+#include "location/survey_panel.h"
 #include "platform/location_service.h"
 #include "platform/map_kit.h"
 #include "platform/reflect.h"
@@ -97,25 +95,12 @@ class LocationManager : public BaseLocationManager {
   bool isPin = false;
   bool isReady = false;
   std::vector<bool> isNearPin;
-  // Location survey.
-  std::string pathSaveLocation;
-  Ref<InputField> fileID;
-  Ref<InputField> areaRadius;
-  Ref<InputField> namePrefab;
-  GameObject panelConfirm;
-  Ref<Button> saveButton;
-  Ref<Text> saveLocation;
   bool isNearAreaPin = false;
-  std::string getLat;
-  std::string getLon;
   // Seconds gathered towards the next location check (not a clock time).
   float tempTime = 0;
-  // Scheme and host (and port) of the collection server the survey sends to; a scene setting.
-  std::string serverBaseAddress{kDefaultSurveyServer};
-  // On the save panel: why the record cannot be sent. Beside the save button: what became of
-  // the last record confirmed.
-  Ref<Text> surveyMessage;
-  Ref<Text> surveyStatus;
+  // The location survey's save panel. Its fields are bound here by their own names
+  // (pathSaveLocation, fileID, ...), and its buttons are the three handlers below.
+  SurveyPanel survey{*this};
 
   void onStart() override;
   void onFrame() override;
@@ -135,15 +120,9 @@ class LocationManager : public BaseLocationManager {
   void OnBackToMain();
 
   // Location survey: capture the position and open the panel, close it, or send and close.
-  void OnSvaeLocation();
-  void OnClosePanel();
-  void OnConfirmLocation();
-  // Builds the request address, keeps it in pathSaveLocation and sends it.
-  void SentData(const std::string& fileID, const std::string& lat, const std::string& lon,
-                const std::string& namePrefab, const std::string& radius);
-  // Performs the request; outboxId is its record in the survey outbox (0: none). A request of
-  // the last confirmation reports its outcome on surveyStatus.
-  Routine GetRequest(std::string path, std::int64_t outboxId = 0, bool reportStatus = false);
+  void OnSvaeLocation() { survey.open(currentLocation, hasPositionFix()); }
+  void OnClosePanel() { survey.close(); }
+  void OnConfirmLocation() { survey.confirm(); }
   // The current location comes from a position fix (the device's, or a demo place).
   bool hasPositionFix() const;
 
@@ -159,21 +138,7 @@ class LocationManager : public BaseLocationManager {
  private:
   LoadDataLocation* feed() const;
   Routine SlideBanner(bool show);
-  // Sends again, oldest first, every survey record still waiting for an answer.
-  void RetryWaitingSurveys();
-  SurveyUploads surveyUploads_;
-  // The position captured for the open panel came from a fix.
-  bool capturedFix_ = false;
   bool gpsFix_ = false;
-  // Which confirmation surveyStatus speaks of.
-  std::uint32_t confirmation_ = 0;
-  // The file identifier, name and radius as the surveyor typed them for a confirmation.
-  using Typed = std::array<std::string, 3>;
-  Typed typed() const;
-  // Empties the panel's fields, unless they hold other texts than `sent` by now.
-  void clearTyped(const Typed& sent);
-  // The record of the last SentData() is kept on the device, safe from the end of the process.
-  bool surveyKept_ = false;
   // Sine and cosine of each pin's latitude, recomputed only when the latitude changes.
   struct PinTerms {
     float latitude = 0;

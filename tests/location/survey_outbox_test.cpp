@@ -268,9 +268,9 @@ TEST(SurveyOutboxUpload, FailedRecordsWaitAndDrainOnTheNextStart) {
   {
     SurveyRig rig(data.path, base);
     rig.confirm("site1", "First", "0.05");
-    sent.push_back(rig.manager().pathSaveLocation);
+    sent.push_back(rig.survey().pathSaveLocation);
     rig.confirm("site2", "Second & last", "0.1");
-    sent.push_back(rig.manager().pathSaveLocation);
+    sent.push_back(rig.survey().pathSaveLocation);
     ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Error: ") == 2; }));
     EXPECT_EQ(rig.outbox->waiting().size(), 2u);
   }
