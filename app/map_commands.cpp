@@ -3,6 +3,8 @@
 //   pan DX DY                         drags the map by screen pixels (y up), as a finger does
 //   expect tile Z X Y loaded|missing  whether the base map's tile is here and decodable
 
+#include <cmath>
+
 #include "app/runner_api.h"
 #include "engine/map_navigation.h"
 #include "engine/tile_layer.h"
@@ -34,8 +36,13 @@ void expectTile(RunnerApi& api, const std::vector<std::string>& w) {
   const double z = RunnerApi::number(w[2], "expect tile");
   const double x = RunnerApi::number(w[3], "expect tile");
   const double y = RunnerApi::number(w[4], "expect tile");
-  if (z < 0 || z > 30 || z != static_cast<int>(z))
-    RunnerApi::malformed("a tile zoom is a whole number from 0 to 30, not " + w[2]);
+  if (!(z >= 0 && z <= 22) || z != static_cast<int>(z))
+    RunnerApi::malformed("a tile zoom is a whole number from 0 to 22, not " + w[2]);
+  const double side = std::ldexp(1.0, static_cast<int>(z));
+  for (double v : {x, y})
+    if (!(v >= 0 && v < side) || v != std::floor(v))
+      RunnerApi::malformed("a tile column or row at zoom " + w[2] + " is a whole number below " +
+                           std::to_string(static_cast<std::int64_t>(side)));
   const TileKey key{static_cast<int>(z), static_cast<std::int64_t>(x),
                     static_cast<std::int64_t>(y)};
   const bool loaded = api.session().tiles().loaded(key);

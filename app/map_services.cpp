@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/tile_image.h"
 #include "services/mbtiles_reader.h"
 #include "services/xyz_tile_source.h"
 
@@ -18,14 +19,11 @@ std::unique_ptr<MapServices> MapServices::install(detail::Engine& engine, const 
     if (!base) {
       log.write("Map pack: " + problem + "; the map shows its grid");
     } else {
-      auto labels = [&](const char* file) -> std::unique_ptr<TileSource> {
-        std::string why;
-        auto pack = MbtilesReader::open(config.packDir / file, why);
-        if (!pack) log.write("Map pack: " + why + "; the map has no such labels");
-        return pack;
-      };
-      m->tiles_->setPack(std::move(base), labels("province_labels_th.mbtiles"),
-                         labels("province_labels_en.mbtiles"));
+      std::vector<detail::MapLabel> labels;
+      std::string why;
+      if (!detail::loadMapLabels(config.packDir / "province_labels.json", labels, why))
+        log.write("Map pack: " + why + "; the map shows no names");
+      m->tiles_->setPack(std::move(base), std::move(labels));
     }
   }
   // A scene's tile server: its own web client, so tiles never take more than two connections
@@ -45,7 +43,8 @@ std::unique_ptr<MapServices> MapServices::install(detail::Engine& engine, const 
           web.connectTimeoutMs = 5'000;
           web.totalTimeoutMs = 15'000;
           web.lowSpeedSeconds = 10;
-          web.maxBodyBytes = 4u << 20;
+          // A longer answer is cut and refused: no tile is that large.
+          web.maxBodyBytes = kMaxTileBytes + 1;
           web.internetReachable = !config.offline;
           web.virtualTime = config.virtualTime;
           web.deliveryFrames = config.netFrames;

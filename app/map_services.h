@@ -18,7 +18,7 @@
 namespace tg::app {
 
 struct MapConfig {
-  // The offline pack: province.mbtiles and a label pack per language (empty: none).
+  // The offline pack: province.mbtiles and its names, province_labels.json (empty: none).
   std::filesystem::path packDir;
   std::filesystem::path dataDir;
   // A recorded walk replayed as the device location (empty: none), at this multiple of real time.

@@ -30,15 +30,17 @@ Coordinates fromMercator(MercatorPoint p) {
 }
 
 TileIndex tileOf(const Coordinates& c, int zoom) {
-  const double n = std::ldexp(1.0, zoom);
+  // Beyond zoom 30 a tile index no longer fits the conversions below.
+  const double n = std::ldexp(1.0, std::clamp(zoom, 0, 30));
+  const double last = n - 1;
+  // A position that is not a number lands in tile 0 rather than in an undefined conversion.
+  auto index = [last](double v) {
+    return static_cast<std::int64_t>(std::isfinite(v) ? std::clamp(std::floor(v), 0.0, last) : 0);
+  };
   const double lat = radians(std::clamp(c.latitude, -kMaxMercatorLatitude, kMaxMercatorLatitude));
   double lon = std::fmod(c.longitude + 180.0, 360.0);
   if (lon < 0) lon += 360.0;
-  const double x = lon / 360.0 * n;
-  const double y = (1.0 - std::asinh(std::tan(lat)) / kPi) / 2.0 * n;
-  const auto last = static_cast<std::int64_t>(n) - 1;
-  return {std::clamp(static_cast<std::int64_t>(std::floor(x)), std::int64_t{0}, last),
-          std::clamp(static_cast<std::int64_t>(std::floor(y)), std::int64_t{0}, last)};
+  return {index(lon / 360.0 * n), index((1.0 - std::asinh(std::tan(lat)) / kPi) / 2.0 * n)};
 }
 
 Coordinates tileCentre(TileIndex tile, int zoom) {

@@ -6,6 +6,7 @@
 #include "engine/tile_layer.h"
 #include "platform/camera.h"
 #include "platform/input.h"
+#include "platform/pin_marker_shape.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 
@@ -35,6 +36,8 @@ void MapNavigation::onCreate() {
     baseOffset_ = camera.transform().localPosition;
     haveBase_ = true;
   }
+  // Ranges are the scene loader's; a minimum above the maximum keeps only the maximum.
+  minZoom = std::min(minZoom, maxZoom);
   baseZoom_ = zoom;
   // Back on the map within the launch: the view keeps the zoom the visitor left it at.
   const MapMemory* memory = context().services.find<MapMemory>();
@@ -56,7 +59,8 @@ void MapNavigation::OnButtonCentre() {
 }
 
 void MapNavigation::zoomTo(float level) {
-  zoom = std::clamp(level, minZoom, maxZoom);
+  if (!std::isfinite(level)) return;
+  zoom = std::clamp(level, lowestZoom(), maxZoom);
   if (MapMemory* memory = context().services.find<MapMemory>()) memory->zoom = zoom;
 }
 
@@ -140,12 +144,33 @@ void MapNavigation::updateTiles() {
       area.x0 = std::min(area.x0, p.x), area.x1 = std::max(area.x1, p.x);
       area.z0 = std::min(area.z0, p.z), area.z1 = std::max(area.z1, p.z);
     }
+  // How far out the view may go: the factor by which it may still widen before the lowest
+  // zoom's tiles over it would be more than a frame draws.
+  const double lowestTile =
+      tileMetres(layer->minZoom(), manager->worldOrigin.latitude) * manager->worldScale;
+  const double across = std::max(double{area.x1} - area.x0, 1.0);
+  const double deep = std::max(double{area.z1} - area.z0, 1.0);
+  const auto limit = static_cast<double>(layer->settings().maxViewTiles);
+  auto fits = [&](double k) {
+    return (std::ceil(across * k / lowestTile) + 1) * (std::ceil(deep * k / lowestTile) + 1) <=
+           limit;
+  };
+  double lo = 1.0 / 4096, hi = 4096;
+  if (!fits(lo)) {
+    coverZoom_ = maxZoom;
+  } else if (fits(hi)) {
+    coverZoom_ = 0;
+  } else {
+    for (int i = 0; i < 40; ++i) (fits(std::sqrt(lo * hi)) ? lo : hi) = std::sqrt(lo * hi);
+    coverZoom_ = static_cast<float>(zoom - std::log2(lo));
+  }
   // The tiles whose pixels are nearest the screen's at the view's centre.
   const double perPixel = std::max(static_cast<double>(metresPerPixel()), 1e-3);
-  const double tileZoom = std::log2(tileMetres(0, manager->worldOrigin.latitude) *
-                                    manager->worldScale / (256 * perPixel));
+  double tileZoom = std::log2(tileMetres(0, manager->worldOrigin.latitude) * manager->worldScale /
+                              (256 * perPixel));
+  tileZoom = std::isfinite(tileZoom) ? std::clamp(tileZoom, 0.0, double{kMaxZoom}) : 0;
   layer->update(manager->worldOrigin, manager->worldScale, static_cast<int>(std::lround(tileZoom)),
-                area, view->labelLanguage);
+                area);
 }
 
 void MapNavigation::onFrame() {
@@ -153,9 +178,21 @@ void MapNavigation::onFrame() {
 }
 
 void MapNavigation::onAfterFrame() {
+  // A view that has become wider (the window turned, say) takes the zoom that can cover it.
+  if (zoom < lowestZoom()) zoom = std::min(lowestZoom(), maxZoom);
   // After the visitor's marker has moved this frame, so the tiles match the drawn view.
   placeCamera();
   updateTiles();
+  growMarkers();
+}
+
+void MapNavigation::growMarkers() {
+  MapView* view = map.get();
+  if (!view) return;
+  // A ring stays at least a hundredth of the screen's height across, as a thumb can find it;
+  // the drawing and the taps' colliders both take the growth from the map.
+  const float wanted = 0.01f * metresPerPixel() * static_cast<float>(context().screen.height());
+  view->markerGrowth = std::max(1.0f, wanted / pinMarkerShape(kPinMarkerScale).ringRadius);
 }
 
 }  // namespace tg::detail

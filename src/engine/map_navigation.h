@@ -4,6 +4,7 @@
 // pinch zoom, and "centre on me" follows the visitor again. Each frame it tells the tile layer
 // what the camera sees and shows the tiles' attribution.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -25,13 +26,13 @@ class MapNavigation : public Component {
     t.field("map", &MapNavigation::map)
         .field("camera", &MapNavigation::camera)
         .field("attributionText", &MapNavigation::attributionText)
-        .field("zoom", &MapNavigation::zoom)
-        .field("minZoom", &MapNavigation::minZoom)
-        .field("maxZoom", &MapNavigation::maxZoom)
+        .field("zoom", &MapNavigation::zoom, 0.0f, 22.0f)
+        .field("minZoom", &MapNavigation::minZoom, 0.0f, 22.0f)
+        .field("maxZoom", &MapNavigation::maxZoom, 0.0f, 22.0f)
         .field("tileUrlTemplate", &MapNavigation::tileUrlTemplate)
         .field("tileAttribution", &MapNavigation::tileAttribution)
-        .field("tileCacheMegabytes", &MapNavigation::tileCacheMegabytes)
-        .field("gpuTiles", &MapNavigation::gpuTiles)
+        .field("tileCacheMegabytes", &MapNavigation::tileCacheMegabytes, 0, 4096)
+        .field("gpuTiles", &MapNavigation::gpuTiles, 4, 4096)
         .field("following", &MapNavigation::following)
         .handler("OnButtonCentre", &MapNavigation::OnButtonCentre);
   }
@@ -65,15 +66,21 @@ class MapNavigation : public Component {
   void panBy(Vec2 pixels);
   // Ground metres a screen pixel covers at the view's centre.
   float metresPerPixel() const;
+  // The lowest zoom the view may take: the scene's minimum, or higher where the map's lowest
+  // tile zoom could no longer cover the view with the tiles a frame draws.
+  float lowestZoom() const { return std::max(minZoom, coverZoom_); }
 
  private:
   void handleInput();
   void placeCamera();
   void updateTiles();
+  // How much larger pin markers are drawn and hit than their size, so they stay in sight.
+  void growMarkers();
   TileLayer* tiles() const;
 
   Vec3 baseOffset_;
   float baseZoom_ = 18;
+  float coverZoom_ = 0;
   bool haveBase_ = false;
   Vec3 pan_;
   bool pressed_ = false;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/camera.h"
+#include "platform/map_kit.h"
 
 namespace tg::detail {
 
@@ -111,7 +112,9 @@ void PhysicsWorld::refresh() const {
   if (version_ == world_.componentsVersion()) return;
   version_ = world_.componentsVersion();
   entries_.clear();
+  map_ = nullptr;
   for (Component* c : world_.components()) {
+    if (auto* m = dynamic_cast<const MapView*>(c); m && !map_) map_ = m;
     auto* collider = dynamic_cast<Collider*>(c);
     if (!collider) continue;
     const Node* node = world_.nodeOf(collider->gameObject());
@@ -121,6 +124,8 @@ void PhysicsWorld::refresh() const {
     e.node = node;
     e.box = dynamic_cast<const BoxCollider*>(collider);
     e.sphere = dynamic_cast<const SphereCollider*>(collider);
+    const auto* mesh = collider->gameObject().get<MeshRenderer>();
+    e.marker = e.box && mesh && mesh->mesh == "ring";
     entries_.push_back(e);
   }
 }
@@ -135,7 +140,9 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Ray& ray, std::int32_t lay
   for (Entry& e : entries_) {
     if (!e.collider->enabled || !e.node->activeInHierarchy || e.node->doomed) continue;
     if (!layerInMask(e.node->layer, layerMask)) continue;
-    const Vec3 local = e.box ? e.box->center : e.sphere ? e.sphere->center : Vec3{};
+    // A zoomed-out map draws its markers larger about their foot, and hits them as drawn.
+    const float growth = e.marker && map_ ? std::max(map_->markerGrowth, 1.0f) : 1.0f;
+    const Vec3 local = e.box ? e.box->center * growth : e.sphere ? e.sphere->center : Vec3{};
     if (!e.placed || !(e.placedFrom == local)) {
       const Placement p = place(e.node, local);
       e.placedFrom = local;
@@ -147,7 +154,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Ray& ray, std::int32_t lay
     }
     std::optional<float> t;
     if (e.box) {
-      const Vec3 half = absolute(mul(e.scale, e.box->size)) * 0.5f;
+      const Vec3 half = absolute(mul(e.scale, e.box->size)) * (0.5f * growth);
       // Cheap rejection by the bounding sphere before the turn into the box's frame.
       const Vec3 rel = ray.origin - e.centre;
       const float along = dot(rel, d);

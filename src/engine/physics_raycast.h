@@ -12,7 +12,8 @@
 
 namespace tg {
 class Camera;
-}
+class MapView;
+}  // namespace tg
 
 namespace tg::detail {
 
@@ -38,6 +39,8 @@ class PhysicsWorld final : public Physics {
     const Node* node = nullptr;
     const BoxCollider* box = nullptr;
     const SphereCollider* sphere = nullptr;
+    // A map's pin marker (a box on a "ring" mesh): grows with the map's markerGrowth.
+    bool marker = false;
     // The collider's centre and scale in the scene and its object's turn, kept until
     // something moves (or the collider's own centre changes).
     Vec3 placedFrom;
@@ -54,6 +57,7 @@ class PhysicsWorld final : public Physics {
   const World& world_;
   const Screen& screen_;
   mutable std::vector<Entry> entries_;
+  mutable const MapView* map_ = nullptr;
   mutable std::uint64_t version_ = ~std::uint64_t{0};
   mutable std::uint64_t transformsVersion_ = ~std::uint64_t{0};
 };

@@ -1,8 +1,8 @@
 #pragma once
-// The map kit's tile layer: which tiles of the base map and of the label layer in the map's
-// language cover the view, which of them are here, and what is drawn in place of one that is not
-// (the nearest parent that is, scaled). It reads tile sources and keeps no pictures itself: the
-// window decodes and uploads what the draw list names.
+// The map kit's tile layer: which tiles of the base map cover the view, which of them are here,
+// and what is drawn in place of one that is not (the nearest parent that is, scaled); and the
+// map's names, which the window draws in screen space. It reads tile sources and keeps no
+// pictures itself: the window decodes and uploads what the draw list names.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/map_labels.h"
 #include "platform/log.h"
 #include "platform/map_kit.h"
 #include "platform/services.h"
@@ -28,14 +29,11 @@ GroundRect tileGround(const Coordinates& origin, double worldScale, const TileKe
 // Ground metres across a tile of the zoom at the latitude.
 double tileMetres(int zoom, double latitude);
 
-enum class TileLayerKind : int { Base = 0, Labels = 1 };
-
 // One tile as the window draws it: the ground it covers and the picture that fills it, which is
 // the tile itself or a parent (then uv picks the part of the parent over this tile).
 struct TileDraw {
-  TileLayerKind layer = TileLayerKind::Base;
   // Which source the picture came from, unique over the whole run (pictures of another
-  // language or another launch's pack must not be taken for this one's).
+  // launch's pack or server must not be taken for this one's).
   std::uint64_t source = 0;
   TileKey shown;
   TileKey picture;
@@ -45,13 +43,18 @@ struct TileDraw {
 };
 
 struct TileLayerSettings {
-  // Tiles kept in memory per layer, least recently used out first.
+  // Tiles kept in memory, least recently used out first.
   std::size_t memoryTiles = 512;
   // Tile pictures the window keeps on the GPU (256x256 RGBA each).
   std::size_t gpuTiles = 128;
   // Tiles drawn at most; a wider view takes a lower zoom.
   std::size_t maxViewTiles = 48;
+  // Tiles read from their source per frame at most (parents included).
+  std::size_t newTilesPerFrame = 128;
 };
+
+// Zoom levels a tile source may have at most.
+constexpr int kMaxZoom = 22;
 
 class TileLayer final : public FrameService {
  public:
@@ -62,11 +65,11 @@ class TileLayer final : public FrameService {
 
   TileLayer(Log& log, TileLayerSettings settings = {});
 
-  // The offline pack: a base layer and a label layer per language (any may be null).
-  void setPack(std::unique_ptr<TileSource> base, std::unique_ptr<TileSource> labelsLocal,
-               std::unique_ptr<TileSource> labelsEnglish);
+  // The offline pack: its base map (may be null) and its names.
+  void setPack(std::unique_ptr<TileSource> base, std::vector<MapLabel> labels = {});
   void setServerFactory(ServerFactory factory) { serverFactory_ = std::move(factory); }
-  // A scene's tile server in place of the pack (its base layer; the pack's labels stay off).
+  // A scene's tile server in place of the pack (its tiles carry their own names: the pack's
+  // labels stay off).
   // False with the problem for a template the factory refuses.
   bool useServer(const std::string& urlTemplate, const std::string& attribution,
                  std::int64_t cacheBytes, std::string& problem);
@@ -77,17 +80,20 @@ class TileLayer final : public FrameService {
   int maxZoom() const;
   TileLayerSettings& settings() { return settings_; }
 
-  // The view: every tile of `zoom` touching `area` (scene metres), labels in the language
-  // (1 English, else local). Fetches what is missing and rebuilds the draw list.
-  void update(const Coordinates& origin, double worldScale, int zoom, const GroundRect& area,
-              int labelLanguage);
+  // The view: every tile of `zoom` touching `area` (scene metres). Fetches what is missing and
+  // rebuilds the draw list.
+  void update(const Coordinates& origin, double worldScale, int zoom, const GroundRect& area);
   const std::vector<TileDraw>& drawList() const { return draws_; }
   int zoom() const { return zoom_; }
+  // The names to draw over the map: the pack's (none over a tile server's tiles).
+  const std::vector<MapLabel>& labels() const;
 
   // The base tile is here and decodable.
   bool loaded(const TileKey& key) const;
   // The window could not decode the tile: logged once, its parent is drawn from now on.
-  void markBroken(TileLayerKind layer, const TileKey& key);
+  void markBroken(const TileKey& key);
+  // The same for any reason: logs "Map tile WHY: Z/X/Y; its parent is drawn" once.
+  void refuse(const TileKey& key, const std::string& why);
 
   void poll() override;
   void sceneUnloading() override;
@@ -100,26 +106,26 @@ class TileLayer final : public FrameService {
     std::uint64_t used = 0;
   };
   using Entries = std::unordered_map<TileKey, Entry, TileKeyHash>;
-  TileSource* base() const { return server_ ? server_.get() : pack_[0].get(); }
-  TileSource* labels(int language) const;
-  const Entry* ensure(TileSource& source, Entries& entries, const TileKey& key);
-  void place(TileLayerKind kind, TileSource& source, std::uint64_t sourceId, Entries& entries,
-             const TileKey& key, const GroundRect& ground);
-  std::uint64_t idOf(const TileSource* source) const;
-  void trim(Entries& entries);
+  TileSource* base() const { return server_ ? server_.get() : pack_.get(); }
+  // The tile's entry, read from the source when new; null past the frame's budget.
+  const Entry* ensure(TileSource& source, const TileKey& key);
+  void place(TileSource& source, std::uint64_t sourceId, const TileKey& key,
+             const GroundRect& ground);
+  void trim();
 
   Log& log_;
   TileLayerSettings settings_;
-  std::unique_ptr<TileSource> pack_[3];
+  std::unique_ptr<TileSource> pack_;
+  std::vector<MapLabel> packLabels_;
   std::unique_ptr<TileSource> server_;
-  // Run-wide ids of the pack's three sources and the server.
-  std::uint64_t packIds_[3] = {0, 0, 0};
+  // Run-wide ids of the pack and the server.
+  std::uint64_t packId_ = 0;
   std::uint64_t serverId_ = 0;
   ServerFactory serverFactory_;
-  Entries entries_[2];
-  TileSource* labelSource_ = nullptr;
+  Entries entries_;
   std::vector<TileDraw> draws_;
   std::uint64_t frame_ = 0;
+  std::size_t created_ = 0;
   int zoom_ = -1;
 };
 

@@ -13,7 +13,7 @@ class Camera : public Component {
  public:
   static constexpr std::string_view kTypeName = "Camera";
   static void describe(TypeBuilder<Camera>& t) {
-    t.field("enabled", &Camera::enabled).field("fieldOfView", &Camera::fieldOfView);
+    t.field("enabled", &Camera::enabled).field("fieldOfView", &Camera::fieldOfView, 1.0f, 179.0f);
   }
   bool enabled = true;
   // Vertical, in degrees.

@@ -113,11 +113,16 @@ class BaseLocationManager : public Component {
   // The fields a derived controller exposes to its scene, with the kit's names.
   template <class T>
   static void describeBase(TypeBuilder<T>& t) {
-    t.field("zoomLevel", static_cast<std::int32_t T::*>(&BaseLocationManager::zoomLevel))
-        .field("worldScale", static_cast<float T::*>(&BaseLocationManager::worldScale))
-        .field("desiredAccuracy", static_cast<float T::*>(&BaseLocationManager::desiredAccuracy))
-        .field("originLatitude", static_cast<double T::*>(&BaseLocationManager::originLatitude))
-        .field("originLongitude", static_cast<double T::*>(&BaseLocationManager::originLongitude))
+    // Ranges keep the tile and scene maths finite (a zoom of 40 has 2^80 tiles).
+    t.field("zoomLevel", static_cast<std::int32_t T::*>(&BaseLocationManager::zoomLevel), 0, 22)
+        .field("worldScale", static_cast<float T::*>(&BaseLocationManager::worldScale), 0.001f,
+               1000.0f)
+        .field("desiredAccuracy", static_cast<float T::*>(&BaseLocationManager::desiredAccuracy),
+               0.0f, 1e7f)
+        .field("originLatitude", static_cast<double T::*>(&BaseLocationManager::originLatitude),
+               -90.0, 90.0)
+        .field("originLongitude", static_cast<double T::*>(&BaseLocationManager::originLongitude),
+               -180.0, 180.0)
         .field("originSet", static_cast<bool T::*>(&BaseLocationManager::originSet))
         .field("motionState", static_cast<MotionState T::*>(&BaseLocationManager::motionState));
   }
@@ -147,6 +152,9 @@ class MapView : public Component {
   std::int32_t activeLayers = (1 << 0) | (1 << 8);
   // Street labels: 0 international names, 1 English names.
   std::int32_t labelLanguage = 0;
+  // State: how much larger than their size pin markers (a "ring" mesh with a box collider) are
+  // drawn and hit, so they stay in sight when the view is zoomed out; the kit sets it.
+  float markerGrowth = 1;
 
   std::int32_t activeLayerMask() const { return activeLayers; }
 };

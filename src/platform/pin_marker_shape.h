@@ -22,11 +22,15 @@ struct PinMarkerShape {
   float reach() const { return std::max(ringRadius, figureSize * 0.5f); }
 };
 
+// The scale the map gives its pin markers.
+constexpr float kPinMarkerScale = 30;
+
 // The shape of a marker whose largest scale is `scale`; small markers keep a size that can
-// still be seen and clicked.
-inline PinMarkerShape pinMarkerShape(float scale) {
+// still be seen and clicked. `growth` (the map's markerGrowth) enlarges the whole shape about
+// its foot when the view is zoomed out.
+inline PinMarkerShape pinMarkerShape(float scale, float growth = 1) {
   constexpr float kMinRingRadius = 8;
-  const float r = std::max(0.5f * scale, kMinRingRadius);
+  const float r = std::max(0.5f * scale, kMinRingRadius) * std::max(growth, 1.0f);
   return {r, r * 0.5f, r * 2.2f};
 }
 

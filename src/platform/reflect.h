@@ -3,6 +3,7 @@
 // fields a scene file may set (with the exact names the scenes use) and the handlers a control
 // may be bound to. The scene loader and the script runner work only through these tables.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -172,6 +173,9 @@ struct FieldTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     double scratch = 0;
     auto* d = detail::number(v, scratch);
     if (!d) return "expected a number";
+    // A number the field cannot hold (1e308 in a 32-bit float) would turn into infinity.
+    if (!std::isfinite(*d) || std::fabs(*d) > static_cast<double>(std::numeric_limits<F>::max()))
+      return "number out of range";
     m = static_cast<F>(*d);
     return {};
   }
@@ -373,6 +377,27 @@ class TypeBuilder {
     return *this;
   }
 
+  // A number field whose value must lie from lo to hi: a scene value outside is refused with
+  // the range, like a value of the wrong type, and the field keeps its default.
+  template <class M>
+  TypeBuilder& field(std::string name, M C::*member, M lo, M hi) {
+    static_assert(std::is_arithmetic_v<M>, "ranges are for number fields");
+    type_.fields.push_back(
+        FieldDesc{std::move(name), FieldTraits<M>::shape(),
+                  [member, lo, hi](Component& c, const FieldValue& v) -> std::string {
+                    M value{};
+                    if (std::string err = FieldTraits<M>::set(value, v); !err.empty()) return err;
+                    if (!(value >= lo && value <= hi))
+                      return "expected a number from " + rangeText(lo) + " to " + rangeText(hi);
+                    static_cast<C&>(c).*member = value;
+                    return {};
+                  },
+                  [member](const Component& c) {
+                    return FieldTraits<M>::get(static_cast<const C&>(c).*member);
+                  }});
+    return *this;
+  }
+
   TypeBuilder& handler(std::string name, void (C::*fn)()) {
     return add(std::move(name), HandlerArg::Kind::None,
                [fn](Component& c, const HandlerArg&) { (static_cast<C&>(c).*fn)(); });
@@ -391,6 +416,18 @@ class TypeBuilder {
   }
 
  private:
+  template <class M>
+  static std::string rangeText(M v) {
+    if constexpr (std::is_integral_v<M>) {
+      return std::to_string(v);
+    } else {
+      std::string t = std::to_string(static_cast<double>(v));
+      // "0.500000" reads as "0.5", "22.000000" as "22".
+      t.erase(t.find_last_not_of('0') + 1);
+      if (!t.empty() && t.back() == '.') t.pop_back();
+      return t;
+    }
+  }
   TypeBuilder& add(std::string name, HandlerArg::Kind kind,
                    std::function<void(Component&, const HandlerArg&)> call) {
     type_.handlers.push_back(HandlerDesc{std::move(name), kind, std::move(call)});

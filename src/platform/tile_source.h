@@ -42,6 +42,8 @@ enum class TileStatus {
   Pending,
   // The source has no such tile, or could not get it (logged by the source).
   Absent,
+  // The source has the tile but it cannot be drawn (too large, say): bytes hold the reason.
+  Refused,
 };
 
 class TileSource {

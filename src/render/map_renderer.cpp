@@ -4,9 +4,11 @@
 #include "render/gl_program.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 #include <vector>
 
 #include "engine/map_kit.h"
@@ -15,6 +17,7 @@
 #include "platform/map_kit.h"
 #include "platform/physics.h"
 #include "platform/pin_marker_shape.h"
+#include "platform/screen.h"
 #include "platform/timeline.h"
 #include "platform/ui.h"
 
@@ -71,14 +74,15 @@ glm::vec4 g(Color c) {
 // The smallest size a map object is drawn at, so that a one-metre thing stays visible from
 // the map camera's height.
 constexpr float kMinAvatarRadius = 7;
+// Depth range of the map camera, in camera heights (the tiles' view is cut at six).
+constexpr float kFarHeights = 12;
+constexpr Color kSky{0.72f, 0.84f, 0.95f, 1};
 constexpr float kGroundDefault = 4000;
 // Heights above the ground that keep the flat layers apart in the depth buffer.
 constexpr float kStreetHeight = 0.4f;
-constexpr float kLabelHeight = 0.8f;
 constexpr float kRingHeight = 1.2f;
 constexpr float kStreetLength = 420;
 constexpr float kStreetWidth = 14;
-constexpr float kLabelMetresHigh = 16;
 
 }  // namespace
 
@@ -197,15 +201,22 @@ void MapRenderer::drawMesh(const Mesh& m, const glm::mat4& model, glm::vec4 colo
   glDrawArrays(GL_TRIANGLES, m.first, m.count);
 }
 
-const GpuTexture* MapRenderer::labelTexture(std::size_t index, const std::string& text) {
-  Label& l = labels_[index];
+const GpuTexture* MapRenderer::labelTexture(const std::string& text, int pixels, Color colour) {
+  // The key is built in a kept string: finding a name drawn before allocates nothing.
+  labelKey_.assign(text);
+  labelKey_ += '\x1f';
+  char size[16];
+  const auto end = std::to_chars(size, size + sizeof size, pixels).ptr;
+  labelKey_.append(size, end);
+  auto found = labels_.find(labelKey_);
+  if (found == labels_.end()) found = labels_.emplace(labelKey_, Label{}).first;
+  Label& l = found->second;
   l.lastFrame = frame_;
-  if (l.texture.id && l.text == text) return &l.texture;
-  if (l.texture.id) glDeleteTextures(1, &l.texture.id);
-  l.texture = {};
-  l.text = text;
-  SDL_Surface* s =
-      renderer_.fonts().render(text, 48, SDL_Color{40, 40, 40, 255}, 2048, Align::Center);
+  if (l.texture.id) return &l.texture;
+  const auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255); };
+  SDL_Surface* s = renderer_.fonts().render(
+      text, pixels, SDL_Color{byte(colour.r), byte(colour.g), byte(colour.b), 255}, 4096,
+      Align::Center);
   if (!s) return nullptr;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(s);
@@ -218,8 +229,9 @@ const GpuTexture* MapRenderer::labelTexture(std::size_t index, const std::string
                rgba->pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   ++counters().uploads;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Drawn one texel to one pixel: nothing to filter.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   l.texture.width = rgba->w;
@@ -228,11 +240,10 @@ const GpuTexture* MapRenderer::labelTexture(std::size_t index, const std::string
   return &l.texture;
 }
 
-void MapRenderer::drawStreets(const MapView& map, const View3D& view) {
+void MapRenderer::drawStreets(const MapView& map) {
   const BaseLocationManager* manager = map.locationManager.get();
   if (!manager || !manager->originSet) return;
   const auto& streets = detail::demoStreetLabels();
-  const auto names = detail::labelTexts(map, streets);
   const glm::vec4 road{0.96f, 0.95f, 0.9f, 1};
   for (std::size_t i = 0; i < streets.size(); ++i) {
     const Vec3 p = manager->toScenePosition(streets[i].at);
@@ -243,26 +254,140 @@ void MapRenderer::drawStreets(const MapView& map, const View3D& view) {
                                : glm::vec3(kStreetWidth, 1, kStreetLength));
     drawMesh(plane_, m, road);
   }
+}
+
+namespace {
+
+struct LabelLook {
+  float height;  // text pixels per screen pixel of the view's height
+  Color text;
+};
+
+LabelLook lookOf(detail::MapLabel::Kind kind) {
+  switch (kind) {
+    case detail::MapLabel::Kind::Village:
+      return {0.028f, {0.12f, 0.1f, 0.1f, 1}};
+    case detail::MapLabel::Kind::Road:
+      return {0.024f, {0.2f, 0.16f, 0.08f, 1}};
+    case detail::MapLabel::Kind::Site:
+      return {0.022f, {0.55f, 0.16f, 0.09f, 1}};
+    case detail::MapLabel::Kind::Water:
+      return {0.022f, {0.14f, 0.36f, 0.56f, 1}};
+  }
+  return {0.024f, {0, 0, 0, 1}};
+}
+
+}  // namespace
+
+void MapRenderer::drawLabels(const std::vector<detail::MapLabel>& labels, const MapView& map,
+                             int tileZoom, const View3D& view) {
+  const BaseLocationManager* manager = map.locationManager.get();
+  if (!manager || !manager->originSet || labels.empty()) return;
+  const float vx = static_cast<float>(view.viewportX), vy = static_cast<float>(view.viewportY);
+  const float vw = static_cast<float>(view.viewportWidth);
+  const float vh = static_cast<float>(view.viewportHeight);
+  const glm::vec2 middle{vx + vw / 2, vy + vh / 2};
+  // Each name's places on screen, nearest the middle of the view first (kept between frames:
+  // a steady frame allocates nothing).
+  places_.clear();
+  names_.clear();
+  for (const detail::MapLabel& l : labels) {
+    if (tileZoom < detail::labelMinTileZoom(l.kind)) continue;
+    const std::size_t first = places_.size();
+    for (const Coordinates& at : l.anchors) {
+      const Vec3 p = manager->toScenePosition(at);
+      const glm::vec4 clip = viewProjection_ * glm::vec4(p.x, 0, p.z, 1);
+      if (clip.w <= 0) continue;
+      const glm::vec2 s{vx + (clip.x / clip.w * 0.5f + 0.5f) * vw,
+                        vy + (clip.y / clip.w * 0.5f + 0.5f) * vh};
+      if (s.x < vx || s.x > vx + vw || s.y < vy || s.y > vy + vh) continue;
+      places_.push_back({glm::length(s - middle), s});
+    }
+    if (places_.size() == first) continue;
+    std::sort(places_.begin() + static_cast<std::ptrdiff_t>(first), places_.end(),
+              [](const Place& a, const Place& b) { return a.distance < b.distance; });
+    names_.push_back({&l, first, places_.size()});
+  }
+  // Most important first; among equals the one nearest the middle of the view.
+  std::sort(names_.begin(), names_.end(), [this](const Name& a, const Name& b) {
+    return a.label->rank != b.label->rank ? a.label->rank < b.label->rank
+                                          : places_[a.first].distance < places_[b.first].distance;
+  });
+  const glm::mat4 scene = viewProjection_;
+  viewProjection_ = glm::ortho(vx, vx + vw, vy, vy + vh, -1.0f, 1.0f);
+  glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  for (std::size_t i = 0; i < streets.size() && i < names.size(); ++i) {
-    const GpuTexture* t = labelTexture(i, names[i]);
-    if (!t || t->height <= 0) continue;
-    const Vec3 p = manager->toScenePosition(streets[i].at);
-    const float h = kLabelMetresHigh;
-    const float w = h * static_cast<float>(t->width) / static_cast<float>(t->height);
-    const bool eastWest = i % 2 == 0;
-    // Flat on the road, read from the south (the map camera looks north).
-    glm::mat4 m = glm::translate(glm::mat4(1), {p.x, kLabelHeight, p.z});
-    if (!eastWest) m = glm::rotate(m, glm::radians(-90.0f), {0, 1, 0});
-    // The picture's top row towards the far side of the road.
-    m = glm::scale(m, {w, 1, -h});
-    drawMesh(plane_, m, glm::vec4(1), t->id, 2);
+  for (const Name& n : names_) {
+    const LabelLook look = lookOf(n.label->kind);
+    const std::string& text = n.label->text(map.labelLanguage);
+    // Thai letters stand smaller than Latin ones at one font size, and their marks are fine.
+    const bool thai =
+        text.find("\xe0\xb8") != std::string::npos || text.find("\xe0\xb9") != std::string::npos;
+    const float size = look.height * vh * (thai ? 1.15f : 1.0f);
+    const int pixels = std::max(14, static_cast<int>(std::lround(size)));
+    const GpuTexture* t = labelTexture(text, pixels, look.text);
+    if (!t || t->width <= 0) continue;
+    const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+    const float padX = 0.3f * static_cast<float>(pixels), padY = 0.08f * static_cast<float>(pixels);
+    // A site's name stands under its marker, which stands on the site.
+    const float below = n.label->kind == detail::MapLabel::Kind::Site ? 1.3f * h : 0;
+    for (std::size_t k = n.first; k < n.last; ++k) {
+      const glm::vec2 at = places_[k].at;
+      const float left = std::round(at.x - w / 2), bottom = std::round(at.y - h / 2 - below);
+      const ScreenBox box{left - padX, bottom - padY, left + w + padX, bottom + h + padY};
+      if (box.x0 < vx || box.x1 > vx + vw || box.y0 < vy || box.y1 > vy + vh) continue;
+      if (std::any_of(taken_.begin(), taken_.end(),
+                      [&](const ScreenBox& o) { return o.overlaps(box); }))
+        continue;
+      taken_.push_back(box);
+      // A pale plate under the name keeps it readable on any ground.
+      glm::mat4 plate = glm::translate(glm::mat4(1), {(box.x0 + box.x1) / 2, box.y0, 0});
+      drawMesh(billboard_, glm::scale(plate, {box.x1 - box.x0, box.y1 - box.y0, 1}),
+               glm::vec4(1, 1, 1, 0.92f), 0, 2);
+      glm::mat4 m = glm::translate(glm::mat4(1), {left + w / 2, bottom, 0});
+      drawMesh(billboard_, glm::scale(m, {w, h, 1}), glm::vec4(1), t->id, 2);
+      break;
+    }
   }
-  glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  (void)view;
+  glEnable(GL_DEPTH_TEST);
+  viewProjection_ = scene;
+}
+
+void MapRenderer::keepClearOfControls(detail::Engine& engine, const View3D& view) {
+  // The interface drawn over the map (buttons, read-outs) would hide a name under it; the
+  // frame's draw list already holds their rectangles, in screen pixels.
+  const Screen& screen = engine.context().screen;
+  const float kx =
+      static_cast<float>(view.viewportWidth) / static_cast<float>(std::max(screen.width(), 1));
+  const float ky =
+      static_cast<float>(view.viewportHeight) / static_cast<float>(std::max(screen.height(), 1));
+  const float whole = static_cast<float>(screen.width()) * static_cast<float>(screen.height());
+  for (const detail::DrawCommand& c : engine.drawList().commands()) {
+    if (c.kind != detail::DrawCommand::Kind::Rect || c.colour.a < 0.3f) continue;
+    const Vec2 lo{std::max(c.rect.min.x, c.clip.min.x), std::max(c.rect.min.y, c.clip.min.y)};
+    const Vec2 hi{std::min(c.rect.max.x, c.clip.max.x), std::min(c.rect.max.y, c.clip.max.y)};
+    // A cover over the whole screen hides the map itself, names and all.
+    if (hi.x <= lo.x || hi.y <= lo.y || (hi.x - lo.x) * (hi.y - lo.y) > 0.5f * whole) continue;
+    taken_.push_back({view.viewportX + lo.x * kx, view.viewportY + lo.y * ky,
+                      view.viewportX + hi.x * kx, view.viewportY + hi.y * ky});
+  }
+}
+
+void MapRenderer::keepClear(Vec3 p, const PinMarkerShape& shape, glm::vec3 right,
+                            const View3D& view) {
+  auto screen = [&](glm::vec3 w) {
+    const glm::vec4 c = viewProjection_ * glm::vec4(w, 1);
+    if (c.w <= 0) return glm::vec2(-1e9f);
+    return glm::vec2(view.viewportX + (c.x / c.w * 0.5f + 0.5f) * view.viewportWidth,
+                     view.viewportY + (c.y / c.w * 0.5f + 0.5f) * view.viewportHeight);
+  };
+  const glm::vec3 foot{p.x, 0, p.z};
+  const glm::vec2 a = screen(foot), b = screen(foot + glm::vec3(0, shape.top(), 0));
+  const float half = glm::length(screen(foot + right * shape.reach()) - a);
+  taken_.push_back({std::min(a.x, b.x) - half, std::min(a.y, b.y) - half * 0.5f,
+                    std::max(a.x, b.x) + half, std::max(a.y, b.y) + half * 0.5f});
 }
 
 namespace {
@@ -330,7 +455,20 @@ void MapRenderer::draw(const View3D& view) {
     }
   if (!map) return;
   ++frame_;
-  viewProjection_ = view.projection * view.view;
+  // The map camera climbs kilometres when zoomed out: its depth range follows its height, and
+  // the sky has its own colour above the horizon.
+  const float height = std::max(view.eye.y, 1.0f);
+  const float fov = view.camera ? view.camera->fieldOfView : 60.0f;
+  const float aspect = static_cast<float>(std::max(view.viewportWidth, 1)) /
+                       static_cast<float>(std::max(view.viewportHeight, 1));
+  const float farPlane = height * kFarHeights;
+  viewProjection_ =
+      glm::perspectiveLH_NO(glm::radians(fov), aspect, height * 0.01f, farPlane) * view.view;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(view.viewportX, view.viewportY, view.viewportWidth, view.viewportHeight);
+  glClearColor(kSky.r, kSky.g, kSky.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   const std::array<glm::vec4, 6> frustum = frustumPlanes(viewProjection_);
   // The camera's right and up, for pictures that face it.
   const glm::vec3 right{view.view[0][0], view.view[1][0], view.view[2][0]};
@@ -347,6 +485,10 @@ void MapRenderer::draw(const View3D& view) {
 
   const BaseLocationManager* manager = map->locationManager.get();
   bool groundDrawn = false;
+  const std::vector<detail::MapLabel>* names = nullptr;
+  int namesZoom = 0;
+  taken_.clear();
+  keepClearOfControls(engine, view);
   for (const MeshRenderer* mesh : meshes_.of(engine.world())) {
     if (!mesh->enabled) continue;
     const GameObject o = mesh->gameObject();
@@ -355,19 +497,24 @@ void MapRenderer::draw(const View3D& view) {
     const Vec3 s = o.transform().localScale;
     const float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
     if (mesh->mesh == "ring") {
-      const PinMarkerShape shape = pinMarkerShape(scale);
+      const PinMarkerShape shape = pinMarkerShape(scale, map->markerGrowth);
       const float r = shape.ringRadius;
       // Markers out of view cost nothing: of 100,000 pins a view shows a few hundred. The
       // sphere holds the ring, the post and the figure however it turns to the camera.
       const float reach = r + shape.postHeight + 1.2f * shape.figureSize + 1;
       if (outside(frustum, {p.x, shape.postHeight, p.z}, reach)) continue;
       drawMarker(o, *mesh, p, shape, right, up, toward);
+      if (o.get<Collider>()) keepClear(p, shape, right, view);
     } else if (mesh->mesh == "quad" && !groundDrawn) {
       groundDrawn = true;
+      // The ground reaches the far plane all round the camera, whatever its own size: the
+      // map never ends in a void, only in the sky.
       Vec3 size{kGroundDefault, 1, kGroundDefault};
       if (auto* box = o.get<BoxCollider>()) size = box->size;
-      glm::mat4 m = glm::translate(glm::mat4(1), {p.x, 0, p.z});
-      m = glm::scale(m, {size.x * s.x, 1, size.z * s.z});
+      const float across =
+          std::max({size.x * std::fabs(s.x), size.z * std::fabs(s.z), 2 * farPlane});
+      glm::mat4 m = glm::translate(glm::mat4(1), {view.eye.x, 0, view.eye.z});
+      m = glm::scale(m, {across, 1, across});
       // The map's tiles where there is a pack or a server; the grid and demo streets without.
       auto* tiles = engine.services().find<detail::TileLayer>();
       const bool tiled = tiles && !tiles->drawList().empty();
@@ -376,7 +523,16 @@ void MapRenderer::draw(const View3D& view) {
       if (tiled) glDepthMask(GL_FALSE);
       drawMesh(plane_, m, g(mesh->color), 0, tiled ? 0 : 1);
       glDepthMask(GL_TRUE);
-      if (!tiled || tiles_.draw(*tiles, viewProjection_) == 0) drawStreets(*map, view);
+      // Tiles still on their way leave the plain ground meanwhile, not the demo streets.
+      if (tiled)
+        tiles_.draw(*tiles, viewProjection_);
+      else
+        drawStreets(*map);
+      // The pack's names over its tiles, the demo streets' over the plain ground; drawn once
+      // the markers are, around them.
+      if (demoLabels_.empty()) demoLabels_ = detail::demoMapLabels();
+      names = tiled ? &tiles->labels() : &demoLabels_;
+      namesZoom = tiled ? tiles->zoom() : detail::kMaxZoom;
       glUseProgram(program_);
       glBindVertexArray(vao_);
     } else if (mesh->mesh == "sphere") {
@@ -386,16 +542,18 @@ void MapRenderer::draw(const View3D& view) {
         const Vec3 here = manager->toScenePosition(manager->currentLocation);
         at = {here.x, p.y, here.z};
       }
-      const float r = std::max(0.5f * scale, kMinAvatarRadius);
+      const float r = std::max(0.5f * scale, kMinAvatarRadius * std::max(map->markerGrowth, 1.0f));
       glm::mat4 m = glm::translate(glm::mat4(1), {at.x, r, at.z});
       drawMesh(sphere_, glm::scale(m, glm::vec3(r)), g(mesh->color));
+      keepClear(at, PinMarkerShape{r, 0, 2 * r}, right, view);
       // A darker disc under it keeps it readable on any ground.
       glm::mat4 d = glm::translate(glm::mat4(1), {at.x, kRingHeight, at.z});
       drawMesh(ring_, glm::scale(d, glm::vec3(r * 1.6f, 1, r * 1.6f)),
                g(mesh->color) * glm::vec4(0.6f, 0.6f, 0.6f, 1));
     }
   }
-  // Labels of streets no longer shown go after a while.
+  if (names) drawLabels(*names, *map, namesZoom, view);
+  // Names no longer shown go after a while.
   if (frame_ % 240 == 0)
     for (auto it = labels_.begin(); it != labels_.end();) {
       if (frame_ - it->second.lastFrame > 240) {

@@ -1,12 +1,15 @@
 #pragma once
-// The map scene in 3D: the ground with its grid, the demo streets with their names in the map's
-// label language, the pin markers with their figures, the visitor's avatar and the tap markers.
-// It draws only while the scene holds a map and only reads the scene.
+// The map scene in 3D: the sky, the ground with its grid (or the map's tiles), the demo streets,
+// the map's names in its label language (upright in screen space at the screen's pixel size,
+// the most important first, none over another), the pin markers with their figures, the
+// visitor's avatar and the tap markers. It draws only while the scene holds a map and only
+// reads the scene.
 
 #include <epoxy/gl.h>
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <memory>
@@ -14,6 +17,7 @@
 #include <unordered_map>
 
 #include "engine/component_list.h"
+#include "engine/map_labels.h"
 #include "platform/camera.h"
 #include "platform/map_kit.h"
 #include "platform/pin_marker_shape.h"
@@ -49,15 +53,23 @@ class MapRenderer final : public Renderer3D {
     GLsizei count = 0;
   };
   struct Label {
-    std::string text;
     GpuTexture texture;
     std::uint64_t lastFrame = 0;
   };
 
   void drawMesh(const Mesh& m, const glm::mat4& model, glm::vec4 colour, GLuint texture = 0,
                 int mode = 0);
-  const GpuTexture* labelTexture(std::size_t index, const std::string& text);
-  void drawStreets(const MapView& map, const View3D& view);
+  // A name drawn at the pixel size in the colour, kept while it is drawn.
+  const GpuTexture* labelTexture(const std::string& text, int pixels, Color colour);
+  void drawStreets(const MapView& map);
+  // The names over the view: each at the first of its places (nearest the view's middle) where
+  // it lies wholly on screen, over no control, no marker and no name placed before it.
+  void drawLabels(const std::vector<detail::MapLabel>& labels, const MapView& map, int tileZoom,
+                  const View3D& view);
+  // The interface's rectangles over the map, kept for the names to avoid.
+  void keepClearOfControls(detail::Engine& engine, const View3D& view);
+  // The screen rectangle a marker at p of the shape covers, kept for the names to avoid.
+  void keepClear(Vec3 p, const PinMarkerShape& shape, glm::vec3 right, const View3D& view);
   // One pin or tap marker at p, its figure facing the camera.
   void drawMarker(GameObject o, const MeshRenderer& mesh, Vec3 p, const PinMarkerShape& shape,
                   glm::vec3 right, glm::vec3 up, glm::vec3 toward);
@@ -70,7 +82,28 @@ class MapRenderer final : public Renderer3D {
   GLint uMvp_ = -1, uModel_ = -1, uColour_ = -1, uMode_ = -1;
   glm::mat4 viewProjection_{1};
   Mesh plane_, ring_, sphere_, box_, billboard_;
-  std::unordered_map<std::size_t, Label> labels_;
+  std::unordered_map<std::string, Label> labels_;
+  std::vector<detail::MapLabel> demoLabels_;
+  struct ScreenBox {
+    float x0, y0, x1, y1;
+    bool overlaps(const ScreenBox& o) const {
+      return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
+  };
+  // What the names of this frame must not cover: the markers drawn, then the names placed.
+  std::vector<ScreenBox> taken_;
+  // The frame's names in view and their places on screen.
+  struct Place {
+    float distance;
+    glm::vec2 at;
+  };
+  struct Name {
+    const detail::MapLabel* label;
+    std::size_t first, last;  // its places in places_
+  };
+  std::vector<Place> places_;
+  std::vector<Name> names_;
+  std::string labelKey_;
   std::uint64_t frame_ = 0;
   detail::ComponentList<MapView> maps_;
   detail::ComponentList<MeshRenderer> meshes_;

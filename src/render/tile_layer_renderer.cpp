@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <vector>
 
+#include "platform/tile_image.h"
 #include "render/gl_program.h"
 #include "render/text_layout.h"
 
@@ -38,13 +39,22 @@ void main() {
 }
 )";
 
+// Tiles decode on a thread of their own; the browser build has none and decodes at upload.
+#ifdef __EMSCRIPTEN__
+constexpr bool kDecodeThread = true;
+#else
+constexpr bool kDecodeThread = true;
+#endif
+// Pictures waiting for or done with decoding at once.
+constexpr std::size_t kDecodingAtOnce = 6;
+
 // Above the ground quad, below the streets' old height and the markers' rings.
 constexpr float kBaseHeight = 0.15f;
-constexpr float kLabelHeight = 0.3f;
 
 }  // namespace
 
 bool decodeTile(const std::string& bytes, std::string& rgba, int& width, int& height) {
+  if (!tileProblem(bytes).empty()) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return false;
   SDL_Surface* s = IMG_Load_RW(rw, 1);
@@ -58,6 +68,11 @@ bool decodeTile(const std::string& bytes, std::string& rgba, int& width, int& he
   }
   width = c->w;
   height = c->h;
+  if (width > kMaxTileSide || height > kMaxTileSide) {
+    if (c != s) SDL_FreeSurface(c);
+    SDL_FreeSurface(s);
+    return false;
+  }
   rgba.resize(static_cast<std::size_t>(width) * height * 4);
   for (int y = 0; y < height; ++y)
     std::copy_n(static_cast<const char*>(c->pixels) + static_cast<std::ptrdiff_t>(y) * c->pitch,
@@ -75,9 +90,16 @@ TileLayerRenderer::TileLayerRenderer() {
   uHeight_ = glGetUniformLocation(program_, "uHeight");
   makeUnitSquare(vao_, vbo_);
   glBindVertexArray(0);
+  if (kDecodeThread) worker_ = std::thread([this] { work(); });
 }
 
 TileLayerRenderer::~TileLayerRenderer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
   for (auto& [key, r] : resident_) glDeleteTextures(1, &r.texture);
   glDeleteBuffers(1, &vbo_);
   glDeleteVertexArrays(1, &vao_);
@@ -91,20 +113,29 @@ GLuint TileLayerRenderer::texture(detail::TileLayer& layer, const detail::TileDr
     return it->second.texture;
   }
   if (uploads_ >= 1 || !d.bytes) return 0;
-  // Kept between frames so a steady stream of uploads allocates nothing new.
-  static thread_local std::string rgba;
-  int w = 0, h = 0;
-  if (!decodeTile(*d.bytes, rgba, w, h)) {
-    layer.markBroken(d.layer, d.picture);
+  // Kept between frames so a steady stream of uploads allocates little that is new.
+  static thread_local Decoded picture;
+  if (!decoded(key, *d.bytes, picture)) return 0;
+  if (!picture.ok) {
+    layer.markBroken(d.picture);
     return 0;
   }
   ++uploads_;
   ++counters().uploads;
+  while (glGetError() != GL_NO_ERROR) {
+  }
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, picture.rgba.data());
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    // Out of GPU memory, say: the parent stands in rather than a black square.
+    glDeleteTextures(1, &t);
+    layer.refuse(d.picture, "could not be sent to the GPU (error " + std::to_string(error) + ")");
+    return 0;
+  }
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -112,6 +143,66 @@ GLuint TileLayerRenderer::texture(detail::TileLayer& layer, const detail::TileDr
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   resident_[key] = {t, frame_};
   return t;
+}
+
+bool TileLayerRenderer::decoded(const Key& key, const std::string& bytes, Decoded& out) {
+  if (!kDecodeThread) {
+    out.ok = decodeTile(bytes, out.rgba, out.width, out.height);
+    return true;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = decoding_.find(key); it != decoding_.end()) {
+      it->second.asked = frame_;
+      if (!it->second.done) return false;
+      out = std::move(it->second);
+      decoding_.erase(it);
+      return true;
+    }
+    // A few at a time: the view asks again next frame for what did not fit.
+    if (decoding_.size() >= kDecodingAtOnce) return false;
+    decoding_.emplace(key, Decoded{}).first->second.asked = frame_;
+    queue_.emplace_back(key, bytes);
+  }
+  changed_.notify_one();
+  return false;
+}
+
+void TileLayerRenderer::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    auto [key, bytes] = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    Decoded d;
+    d.ok = decodeTile(bytes, d.rgba, d.width, d.height);
+    d.done = true;
+    lock.lock();
+    // Let go while it was decoded: nobody wants it any more.
+    if (auto it = decoding_.find(key); it != decoding_.end()) {
+      d.asked = it->second.asked;
+      it->second = std::move(d);
+    }
+  }
+}
+
+void TileLayerRenderer::forgetUnasked() {
+  std::lock_guard lock(mutex_);
+  for (auto it = decoding_.begin(); it != decoding_.end();) {
+    const bool queued =
+        !it->second.done && std::any_of(queue_.begin(), queue_.end(),
+                                        [&](const auto& q) { return q.first == it->first; });
+    if (it->second.asked == frame_ || (!it->second.done && !queued)) {
+      ++it;
+      continue;
+    }
+    if (queued)
+      queue_.erase(std::find_if(queue_.begin(), queue_.end(),
+                                [&](const auto& q) { return q.first == it->first; }));
+    it = decoding_.erase(it);
+  }
 }
 
 void TileLayerRenderer::evict(std::size_t limit) {
@@ -139,41 +230,34 @@ int TileLayerRenderer::draw(detail::TileLayer& layer, const glm::mat4& viewProje
   int drawn = 0;
   // Flat on the ground: nothing above them may be hidden by them, so they keep no depth.
   glDepthMask(GL_FALSE);
-  for (int pass = 0; pass < 2; ++pass) {
-    const auto kind = static_cast<detail::TileLayerKind>(pass);
-    if (pass == 1) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUniform1f(uHeight_, kBaseHeight);
+  for (const detail::TileDraw& d : draws) {
+    GLuint t = texture(layer, d);
+    float u0 = d.u0, v0 = d.v0, u1 = d.u1, v1 = d.v1;
+    // Not on the GPU yet: the nearest parent that is, its part over this tile.
+    for (TileKey p = d.picture; !t && p.z > 0 && d.shown.z - p.z < 8;) {
+      p = p.parent();
+      const auto it = resident_.find({d.source, p});
+      if (it == resident_.end()) continue;
+      it->second.used = frame_;
+      t = it->second.texture;
+      const float n = static_cast<float>(1 << (d.shown.z - p.z));
+      u0 = (static_cast<float>(d.shown.x) - static_cast<float>(p.x) * n) / n;
+      v0 = (static_cast<float>(d.shown.y) - static_cast<float>(p.y) * n) / n;
+      u1 = u0 + 1 / n;
+      v1 = v0 + 1 / n;
     }
-    glUniform1f(uHeight_, pass == 0 ? kBaseHeight : kLabelHeight);
-    for (const detail::TileDraw& d : draws) {
-      if (d.layer != kind) continue;
-      GLuint t = texture(layer, d);
-      float u0 = d.u0, v0 = d.v0, u1 = d.u1, v1 = d.v1;
-      // Not on the GPU yet: the nearest parent that is, its part over this tile.
-      for (TileKey p = d.picture; !t && p.z > 0 && d.shown.z - p.z < 8;) {
-        p = p.parent();
-        const auto it = resident_.find({d.source, p});
-        if (it == resident_.end()) continue;
-        it->second.used = frame_;
-        t = it->second.texture;
-        const float n = static_cast<float>(1 << (d.shown.z - p.z));
-        u0 = (static_cast<float>(d.shown.x) - static_cast<float>(p.x) * n) / n;
-        v0 = (static_cast<float>(d.shown.y) - static_cast<float>(p.y) * n) / n;
-        u1 = u0 + 1 / n;
-        v1 = v0 + 1 / n;
-      }
-      if (!t) continue;
-      glBindTexture(GL_TEXTURE_2D, t);
-      glUniform4f(uRect_, d.ground.x0, d.ground.z0, d.ground.x1, d.ground.z1);
-      glUniform4f(uUv_, u0, v0, u1, v1);
-      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-      ++drawn;
-    }
+    if (!t) continue;
+    glBindTexture(GL_TEXTURE_2D, t);
+    glUniform4f(uRect_, d.ground.x0, d.ground.z0, d.ground.x1, d.ground.z1);
+    glUniform4f(uUv_, u0, v0, u1, v1);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++drawn;
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   evict(std::max<std::size_t>(layer.settings().gpuTiles, 8));
+  if (kDecodeThread) forgetUnasked();
   glBindVertexArray(0);
   return drawn;
 }

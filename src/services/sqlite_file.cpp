@@ -173,6 +173,10 @@ int Database::changes() const {
   return db_ != nullptr ? sqlite3_changes(db_) : 0;
 }
 
+void Database::limitLength(int bytes) {
+  if (db_ != nullptr) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, bytes);
+}
+
 bool Database::readOnly() const {
   return db_ != nullptr && sqlite3_db_readonly(db_, "main") == 1;
 }

@@ -95,6 +95,9 @@ class Database {
   std::int64_t lastInsertRowid() const;
   // Rows changed by the last statement.
   int changes() const;
+  // No text or blob longer than this is made or read: a step that would fails with
+  // SQLITE_TOOBIG instead of allocating it.
+  void limitLength(int bytes);
   // SQLite opens a file it may not write read-only, without a word.
   bool readOnly() const;
   bool inTransaction() const;

@@ -1,8 +1,10 @@
 #include "services/xyz_tile_source.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
+#include "platform/tile_image.h"
 #include "services/tile_cache.h"
 
 namespace tg {
@@ -16,6 +18,11 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+std::string answerProblem(const WebResponse& r, const std::string& format) {
+  if (r.truncated) return "the answer was cut (" + r.error + ")";
+  return tileProblem(r.text, format);
+}
+
 }  // namespace
 
 std::int64_t tileExpiry(std::string_view cacheControl, std::string_view expires, std::int64_t now,
@@ -23,20 +30,24 @@ std::int64_t tileExpiry(std::string_view cacheControl, std::string_view expires,
   const std::string cc = lower(cacheControl);
   if (cc.find("no-store") != std::string::npos) return -1;
   if (cc.find("no-cache") != std::string::npos) return now;
+  // However long an answer asks to be kept, a tile is asked for again within a year.
+  const std::int64_t latest = now + kMaxTileLifetime;
   if (const auto at = cc.find("max-age="); at != std::string::npos) {
     std::int64_t age = 0;
     const char* begin = cc.data() + at + 8;
-    if (std::from_chars(begin, cc.data() + cc.size(), age).ec == std::errc{} && age >= 0)
-      return now + age;
+    const auto r = std::from_chars(begin, cc.data() + cc.size(), age);
+    if (r.ec == std::errc::result_out_of_range && *begin != '-') return latest;
+    if (r.ec == std::errc{} && age >= 0) return std::min(age, kMaxTileLifetime) + now;
   }
   if (!expires.empty()) {
     std::tm tm{};
     const std::string text(expires);
     // The HTTP date form: "Sun, 06 Nov 1994 08:49:37 GMT"; anything else is already stale.
-    if (strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S", &tm) != nullptr) return timegm(&tm);
+    if (strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S", &tm) != nullptr)
+      return std::min<std::int64_t>(timegm(&tm), latest);
     return now;
   }
-  return now + defaultLifetime;
+  return now + std::clamp<std::int64_t>(defaultLifetime, 0, kMaxTileLifetime);
 }
 
 bool XyzTileSource::validTemplate(std::string_view t, std::string& problem) {
@@ -77,7 +88,11 @@ XyzTileSource::XyzTileSource(Web& web, TileCache* cache, Log& log, XyzSettings s
                              std::function<std::int64_t()> now)
     : web_(web), cache_(cache), log_(log), settings_(std::move(settings)), now_(std::move(now)) {
   info_.name = settings_.urlTemplate;
-  info_.format = "png";
+  // The picture type the address names; an address that names none takes either.
+  const std::string address = lower(settings_.urlTemplate);
+  info_.format = address.ends_with(".png")                                 ? "png"
+                 : address.ends_with(".jpg") || address.ends_with(".jpeg") ? "jpg"
+                                                                           : "";
   info_.attribution = settings_.attribution;
   info_.minZoom = settings_.minZoom;
   info_.maxZoom = settings_.maxZoom;
@@ -123,6 +138,10 @@ void XyzTileSource::poll() {
       failed_.insert(key);
     } else if (r.status != 200) {
       log_.write("Map tile not fetched: " + url + ": HTTP " + std::to_string(r.status));
+      failed_.insert(key);
+    } else if (const std::string problem = answerProblem(r, info_.format); !problem.empty()) {
+      // Only a whole picture is a tile: a cut, empty or HTML answer is neither kept nor drawn.
+      log_.write("Map tile not fetched: " + url + ": " + problem);
       failed_.insert(key);
     } else {
       const std::int64_t now = now_();

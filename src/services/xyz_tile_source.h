@@ -29,7 +29,11 @@ struct XyzSettings {
   std::int64_t defaultLifetime = 24 * 3600;
 };
 
-// Seconds of the expiry an answer's headers give, counted from now; -1 for "do not keep".
+// A tile is kept at most this long, whatever its answer says (seconds).
+constexpr std::int64_t kMaxTileLifetime = 365 * 24 * 3600;
+
+// The expiry an answer's headers give, in seconds since the epoch, at most a year from now;
+// -1 for "do not keep".
 std::int64_t tileExpiry(std::string_view cacheControl, std::string_view expires, std::int64_t now,
                         std::int64_t defaultLifetime);
 

@@ -101,6 +101,8 @@ class Kinds : public Component {
     t.field("flag", &Kinds::flag)
         .field("count", &Kinds::count)
         .field("ratio", &Kinds::ratio)
+        .field("share", &Kinds::share, 0.0f, 1.0f)
+        .field("level", &Kinds::level, 0, 22)
         .field("label", &Kinds::label)
         .field("mood", &Kinds::mood)
         .field("target", &Kinds::target)
@@ -116,6 +118,8 @@ class Kinds : public Component {
   bool flag = false;
   std::int32_t count = 0;
   float ratio = 0;
+  float share = 0.5f;
+  std::int32_t level = 3;
   std::string label;
   Mood mood = Mood::Calm;
   GameObject target;

@@ -162,6 +162,25 @@ TEST(RayTest, MovedTurnedAndReshapedCollidersAreHitWhereTheyNowAre) {
   EXPECT_EQ(hitAt({50.5f, 100, 0}), "Tall") << "its centre moved";
 }
 
+TEST(RayTest, AZoomedOutMapsGrownMarkersAreHitAsTheyAreDrawn) {
+  // A pin marker (a box on a ring mesh) and a plain box beside it, each 10 m across.
+  json marker = pinMarker("Pin", 0, 0);
+  marker["components"].push_back({{"type", "MeshRenderer"}, {"mesh", "ring"}});
+  GuideRig rig(mapScene(json::array({marker, pinMarker("Box", 100, 0)})),
+               json{{"objects", json::array()}});
+  rig.load(2);
+  auto hitAt = [&](Vec3 origin) {
+    const auto hit = rig.physics->raycast({origin, {0, -1, 0}}, kEveryLayer);
+    return hit ? hit->object.name() : std::string("nothing");
+  };
+  ASSERT_EQ(hitAt({8, 100, 0}), "Ground");
+  rig.first<MapView>()->markerGrowth = 3;
+  EXPECT_EQ(hitAt({8, 100, 0}), "Pin") << "drawn three times as large about its foot";
+  EXPECT_EQ(hitAt({108, 100, 0}), "Ground") << "a box that is no marker keeps its size";
+  rig.first<MapView>()->markerGrowth = 1;
+  EXPECT_EQ(hitAt({8, 100, 0}), "Ground");
+}
+
 TEST(RayTest, ScreenPointsAndScenePositionsAgreeThroughTheMainCamera) {
   GuideRig rig(mapScene(), json{{"objects", json::array()}});
   rig.load(2);

@@ -71,6 +71,50 @@ TEST(ContentCheck, ReportsEveryProblemOnItsOwnLine) {
   fs::remove_all(work);
 }
 
+// Numbers the map's sums cannot take (a zoom of 3e38 ends in a conversion of infinity) are each
+// reported with the field's range, as at load.
+TEST(ContentCheck, MapNumbersOutsideTheirRangesAreReported) {
+  const auto work = fs::temp_directory_path() / ("tg-check-map-" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy(TG_CONTENT_DIR, work / "content", fs::copy_options::recursive);
+  const auto mapFile = work / "content" / "scenes" / "map.json";
+  nlohmann::json map;
+  std::ifstream(mapFile) >> map;
+  struct Case {
+    const char* type;
+    const char* field;
+    nlohmann::json value;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"MapNavigation", "zoom", 3e38, "MapNavigation.zoom: expected a number from 0 to 22"},
+      {"MapNavigation", "minZoom", -1e30, "MapNavigation.minZoom: expected a number from 0 to 22"},
+      {"Camera", "fieldOfView", -1e308, "Camera.fieldOfView: number out of range"},
+      {"LocationManager", "worldScale", 3e38,
+       "LocationManager.worldScale: expected a number from 0.001 to 1000"},
+      {"LocationManager", "zoomLevel", 100,
+       "LocationManager.zoomLevel: expected a number from 0 to 22"},
+  };
+  // Every component of the scene, wherever it stands.
+  std::function<void(nlohmann::json&)> spoil = [&](nlohmann::json& o) {
+    if (o.contains("components"))
+      for (auto& c : o["components"])
+        for (const Case& k : cases)
+          if (c["type"] == k.type) c[k.field] = k.value;
+    if (o.contains("children"))
+      for (auto& child : o["children"]) spoil(child);
+  };
+  for (auto& o : map["objects"]) spoil(o);
+  std::ofstream(mapFile) << map.dump(1);
+
+  const CheckRun r = check(work / "content", work);
+  EXPECT_EQ(r.status, 1) << r.out;
+  for (const Case& k : cases)
+    EXPECT_NE(r.out.find(k.reported), std::string::npos) << k.reported << " not in:\n" << r.out;
+  fs::remove_all(work);
+}
+
 // Across scenes: a 360 button naming a panorama nobody has, an English guide whose voice is
 // missing, a Thai guide with a synthetic voice, a passport slot past the feed's pins. Nothing
 // else is wrong with the copy.

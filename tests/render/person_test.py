@@ -600,6 +600,125 @@ def case_resize(desk, app):
     app.end()
 
 
+def map_region(desk):
+    """The map between the read-out at the top and the buttons at the bottom, in screen
+    pixels (x, y, w, h) of the 540x960 window."""
+    ox, oy, w, h = desk.geometry()
+    return (ox, oy + h * 95 // 960, w, h * 640 // 960)
+
+
+def black(r, g, b):
+    return r + g + b < 40
+
+
+# The marker templates' ring colours (pumpkin, corn, flower) and the grey of one that cannot
+# be tapped.
+RINGS = ((242, 140, 38), (242, 217, 64), (230, 115, 178), (140, 140, 140))
+
+
+def marker_ring(r, g, b):
+    return any(abs(r - R) + abs(g - G) + abs(b - B) < 45 for R, G, B in RINGS)
+
+
+def case_map_zoom_out(desk, app):
+    app.takes_input()
+    region = map_region(desk)
+    mx, my = region[0] + region[2] // 2, region[1] + region[3] // 2
+    zooms = [float(app.value("MapNavigation.zoom"))]
+    for notch in range(1, 17):
+        # A pointer already in place never reports its move: each notch a pixel aside.
+        desk.wheel(mx - desk.geometry()[0] + notch % 2, my - desk.geometry()[1], -1)
+        app.sync()
+        app.sync()
+        zooms.append(float(app.value("MapNavigation.zoom")))
+        shot = desk.screenshot()
+        void = share(shot, region, black)
+        app.check("no black void after %d notches (zoom %.1f)" % (notch, zooms[-1]), void < 0.002,
+                  "%.3f of the map is black" % void)
+        px, py = app.locate("Features/0")
+        ox, oy = desk.geometry()[:2]
+        size = max(12, desk.geometry()[3] // 60)
+        ring = share(shot, (ox + px - size, oy + py - size, 2 * size, 2 * size), marker_ring)
+        app.check("marker 0 drawn after %d notches" % notch, ring > 0.02, "%.3f" % ring)
+    app.check("the zoom went out", zooms[-1] < zooms[0] - 3, zooms)
+    app.check("the zoom stops", zooms[-1] == zooms[-2] == zooms[-3], zooms)
+    if app.checks and not all(ok for _, ok, _ in app.checks):
+        desk.screenshot(os.path.join(desk.work, "zoomed-out.ppm"))
+    app.end()
+
+
+# The names a person should read at the start view: the main road and the nearest village.
+NAMES = {"en": ["Nam Tok Sai Ngam Road", "Ban Talat Kao"],
+         "th": ["ถนนน้ำตกทรายงาม", "บ้านตลาดเก่า"]}
+# Around the start view, one level either side: any two of these.
+NEAR = {"en": NAMES["en"] + ["Talat Kao Road", "Ban Hin Lat", "Khao Mek Lom Road"],
+        "th": NAMES["th"] + ["ถนนตลาดเก่า", "บ้านหินลาด", "ถนนเขาเมฆลม"]}
+
+
+def plain(text):
+    # Tesseract writes sara am as nikhahit and sara aa, and often loses Thai tone marks (small
+    # marks above the letters): neither says whether a person can read the name. Spaces and
+    # line breaks do not matter either.
+    text = text.replace("\u0e4d\u0e32", "\u0e33").replace("\u0e33", "\u0e32")
+    text = "".join(c for c in text if not "\u0e47" <= c <= "\u0e4e")
+    return "".join(text.split()).lower()
+
+
+def reads(ocr, name):
+    """Whether the OCR text holds the name, allowing a tenth of its letters to be misread."""
+    import difflib
+    want, got = plain(name), plain(ocr)
+    if want in got:
+        return True
+    match = difflib.SequenceMatcher(None, got, want)
+    return sum(b.size for b in match.get_matching_blocks()) >= 0.9 * len(want)
+
+
+def ocr(desk, language, tag):
+    """The map region of the screen read by tesseract."""
+    x0, y0, w, h = map_region(desk)
+    _, _, at = desk.screenshot()
+    path = os.path.join(desk.work, "map-%s.ppm" % tag)
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (w, h))
+        f.write(bytes(c for y in range(y0, y0 + h) for x in range(x0, x0 + w) for c in at(x, y)))
+    got = subprocess.run(["tesseract", path, "-", "-l", {"en": "eng", "th": "tha"}[language]],
+                         capture_output=True, text=True, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    return got.stdout
+
+
+def read_until(desk, app, language, tag, names, wanted):
+    """Reads the map until `wanted` of the names are read (tiles and names arrive over a few
+    frames), at most a bounded number of looks."""
+    text = ""
+    for _ in range(10):
+        app.sync()
+        text = ocr(desk, language, tag)
+        if sum(reads(text, n) for n in names) >= wanted:
+            break
+    return text
+
+
+def case_map_names(desk, app, language):
+    if not shutil.which("tesseract"):
+        raise Skip("tesseract is not installed")
+    app.takes_input()
+    x0, y0, w, h = map_region(desk)
+    ox, oy = desk.geometry()[:2]
+    centre = (x0 - ox + w // 2, y0 - oy + h // 2)
+    text = read_until(desk, app, language, "start", NAMES[language], 2)
+    for name in NAMES[language]:
+        app.check("reads %s at the start view" % name, reads(text, name), text)
+    # One zoom level in (two notches), then one out of the start.
+    for notches, tag in ((2, "in"), (-4, "out")):
+        desk.wheel(centre[0] + (notches > 0), centre[1], notches)
+        app.sync()
+        text = read_until(desk, app, language, tag, NEAR[language], 2)
+        read = [n for n in NEAR[language] if reads(text, n)]
+        app.check("reads two names one level %s" % tag, len(read) >= 2, "%s in %r" % (read, text))
+    app.end()
+
+
 def case_viewer_panoramas(desk, app):
     app.takes_input()
     (nx, ny), (px, py) = app.where[0], app.where[1]
@@ -660,6 +779,9 @@ CASES = {
     "headset_turn": ("headset_turn.script", case_headset_turn, ()),
     "headset_reticle": ("headset_turn.script", case_headset_reticle, ()),
     "resize": ("resize.script", case_resize, ()),
+    "map_zoom_out": ("map_zoom_out.script", case_map_zoom_out, ()),
+    "map_names_en": ("map_names_en.script", case_map_names, ("en",)),
+    "map_names_th": ("map_names_th.script", case_map_names, ("th",)),
     "viewer_controls": ("viewer_controls.script", case_viewer_controls, ()),
     "viewer_panoramas": ("viewer_panoramas.script", case_viewer_panoramas, ()),
 }
@@ -706,6 +828,9 @@ def main():
         except Failed as why:
             app.check("the person's walk", False, str(why))
             status = None
+        except Skip as why:
+            print("skipped:", why)
+            return 77
         for name, ok, detail in app.checks:
             print("check: %s: %s %s" % (name, "ok" if ok else "FAILED", detail))
         if status not in (0, None):

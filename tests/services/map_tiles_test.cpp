@@ -81,6 +81,16 @@ TEST_F(TileFiles, PacksThatCannotBeReadAreRefusedWithTheReason) {
       {"INSERT INTO metadata VALUES ('format', 'png');", "has no name"},
       {"INSERT INTO metadata VALUES ('name', 'demo');", "has no format"},
       {"INSERT INTO metadata VALUES ('name', 'demo'), ('format', 'pbf');", "cannot be drawn"},
+      // Zooms beyond 22 would have the map walk 2^80 tiles; a reversed range covers nothing.
+      {"INSERT INTO metadata VALUES ('name', 'demo'), ('format', 'png'), ('minzoom', '40');",
+       "minzoom \"40\" is not a zoom from 0 to 22"},
+      {"INSERT INTO metadata VALUES ('name', 'demo'), ('format', 'png'), ('maxzoom', '-1');",
+       "maxzoom \"-1\" is not a zoom"},
+      {"INSERT INTO metadata VALUES ('name', 'demo'), ('format', 'png'), ('maxzoom', '1e3');",
+       "maxzoom \"1e3\" is not a zoom"},
+      {"INSERT INTO metadata VALUES ('name', 'demo'), ('format', 'png'), ('minzoom', '12'),"
+       " ('maxzoom', '9');",
+       "minzoom 12 is above its maxzoom 9"},
   };
   for (const Case& c : cases) {
     fs::remove(dir_ / "pack.mbtiles");
@@ -94,6 +104,25 @@ TEST_F(TileFiles, PacksThatCannotBeReadAreRefusedWithTheReason) {
   std::ofstream(dir_ / "text.mbtiles") << "not a database at all, just some text";
   EXPECT_FALSE(tg::MbtilesReader::open(dir_ / "text.mbtiles", problem));
   EXPECT_NE(problem.find("not a tile pack"), std::string::npos) << problem;
+}
+
+TEST_F(TileFiles, APackTileIsReadOnlyUpToATilesBytes) {
+  // A tiles "table" that is a view making 64 MB a row must not be read whole.
+  const fs::path file = dir_ / "view.mbtiles";
+  sql(file,
+      "CREATE TABLE metadata (name TEXT, value TEXT);"
+      "INSERT INTO metadata VALUES ('name', 'huge'), ('format', 'png');"
+      "CREATE VIEW tiles AS SELECT 3 AS zoom_level, 5 AS tile_column, 1 AS tile_row,"
+      " zeroblob(64000000) AS tile_data UNION ALL SELECT 3, 6, 1, x'89504e47';");
+  std::string problem;
+  auto reader = tg::MbtilesReader::open(file, problem);
+  ASSERT_TRUE(reader) << problem;
+  std::string bytes;
+  EXPECT_EQ(reader->fetch({3, 5, 6}, bytes), tg::TileStatus::Refused);
+  EXPECT_NE(bytes.find("more than a tile's"), std::string::npos) << bytes.substr(0, 80);
+  // The reader goes on with the next tile.
+  EXPECT_EQ(reader->fetch({3, 6, 6}, bytes), tg::TileStatus::Ready);
+  EXPECT_EQ(bytes, "\x89PNG");
 }
 
 TEST_F(TileFiles, CacheKeepsItsByteBoundByDroppingTheLeastRecentlyUsed) {

@@ -27,8 +27,14 @@ struct Lines final : tg::Log {
   std::vector<std::string> lines;
 };
 
+// The first bytes of a PNG (its header), then a tag telling tiles apart.
+std::string png(std::string_view tag) {
+  return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\0\0\0\x01\0", 24) + std::string(tag);
+}
+
 // /t/Z/X/Y.png: zoom 1 lives a minute, zoom 2 is not there, zoom 3 answers too late, zoom 4
-// answers after a pause (to see how many requests overlap).
+// answers after a pause (to see how many requests overlap); zooms 5 to 8 answer 200 with what
+// is no tile: an HTML page, nothing, more than the client keeps, a JPEG.
 class TileServer {
  public:
   TileServer() {
@@ -47,10 +53,19 @@ class TileServer {
       if (z == "4") wait(120ms);
       if (z == "2") {
         res.status = 404;
+      } else if (z == "5") {
+        res.set_content("<html><body>Busy, try later</body></html>", "text/html");
+      } else if (z == "6") {
+        res.set_content("", "image/png");
+      } else if (z == "7") {
+        res.set_content(png(std::string(8000, 'x')), "image/png");
+      } else if (z == "8") {
+        res.set_content(std::string("\xff\xd8\xff\xc0\0\x11\x08\x01\0\x01\0", 11), "image/jpeg");
       } else {
         res.set_header("Cache-Control", "public, max-age=60");
-        res.set_content("tile " + std::string(req.matches[2]) + "," + std::string(req.matches[3]),
-                        "image/png");
+        res.set_content(
+            png("tile " + std::string(req.matches[2]) + "," + std::string(req.matches[3])),
+            "image/png");
       }
       --current_;
     });
@@ -96,6 +111,7 @@ class XyzSource : public ::testing::Test {
     fs::remove_all(dir_);
     tg::WebSettings ws;
     ws.totalTimeoutMs = 400;
+    ws.maxBodyBytes = 4096;
     web_ = std::make_unique<tg::WebClient>(trace_, ws);
     cache_ = tg::TileCache::open(dir_, 1 << 20, [](std::string_view) {});
     tg::XyzSettings xs;
@@ -134,7 +150,7 @@ class XyzSource : public ::testing::Test {
 
 TEST_F(XyzSource, SendsTheAppsNameAndKeepsATileUntilItExpires) {
   ASSERT_EQ(settle({{1, 0, 1}})[0], tg::TileStatus::Ready);
-  EXPECT_EQ(bytes_, "tile 0,1");
+  EXPECT_EQ(bytes_, png("tile 0,1"));
   EXPECT_EQ(server_.agent(0), "tourguide/" TG_VERSION);
   // Within its minute the cache answers.
   now_ += 59;
@@ -167,6 +183,21 @@ TEST_F(XyzSource, MissingAndLateTilesAreAbsentAndLogged) {
   const int before = server_.requests();
   EXPECT_EQ(source_->fetch({2, 1, 1}, bytes_), tg::TileStatus::Absent);
   EXPECT_EQ(server_.requests(), before);
+}
+
+TEST_F(XyzSource, AnswersThatAreNoWholeTileAreNeitherDrawnNorKept) {
+  const std::vector<tg::TileKey> keys{{5, 0, 0}, {6, 0, 0}, {7, 0, 0}, {8, 0, 0}};
+  for (const auto s : settle(keys)) EXPECT_EQ(s, tg::TileStatus::Absent);
+  for (const auto& k : keys) EXPECT_FALSE(cache_->get(k, now_)) << k.z;
+  EXPECT_EQ(cache_->totalBytes(), 0);
+  const char* why[] = {"not a PNG or JPEG picture", "no bytes", "the answer was cut",
+                       "a jpg picture where png was expected"};
+  ASSERT_EQ(log_.lines.size(), 4u);
+  for (const char* w : why) {
+    bool seen = false;
+    for (const auto& l : log_.lines) seen |= l.find(w) != std::string::npos;
+    EXPECT_TRUE(seen) << w;
+  }
 }
 
 TEST_F(XyzSource, NeverMoreThanTwoRequestsAtOnce) {
@@ -215,6 +246,11 @@ TEST(XyzTemplate, ExpiryFollowsTheAnswersHeaders) {
       {"no-store", "", -1},
       {"", "0", 1000},
       {"", "", 1000 + 86400},
+      // However long an answer asks to be kept, it is asked for again within a year.
+      {"max-age=9223372036854775807", "", 1000 + tg::kMaxTileLifetime},
+      {"max-age=99999999999999999999999", "", 1000 + tg::kMaxTileLifetime},
+      {"max-age=-5", "", 1000 + 86400},
+      {"", "Fri, 31 Dec 9999 23:59:59 GMT", 1000 + tg::kMaxTileLifetime},
   };
   for (const Case& c : cases)
     EXPECT_EQ(tg::tileExpiry(c.cacheControl, c.expires, 1000, 86400), c.expiry)

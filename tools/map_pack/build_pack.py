@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Renders the demo province's offline map pack from its GeoJSON with mapnik: a base layer
-without names and one label layer per language (Thai, English), each an MBTiles file, zooms
-12 to 18. The highest zooms cover only the surroundings of the sites.
+"""Renders the demo province's offline map pack from its GeoJSON with mapnik: the base map
+without names as an MBTiles file, zooms 12 to 18 (the highest cover only the surroundings of
+the sites), and the names in both languages as data (province_labels.json), which the app
+draws in screen space at the screen's own pixel size.
 
-usage: build_pack.py PROVINCE.geojson OUT_DIR [FONT_DIR]"""
+usage: build_pack.py PROVINCE.geojson OUT_DIR"""
 import json, math, os, sqlite3, sys, time
 
 import mapnik
@@ -86,29 +87,11 @@ STYLE_BASE = """
 </Style>
 """
 
-STYLE_LABELS = """
-<Style name="labels">
-  <Rule><Filter>[kind] = 'road' and [{name}] != ''</Filter><MaxScaleDenominator>60000</MaxScaleDenominator>
-    <TextSymbolizer face-name="{font}" size="12" fill="#3a3020" halo-fill="#ffffffd0" halo-radius="1.6" placement="line" spacing="320" max-char-angle-delta="30">[{name}]</TextSymbolizer></Rule>
-  <Rule><Filter>([kind] = 'river' or [kind] = 'stream') and [{name}] != ''</Filter><MaxScaleDenominator>60000</MaxScaleDenominator>
-    <TextSymbolizer face-name="{font}" size="12" fill="#2a5f90" halo-fill="#ffffffb0" halo-radius="1.4" placement="line" spacing="400" dy="8">[{name}]</TextSymbolizer></Rule>
-  <Rule><Filter>([kind] = 'water' or [kind] = 'forest' or [kind] = 'farmland') and [{name}] != ''</Filter><MaxScaleDenominator>60000</MaxScaleDenominator>
-    <TextSymbolizer face-name="{font}" size="12" fill="#40603a" halo-fill="#ffffffa0" halo-radius="1.4" placement="interior">[{name}]</TextSymbolizer></Rule>
-  <Rule><Filter>[kind] = 'village'</Filter>
-    <TextSymbolizer face-name="{bold}" size="15" fill="#302828" halo-fill="#ffffffd0" halo-radius="2">[{name}]</TextSymbolizer></Rule>
-  <Rule><Filter>[kind] = 'site'</Filter><MaxScaleDenominator>60000</MaxScaleDenominator>
-    <TextSymbolizer face-name="{bold}" size="13" fill="#8a2a18" halo-fill="#ffffffe0" halo-radius="2" wrap-width="110">[{name}]</TextSymbolizer></Rule>
-</Style>
-"""
 
 
-def map_xml(geojson, layer, font, bold):
-    if layer == "base":
-        styles, names = STYLE_BASE, ["landuse", "water", "casing", "roads", "buildings"]
-        background = ' background-color="#f4f1e8"'
-    else:
-        styles = STYLE_LABELS.format(name="name_" + layer, font=font, bold=bold)
-        names, background = ["labels"], ""
+def map_xml(geojson):
+    styles, names = STYLE_BASE, ["landuse", "water", "casing", "roads", "buildings"]
+    background = ' background-color="#f4f1e8"'
     layers = "".join(
         '<Layer name="%s" srs="+proj=longlat +datum=WGS84 +no_defs"><StyleName>%s</StyleName>'
         '<Datasource><Parameter name="type">geojson</Parameter><Parameter name="file">%s</Parameter>'
@@ -117,7 +100,97 @@ def map_xml(geojson, layer, font, bold):
         MERC, background, BUFFER, styles, layers)
 
 
-def open_pack(path, layer):
+# Names placed first win where two would overlap; a road offers a place every ANCHOR_M metres.
+# The main road comes first: a village's name has places all over it to move to.
+RANKS = {"primary": 0, "village": 1, "secondary": 2, "tertiary": 2, "site": 3, "residential": 3,
+         "river": 4, "stream": 4, "water": 4}
+ANCHOR_M = 150
+
+
+def metres(a, b):
+    lat = math.radians((a[1] + b[1]) / 2)
+    return math.hypot((b[0] - a[0]) * 111320 * math.cos(lat), (b[1] - a[1]) * 110574)
+
+
+def along(line, step):
+    """Places every `step` metres along a line of [lon, lat] points, its middle first."""
+    total = sum(metres(a, b) for a, b in zip(line, line[1:]))
+    if total == 0:
+        return [line[0]]
+    wanted = sorted({total / 2} | {d for d in frange(step / 2, total, step)},
+                    key=lambda d: abs(d - total / 2))
+    out = []
+    for d in wanted:
+        left = d
+        for a, b in zip(line, line[1:]):
+            m = metres(a, b)
+            if left <= m and m > 0:
+                t = left / m
+                out.append([a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t])
+                break
+            left -= m
+    return out[:256]
+
+
+def frange(start, stop, step):
+    while start < stop:
+        yield start
+        start += step
+
+
+def inside(point, ring):
+    x, y, hit = point[0], point[1], False
+    for (x0, y0), (x1, y1) in zip(ring, ring[1:] + ring[:1]):
+        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+            hit = not hit
+    return hit
+
+
+def across(point, ring, step):
+    """The point, then places every `step` metres over the area around it, nearest first."""
+    lons, lats = [c[0] for c in ring], [c[1] for c in ring]
+    dlat = step / 110574
+    dlon = step / (111320 * math.cos(math.radians(point[1])))
+    grid = [[lon, lat] for lat in frange(min(lats), max(lats), dlat)
+            for lon in frange(min(lons), max(lons), dlon) if inside([lon, lat], ring)]
+    grid.sort(key=lambda c: metres(c, point))
+    return ([point] + grid)[:256]
+
+
+def labels_of(doc):
+    """The names of the map: kind, rank, both languages and where each may stand."""
+    areas = [f["geometry"]["coordinates"][0] for f in doc["features"]
+             if f["properties"].get("kind") == "residential" and f["geometry"]["type"] == "Polygon"]
+    out = []
+    for f in doc["features"]:
+        p, g = f["properties"], f["geometry"]
+        th, en = p.get("name_th", ""), p.get("name_en", "")
+        kind = p.get("kind")
+        if not th or not en:
+            continue
+        if kind == "village" and g["type"] == "Point":
+            # A village's name may stand anywhere over its houses, so part of it in view names it.
+            area = next((r for r in areas if inside(g["coordinates"], r)), None)
+            places = across(g["coordinates"], area, 60) if area else [g["coordinates"]]
+        elif kind == "site" and g["type"] == "Point":
+            places = [g["coordinates"]]
+        elif kind == "road" and p.get("class") in RANKS:
+            places = along(g["coordinates"], ANCHOR_M)
+        elif kind in ("river", "stream"):
+            places = along(g["coordinates"], ANCHOR_M * 2)
+        elif kind == "water" and g["type"] == "Polygon":
+            ring = g["coordinates"][0]
+            places = [[sum(c[0] for c in ring) / len(ring), sum(c[1] for c in ring) / len(ring)]]
+        else:
+            continue
+        rank = RANKS[p.get("class") if kind == "road" else kind]
+        out.append({"kind": "water" if kind in ("river", "stream") else kind, "rank": rank,
+                    "th": th, "en": en,
+                    "at": [[round(lat, 6), round(lon, 6)] for lon, lat in places]})
+    return out
+
+
+def open_pack(path):
     if os.path.exists(path):
         os.remove(path)
     db = sqlite3.connect(path)
@@ -130,55 +203,52 @@ def open_pack(path, layer):
 
 def main():
     geojson, out_dir = os.path.abspath(sys.argv[1]), sys.argv[2]
-    font_dir = sys.argv[3] if len(sys.argv) > 3 else "/usr/share/fonts/truetype/tlwg"
-    mapnik.register_fonts(font_dir)
-    faces = set(mapnik.FontEngine.face_names())
-    font = next((f for f in ("Loma Regular", "Laksaman Regular") if f in faces), None)
-    bold = next((f for f in ("Loma Bold", "Laksaman Bold") if f in faces), font)
-    if font is None:
-        sys.exit("build_pack: no Thai font (Loma or Laksaman of fonts-thai-tlwg) in " + font_dir)
     with open(geojson, encoding="utf-8") as f:
         doc = json.load(f)
     bounds, sites = doc["bounds"], doc["sites"]
     os.makedirs(out_dir, exist_ok=True)
     started = time.time()
-    for layer in ("base", "th", "en"):
-        name = "province" if layer == "base" else "province_labels_" + layer
-        path = os.path.join(out_dir, name + ".mbtiles")
-        db = open_pack(path + ".part", layer)
-        m = mapnik.Map(TILE * META, TILE * META)
-        mapnik.load_map_from_string(m, map_xml(geojson, layer, font, bold))
-        count = 0
-        for z in range(MIN_ZOOM, MAX_ZOOM + 1):
-            wanted = set(wanted_tiles(bounds, sites, z))
-            metas = sorted({(x // META, y // META) for x, y in wanted})
-            for mx, my in metas:
-                x0, y0 = mx * META, my * META
-                a = tile_bounds(x0, y0 + META - 1, z)
-                b = tile_bounds(x0 + META - 1, y0, z)
-                m.zoom_to_box(mapnik.Box2d(a[0], a[1], b[2], b[3]))
-                image = mapnik.Image(TILE * META, TILE * META)
-                mapnik.render(m, image)
-                for dx in range(META):
-                    for dy in range(META):
-                        if (x0 + dx, y0 + dy) not in wanted:
-                            continue
-                        png = image.view(dx * TILE, dy * TILE, TILE, TILE).tostring("png8:z=9")
-                        row = 2 ** z - 1 - (y0 + dy)
-                        db.execute("INSERT INTO tiles VALUES (?, ?, ?, ?)", (z, x0 + dx, row, png))
-                        count += 1
-        west, south, east, north = bounds
-        meta = {"name": "Phu Phanawan " + {"base": "map", "th": "labels (Thai)", "en": "labels (English)"}[layer],
-                "format": "png", "type": "baselayer" if layer == "base" else "overlay",
-                "version": "1", "description": "The demo province's offline map",
-                "bounds": "%.6f,%.6f,%.6f,%.6f" % (west, south, east, north),
-                "center": "%.6f,%.6f,16" % ((west + east) / 2, (south + north) / 2),
-                "minzoom": str(MIN_ZOOM), "maxzoom": str(MAX_ZOOM), "attribution": ATTRIBUTION}
-        db.executemany("INSERT INTO metadata VALUES (?, ?)", meta.items())
-        db.commit()
-        db.close()
-        os.replace(path + ".part", path)
-        print("map pack: %s: %d tiles, %d KB" % (os.path.basename(path), count, os.path.getsize(path) // 1024))
+    path = os.path.join(out_dir, "province.mbtiles")
+    db = open_pack(path + ".part")
+    m = mapnik.Map(TILE * META, TILE * META)
+    mapnik.load_map_from_string(m, map_xml(geojson))
+    count = 0
+    for z in range(MIN_ZOOM, MAX_ZOOM + 1):
+        wanted = set(wanted_tiles(bounds, sites, z))
+        metas = sorted({(x // META, y // META) for x, y in wanted})
+        for mx, my in metas:
+            x0, y0 = mx * META, my * META
+            a = tile_bounds(x0, y0 + META - 1, z)
+            b = tile_bounds(x0 + META - 1, y0, z)
+            m.zoom_to_box(mapnik.Box2d(a[0], a[1], b[2], b[3]))
+            image = mapnik.Image(TILE * META, TILE * META)
+            mapnik.render(m, image)
+            for dx in range(META):
+                for dy in range(META):
+                    if (x0 + dx, y0 + dy) not in wanted:
+                        continue
+                    png = image.view(dx * TILE, dy * TILE, TILE, TILE).tostring("png8:z=9")
+                    row = 2 ** z - 1 - (y0 + dy)
+                    db.execute("INSERT INTO tiles VALUES (?, ?, ?, ?)", (z, x0 + dx, row, png))
+                    count += 1
+    west, south, east, north = bounds
+    meta = {"name": "Phu Phanawan map", "format": "png", "type": "baselayer", "version": "1",
+            "description": "The demo province's offline map",
+            "bounds": "%.6f,%.6f,%.6f,%.6f" % (west, south, east, north),
+            "center": "%.6f,%.6f,16" % ((west + east) / 2, (south + north) / 2),
+            "minzoom": str(MIN_ZOOM), "maxzoom": str(MAX_ZOOM), "attribution": ATTRIBUTION}
+    db.executemany("INSERT INTO metadata VALUES (?, ?)", meta.items())
+    db.commit()
+    db.close()
+    os.replace(path + ".part", path)
+    print("map pack: %s: %d tiles, %d KB" % (os.path.basename(path), count, os.path.getsize(path) // 1024))
+    labels = os.path.join(out_dir, "province_labels.json")
+    with open(labels + ".part", "w", encoding="utf-8") as f:
+        json.dump({"labels": labels_of(doc)}, f, ensure_ascii=False, separators=(",", ":"))
+    os.replace(labels + ".part", labels)
+    for old in ("province_labels_th.mbtiles", "province_labels_en.mbtiles"):
+        if os.path.exists(os.path.join(out_dir, old)):
+            os.remove(os.path.join(out_dir, old))
     print("map pack: drawn in %.1f s" % (time.time() - started))
 
 

@@ -167,9 +167,8 @@ class Build {
     saveState();
 
     long long tiles = 0;
-    for (const char* f :
-         {"province.mbtiles", "province_labels_th.mbtiles", "province_labels_en.mbtiles"})
-      if (fs::exists(out_ / "map" / f)) tiles += tilesIn(out_ / "map" / f);
+    if (fs::exists(out_ / "map" / "province.mbtiles"))
+      tiles += tilesIn(out_ / "map" / "province.mbtiles");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char time[32];

@@ -4,7 +4,7 @@
 //
 //   OUT/content/     scenes, sprites/catalogue.json, timelines, location/*.txt, voices/
 //   OUT/assets/      pictures, panoramas, sounds
-//   OUT/map/         province.mbtiles, province_labels_th.mbtiles, province_labels_en.mbtiles
+//   OUT/map/         province.mbtiles (the base map), province_labels.json (its names)
 //   OUT/web/         the web site (FIXME: not built yet)
 //   OUT/province.json
 //
