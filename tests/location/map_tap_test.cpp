@@ -19,6 +19,7 @@ using guidetest::json;
 using guidetest::mapScene;
 using guidetest::node;
 using guidetest::pinMarker;
+using testsupport::lineHas;
 
 // One frame's input as the tap rule reads it: a touch with its events' times, or a mouse release.
 struct Given {
@@ -377,7 +378,8 @@ TEST(MapTap, DebugLogWritesThePoint) {
                json{{"objects", json::array()}});
   rig.load(2);
   rig.touch(*rig.physics->worldToScreenPoint({10, 0, 20}));
-  EXPECT_TRUE(rig.logged("Tap: 10, ")) << (rig.log.lines().empty() ? "" : rig.log.lines().back());
+  EXPECT_GT(rig.logged(lineHas("Tap: 10, ")), 0)
+      << (rig.log.lines().empty() ? "" : rig.log.lines().back());
 }
 
 TEST(GuideButton, StoresTheGeneralGuideAndOpensTheGuide) {

@@ -47,8 +47,9 @@ TEST_F(SurveyUpload, ServerDecodesEveryNameUnchanged) {
   const std::string names[] = {"Gate", "Main Gate", "Tom & Jerry", "a;b", "ประตูน้ำตก", " "};
   SurveyRig rig(data.path, server.base());
   for (const auto& name : names) rig.confirm("site1", name, "0.05");
-  ASSERT_TRUE(rig.runUntil(
-      [&] { return rig.logged("Received: ") == static_cast<long>(std::size(names)); }));
+  ASSERT_TRUE(rig.runUntil([&] {
+    return rig.logged(lineStartsWith("Received: ")) == static_cast<long>(std::size(names));
+  }));
 
   // Requests are in flight together, so they may arrive in any order.
   const auto got = server.received();
@@ -73,7 +74,7 @@ TEST_F(SurveyUpload, ServerDecodesEveryNameUnchanged) {
       rig.survey().pathSaveLocation,
       server.base() + kWritePath +
           "?file=site1.txt&lat=14.0911884307861;&long=99.3058776855469;&name=%20;&radius=0.05;");
-  EXPECT_EQ(rig.logged("Received: saved"), static_cast<long>(std::size(names)));
+  EXPECT_EQ(rig.logged(lineStartsWith("Received: saved")), static_cast<long>(std::size(names)));
   EXPECT_EQ(rig.outbox->waiting().size(), 0u);
 }
 
@@ -122,14 +123,14 @@ TEST_F(SurveyUpload, StatusLineTellsSentFromSavedForRetry) {
   sent.prefs.setString("language", "EN");
   sent.confirm("site1", "Gate", "0.05");
   EXPECT_EQ(sent.message(), "");
-  ASSERT_TRUE(sent.runUntil([&] { return sent.logged("Received: ") == 1; }));
+  ASSERT_TRUE(sent.runUntil([&] { return sent.logged(lineStartsWith("Received: ")) == 1; }));
   EXPECT_EQ(sent.status(), "Sent");
 
   TempDir other;
   SurveyRig waiting(other.path, closedBase());
   waiting.prefs.setString("language", "TH");
   waiting.confirm("site1", "Gate", "0.05");
-  ASSERT_TRUE(waiting.runUntil([&] { return waiting.logged("Error: ") == 1; }));
+  ASSERT_TRUE(waiting.runUntil([&] { return waiting.logged(lineStartsWith("Error: ")) == 1; }));
   EXPECT_EQ(waiting.status(), "บันทึกไว้แล้ว จะส่งอีกครั้ง");
   EXPECT_EQ(waiting.outbox->waiting().size(), 1u);
   // Opening the panel again starts a fresh report.
@@ -167,8 +168,9 @@ TEST_F(SurveyUpload, TheStatusSaysWhetherTheRecordIsKeptAndTheFieldsStayUntilItI
       if (c.diskFull) full.emplace();
       rig.confirm("site1", "Gate", "0.05");
     }
-    ASSERT_TRUE(
-        rig.runUntil([&] { return rig.logged("Received: ") + rig.logged("Error: ") == 1; }));
+    ASSERT_TRUE(rig.runUntil([&] {
+      return rig.logged(lineStartsWith("Received: ")) + rig.logged(lineStartsWith("Error: ")) == 1;
+    }));
     EXPECT_EQ(rig.status(), c.status);
     EXPECT_FALSE(rig.survey().panelConfirm.activeSelf());
     const std::string expected[] = {"site1", "Gate", "0.05"};
@@ -210,7 +212,7 @@ TEST_F(SurveyUpload, ConfirmingEmptiesTheFieldsAndClosesAtOnce) {
   EXPECT_TRUE(m.survey.saveButton.gameObject().activeSelf());
   for (auto f : {&SurveyPanel::fileID, &SurveyPanel::namePrefab, &SurveyPanel::areaRadius})
     EXPECT_EQ(rig.input(f).text(), "");
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 1; }));
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged(lineStartsWith("Received: ")) == 1; }));
 }
 
 // The position sent is the one captured when the panel opened, even after a move.

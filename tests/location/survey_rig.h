@@ -31,6 +31,9 @@
 
 namespace tg::surveytest {
 
+using testsupport::lineHas;
+using testsupport::lineStartsWith;
+
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -178,11 +181,6 @@ class SurveyRig : public testsupport::HeadlessRig {
     }
     return false;
   }
-  // Log lines that start with the prefix; they are expected from then on.
-  long logged(std::string_view prefix) {
-    return HeadlessRig::logged([&](std::string_view l) { return l.starts_with(prefix); });
-  }
-  using HeadlessRig::logged;
 
   LocationManager& manager() { return first<LocationManager>(); }
   SurveyPanel& survey() { return manager().survey; }
