@@ -185,6 +185,8 @@ void Session::installCameras(const SessionConfig& config, detail::MemoryLog& log
   if (config.cameras.empty()) addDeviceCameras();
   engine_->services().install<Cameras>(*cameras_);
   engine_->addFrameService(*cameras_);
+  // FIXME: the browser build answers with the desktop's permissions too (granted unless
+  // --deny); the browser's own answer to its location and camera prompts is not reflected.
   permissions_ = std::make_unique<DesktopPermissions>(trace, config.deniedPermissions);
   engine_->services().install<Permissions>(*permissions_);
 }
