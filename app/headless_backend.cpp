@@ -8,7 +8,7 @@ namespace tg::app {
 
 void HeadlessBackend::begin(Trace& trace, Log& log) {
   // Each launch starts from a new phone: portrait, no headset, the gyroscope level.
-  screen_ = std::make_unique<detail::HeadlessScreen>(trace);
+  screen_ = std::make_unique<detail::HeadlessScreen>(trace, screenWidth_, screenHeight_);
   app_ = std::make_unique<detail::HeadlessApplication>(trace, platform_);
   headset_ = std::make_unique<detail::SimulatedHeadset>(trace);
   audio_ = std::make_unique<detail::HeadlessAudio>(trace);

@@ -1,6 +1,7 @@
 #pragma once
-// The headless backend: a 1080x1920 portrait screen, no sound, no window, links that are only
-// recorded. Every platform effect goes to the trace, so scripts and tests can assert on it.
+// The headless backend: a portrait screen (1080x1920 unless told), no sound, no window, links
+// that are only recorded. Every platform effect goes to the trace, so scripts and tests can
+// assert on it.
 
 #include <memory>
 
@@ -15,8 +16,13 @@ namespace tg::app {
 
 class HeadlessBackend final : public detail::Backend {
  public:
-  HeadlessBackend(PlatformKind platform, bool gyroscope)
-      : platform_(platform), gyroscope_(gyroscope) {}
+  // The screen's size in pixels while held in portrait.
+  HeadlessBackend(PlatformKind platform, bool gyroscope, int screenWidth = 1080,
+                  int screenHeight = 1920)
+      : platform_(platform),
+        gyroscope_(gyroscope),
+        screenWidth_(screenWidth),
+        screenHeight_(screenHeight) {}
 
   std::string_view name() const override { return "headless"; }
   void begin(Trace& trace, Log& log) override;
@@ -39,6 +45,7 @@ class HeadlessBackend final : public detail::Backend {
  private:
   PlatformKind platform_;
   bool gyroscope_;
+  int screenWidth_, screenHeight_;
   std::unique_ptr<detail::HeadlessScreen> screen_;
   std::unique_ptr<detail::HeadlessApplication> app_;
   std::unique_ptr<detail::SimulatedHeadset> headset_;

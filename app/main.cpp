@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
   config.session.cameras = options->cameras;
   config.session.deniedPermissions = options->deniedPermissions;
   config.session.gyroscope = options->gyroscope;
+  config.session.screenWidth = options->screenWidth;
+  config.session.screenHeight = options->screenHeight;
   config.session.offline = options->offline;
   config.session.staff = options->staff;
   config.session.seed = options->seed;

@@ -17,7 +17,7 @@ const char* usage() {
          "       tourguide [--province OUT] --check-content  (validate scenes and assets)\n"
          "       tourguide --headless --script FILE [--province OUT] [--data-dir DIR] [--content "
          "DIR]\n"
-         "                 [--assets DIR] [--font FILE]\n"
+         "                 [--assets DIR] [--font FILE] [--screen WxH]\n"
          "                 [--dt SECONDS] [--platform mobile|desktop]\n"
          "                 [--camera v4l2|none|test[:WxH][:rotN][:mirrored][:broken]]...\n"
          "                 [--deny PERMISSION]...\n"
@@ -60,7 +60,7 @@ std::optional<double> positiveNumber(const std::string& v) {
   return x;
 }
 
-// WIDTHxHEIGHT, each side 64 to 8192 pixels.
+// WIDTHxHEIGHT, each side 64 to 8192 pixels (a window's or a screen's).
 bool windowSize(const std::string& v, int& w, int& h) {
   const auto x = v.find('x');
   if (x == std::string::npos) return false;
@@ -130,6 +130,12 @@ const Option kOptions[] = {
      [](Options& o, const std::string& v) {
        if (!windowSize(v, o.windowWidth, o.windowHeight))
          return "--window needs WIDTHxHEIGHT in pixels (64 to 8192), not " + v;
+       return std::string();
+     }},
+    {"--screen",
+     [](Options& o, const std::string& v) {
+       if (!windowSize(v, o.screenWidth, o.screenHeight))
+         return "--screen needs WIDTHxHEIGHT in pixels (64 to 8192), not " + v;
        return std::string();
      }},
     {"--seed",

@@ -30,6 +30,9 @@ struct Options {
   // --window WxH: the window's size in portrait.
   int windowWidth = 540;
   int windowHeight = 960;
+  // --screen WxH: the headless screen's size in pixels in portrait.
+  int screenWidth = 1080;
+  int screenHeight = 1920;
   // --assets DIR: the generated pictures and sounds (default: the build tree's).
   std::filesystem::path assetsDir;
   // --font FILE: the Thai-capable font (default: found through fontconfig).

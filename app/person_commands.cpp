@@ -2,7 +2,10 @@
 //   where REF [DX DY DZ]  prints REF's centre in window points, origin top-left, for the
 //                    current window size (a scene object where it, or the point DX DY DZ world
 //                    units from it, appears through the main camera)
-//   where REF corners  prints the top-left and bottom-right corners of REF's rectangle
+//   where REF corners  prints `where REF corners: LEFT TOP RIGHT BOTTOM`, the part of REF's
+//                    rectangle a person can see (cut to the scroll views around it) in window
+//                    points, origin top-left, or `where REF corners: none` when it is out of
+//                    sight
 //   input SECONDS    hands the window to a person for at most SECONDS of real-time frames:
 //                    their clicks, drags and keys reach the runtime; headless it runs the
 //                    frames. A program that drives the window (a test sending X events) talks
@@ -18,10 +21,15 @@
 //                      any other script command, run between frames ("input: ok")
 //                    Each line is printed as "driver: LINE" before it is acted on.
 //   print REF        prints a text element's text, or a Component.field's value
+//   buttons          prints every button of the screen's canvases that a press at its middle
+//                    reaches (shown, interactable, not under a page or a cover) as
+//                    `button PATH: LEFT TOP RIGHT BOTTOM`, as `where PATH corners` gives it;
+//                    one scrolled out of sight is left out
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -37,16 +45,41 @@ namespace tg::app {
 
 namespace {
 
-// `where REF corners`: the top-left and bottom-right corners of REF's screen rectangle.
-void corners(RunnerApi& api, const std::string& ref) {
-  const auto rect = api.engine().layout().screenRect(api.object(ref));
-  if (!rect) RunnerApi::expected(ref + " on a canvas", "an object without a screen rectangle");
-  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  // Screen pixels have y up; window points have it down.
-  api.session().backend().windowPoint({rect->min.x, rect->max.y}, x1, y1);
-  api.session().backend().windowPoint({rect->max.x, rect->min.y}, x2, y2);
-  std::cout << "    where " << ref << " corners: " << x1 << " " << y1 << " " << x2 << " " << y2
+// The part of o's rectangle a person can see, in screen pixels: cut to the scroll views
+// around it; none when o is not on a screen canvas or is scrolled out of sight.
+std::optional<detail::ScreenRect> visibleRect(RunnerApi& api, GameObject o) {
+  const detail::UiLayout& layout = api.engine().layout();
+  auto rect = layout.screenRect(o);
+  for (GameObject a = o; a && rect; a = a.parent()) {
+    // The gaze's canvases stand in the 3D view, not over the screen.
+    if (const Canvas* canvas = a.get<Canvas>(); canvas && canvas->worldSpace) return std::nullopt;
+    if (a == o || !a.get<ScrollView>()) continue;
+    if (const auto view = layout.screenRect(a)) {
+      rect->min = {std::max(rect->min.x, view->min.x), std::max(rect->min.y, view->min.y)};
+      rect->max = {std::min(rect->max.x, view->max.x), std::min(rect->max.y, view->max.y)};
+    }
+  }
+  if (!rect || rect->max.x <= rect->min.x || rect->max.y <= rect->min.y) return std::nullopt;
+  return rect;
+}
+
+void printRect(RunnerApi& api, const std::string& what, const detail::ScreenRect& r) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  api.session().backend().windowPoint({r.min.x, r.max.y}, left, top);
+  api.session().backend().windowPoint({r.max.x, r.min.y}, right, bottom);
+  std::cout << "    " << what << ": " << left << " " << top << " " << right << " " << bottom
             << std::endl;
+}
+
+// `where REF corners`: the part of REF's rectangle a person can see.
+void corners(RunnerApi& api, const std::string& ref) {
+  const GameObject o = api.object(ref);
+  if (!api.engine().layout().screenRect(o))
+    RunnerApi::expected(ref + " on a canvas", "an object without a screen rectangle");
+  if (const auto r = visibleRect(api, o))
+    printRect(api, "where " + ref + " corners", *r);
+  else
+    std::cout << "    where " << ref << " corners: none" << std::endl;
 }
 
 void where(RunnerApi& api, const std::vector<std::string>& w) {
@@ -72,6 +105,18 @@ void where(RunnerApi& api, const std::vector<std::string>& w) {
   api.session().backend().windowPoint(at, x, y);
   std::cout << "    where " << w[1] << (w.size() == 5 ? " " + w[2] + " " + w[3] + " " + w[4] : "")
             << ": " << x << " " << y << std::endl;
+}
+
+void buttons(RunnerApi& api, const std::vector<std::string>& w) {
+  if (w.size() != 1) RunnerApi::malformed("usage: buttons");
+  for (Component* c : api.engine().world().components()) {
+    auto* button = dynamic_cast<Button*>(c);
+    if (!button || !button->gameObject().activeInHierarchy()) continue;
+    const auto r = visibleRect(api, button->gameObject());
+    // Under a page or a cover a button is not there for the person.
+    if (!r || api.engine().layout().buttonAt(r->centre()) != button) continue;
+    printRect(api, "button " + button->gameObject().path(), *r);
+  }
 }
 
 // Lines from standard input, read without blocking a frame; a terminal's typing is left alone.
@@ -214,6 +259,7 @@ void addPersonCommands(std::vector<RunnerCommand>& commands) {
   commands.push_back({"where", where});
   commands.push_back({"input", input});
   commands.push_back({"print", print});
+  commands.push_back({"buttons", buttons});
 }
 
 }  // namespace tg::app

@@ -320,6 +320,9 @@ class Runner final : public RunnerApi {
         expected("the press to reach " + b->gameObject().path(),
                  "it blocked by " + (top ? top.path() : std::string("nothing")));
       }
+      if (engine().pressIsSecondOfADoubleClick(at))
+        expected("the press to reach " + b->gameObject().path(),
+                 "it the second press of a double click on another button (wait half a second)");
       pointerAt(at);
       return;
     }

@@ -52,7 +52,8 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
   if (config.backend) {
     s->backend_ = config.backend;
   } else {
-    s->ownBackend_ = std::make_unique<HeadlessBackend>(config.platform, config.gyroscope);
+    s->ownBackend_ = std::make_unique<HeadlessBackend>(config.platform, config.gyroscope,
+                                                       config.screenWidth, config.screenHeight);
     s->backend_ = s->ownBackend_.get();
   }
   detail::Backend& backend = *s->backend_;

@@ -50,6 +50,9 @@ struct SessionConfig {
   std::vector<std::string> deniedPermissions;
   // The simulated gyroscope reports a sensor (off: the device has none).
   bool gyroscope = true;
+  // The session's own headless screen in pixels while held in portrait (a turn swaps them).
+  int screenWidth = 1080;
+  int screenHeight = 1920;
   // The device reports no internet: web addresses fail, file addresses still read.
   bool offline = false;
   // Staff mode is turned on, and stored, when the store opens.

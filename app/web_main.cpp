@@ -3,6 +3,7 @@
 // (there is no blocking loop and no thread).
 
 #include <emscripten.h>
+#include <emscripten/console.h>
 
 #include <algorithm>
 #include <iostream>
@@ -15,6 +16,8 @@
 #include "shell/language.h"
 
 extern "C" void tg_web_store_mount(const char* dir);
+extern "C" void tg_web_store_write_now();
+extern "C" void tg_web_leave();
 
 namespace {
 
@@ -91,7 +94,14 @@ bool start() {
       [&a] { return a.session && StoredLanguage(a.session->store()) == Translate::TH; });
   a.backend = std::make_unique<WebBackend>(*a.window);
   registerAllTypes(a.types);
-  a.log.listener = [](std::string_view l) { std::cerr << "log: " << l << "\n"; };
+  // The page's console gets each line at the level its text says.
+  a.log.listener = [](std::string_view l) {
+    const std::string line = "log: " + std::string(l);
+    if (l.starts_with("Error: "))
+      emscripten_console_error(line.c_str());
+    else
+      emscripten_console_log(line.c_str());
+  };
   a.config.backend = a.backend.get();
   a.config.contentDir = kContent;
   a.config.dataDir = kStore;
@@ -115,9 +125,14 @@ void frame() {
     a.shown = true;
     EM_ASM(performance.mark('tourguide-first-frame'));
   }
-  // The back key on the first screen: a tab cannot close itself, so the guide starts again.
+  // The back key on the first screen ends the app: the page goes back to the one before it.
+  // The guide starts again meanwhile: a tab cannot close itself, so where the guide was the
+  // tab's first page the visitor stays with it, and a page the browser keeps to come back to
+  // comes back working.
   if (a.session->engine().context().app.quitRequested()) {
     a.session->exitNormally();
+    tg_web_store_write_now();
+    tg_web_leave();
     launch();
   }
 }
@@ -133,9 +148,21 @@ EMSCRIPTEN_KEEPALIVE void tg_web_store_loaded(int failed) {
   state().storeReady = true;
 }
 
-// The tab was put away: what is pending is saved (and so written to IndexedDB).
+// The tab was put away or is going: what is pending is saved and written to IndexedDB at once.
 EMSCRIPTEN_KEEPALIVE void tg_web_hidden() {
-  if (state().session) state().session->exitNormally();
+  if (!state().session) return;
+  state().session->exitNormally();
+  tg_web_store_write_now();
+}
+
+// The browser's back button: the app's back key, as Escape is on the desktop (it ends the
+// typing into a field first).
+EMSCRIPTEN_KEEPALIVE void tg_web_back() {
+  if (!state().session) return;
+  using tg::detail::InputEvent;
+  auto& input = state().session->engine().input();
+  input.push(InputEvent::keyEvent(InputEvent::Key::Escape, true));
+  input.push(InputEvent::keyEvent(InputEvent::Key::Escape, false));
 }
 
 }  // extern "C"

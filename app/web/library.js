@@ -1,5 +1,5 @@
-// The browser's side of the web app: the store's folder on IndexedDB, links and files fetched
-// on demand.
+// The browser's side of the web app: the store's folder on IndexedDB, leaving the page, links
+// and files fetched on demand.
 mergeInto(LibraryManager.library, {
   // The data folder mirrored in IndexedDB. SQLite syncs a file at each commit; each sync of a
   // file in the folder writes the folder back to IndexedDB once the commit is over (its journal
@@ -17,6 +17,34 @@ mergeInto(LibraryManager.library, {
         TgStore.scheduled = false;
         TgStore.sync();
       }, 0);
+    },
+    // The same at once, in one transaction started before this returns: a page going away
+    // (pagehide) runs no later task, but a transaction under way is still written. Every file
+    // of the folder is put as the full sync puts it; the full sync that follows while the page
+    // lives also drops what the folder no longer holds.
+    writeNow: function () {
+      var db = TgStore.dir === null ? null : IDBFS.dbs[TgStore.dir];
+      if (!db) return;
+      try {
+        var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        var put = function (path) {
+          var stat = FS.stat(path);
+          if (FS.isDir(stat.mode)) {
+            store.put({ timestamp: stat.mtime, mode: stat.mode }, path);
+            FS.readdir(path).forEach(function (name) {
+              if (name !== '.' && name !== '..') put(path + '/' + name);
+            });
+          } else if (FS.isFile(stat.mode)) {
+            store.put({ timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) }, path);
+          }
+        };
+        put(TgStore.dir);
+        if (transaction.commit) transaction.commit();
+      } catch (e) {
+        console.error('The store could not be written to IndexedDB: ' + e);
+      }
+      TgStore.schedule();
     },
     sync: function () {
       if (TgStore.dir === null) return;
@@ -58,6 +86,17 @@ mergeInto(LibraryManager.library, {
     if (TgStore.dir !== null && stream.path && stream.path.indexOf(TgStore.dir + '/') === 0)
       TgStore.schedule();
     return 0;
+  },
+
+  tg_web_store_write_now__deps: ['$TgStore'],
+  tg_web_store_write_now: function () {
+    TgStore.writeNow();
+  },
+
+  // The app ended: back to the page before the guide in the tab, if there is one, past the
+  // history entry the guide keeps for its own back key (pre.js).
+  tg_web_leave: function () {
+    if (Module.tgPagesBefore) history.go(Module.tgHistoryKept ? -2 : -1);
   },
 
   // A geo link reaches a map application only on Android; elsewhere the web map's page of the

@@ -192,7 +192,10 @@ void InfoPanelManager::SetButton360(std::int32_t numButton) {
 
 void InfoPanelManager::OnButtonGMap() {
   if (Links* links = context().services.find<Links>()) {
-    start(ShowLinkMessage(links->open(pathMap)));
+    // Handed over as a named value: GCC 12 builds a coroutine's by-value parameter from a
+    // temporary argument wrongly and frees it before the routine's body reads it.
+    std::shared_ptr<LinkOpening> opening = links->open(pathMap);
+    start(ShowLinkMessage(opening));
   } else {
     context().log.write("Error: no link opener for " + pathMap);
   }

@@ -122,13 +122,14 @@ struct Walk {
         out.add(d);
       }
       if (auto* bar = dynamic_cast<const ScrollBar*>(c)) {
-        // The handle: a quarter of the track, at the top (or left) when the value is 0.
+        // The handle: a quarter of the track where the value puts it. A vertical bar's 1 is
+        // the top of its view (and of the track); a horizontal bar's 0 is the left.
         const float v = bar->value();
         ScreenRect q = px;
         if (bar->vertical) {
           const float len = (px.max.y - px.min.y) * 0.25f;
-          q.max.y = px.max.y - (px.max.y - px.min.y - len) * v;
-          q.min.y = q.max.y - len;
+          q.min.y = px.min.y + (px.max.y - px.min.y - len) * v;
+          q.max.y = q.min.y + len;
         } else {
           const float len = (px.max.x - px.min.x) * 0.25f;
           q.min.x = px.min.x + (px.max.x - px.min.x - len) * v;

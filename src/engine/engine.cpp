@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/simulated_gyroscope.h"
@@ -181,11 +183,11 @@ void Engine::runStart() {
   world_.dropStarted();
 }
 
-void Engine::focusAt(Vec2 position) {
+InputField* Engine::fieldAt(Vec2 position) const {
   InputField* field = nullptr;
   for (GameObject o = layout_.hitTest(position); o && !field; o = o.parent())
     field = o.get<InputField>();
-  setFocus(field && field->interactable ? field : nullptr);
+  return field && field->interactable ? field : nullptr;
 }
 
 void Engine::setFocus(InputField* field) {
@@ -259,8 +261,16 @@ void Engine::runInput() {
     } else if (e.type == T::PointerDown) {
       // Whatever lies under the press now owns it, even if a click hides it before the release.
       input_.setPressOnInterface(layout_.hitTest(e.position).valid());
-      focusAt(e.position);
-      pressed_ = Ref<Button>(layout_.buttonAt(e.position));
+      Button* button = layout_.buttonAt(e.position);
+      InputField* field = fieldAt(e.position);
+      if (secondPressOfADoubleClick(e.position, button, field)) {
+        // The page the first click opened took the place of what was clicked: the visitor
+        // has not seen the control under the pointer yet, so the press acts on nothing.
+        button = nullptr;
+        field = nullptr;
+      }
+      setFocus(field);
+      pressed_ = Ref<Button>(button);
       scrollViews_.press(e.position);
     } else if (e.type == T::PointerMove) {
       // A press that turns into a drag scrolls and no longer clicks.
@@ -273,6 +283,7 @@ void Engine::runInput() {
       const bool same = b != nullptr && b == pressed_.get();
       pressed_ = {};
       if (!same) return;
+      lastClick_ = {b->gameObject().path(), e.position, clock_.sinceStart(), true};
       try {
         b->click();
       } catch (const std::exception& ex) {
@@ -280,6 +291,22 @@ void Engine::runInput() {
       }
     }
   });
+}
+
+bool Engine::pressIsSecondOfADoubleClick(Vec2 at) const {
+  return secondPressOfADoubleClick(at, layout_.buttonAt(at), fieldAt(at));
+}
+
+bool Engine::secondPressOfADoubleClick(Vec2 at, const Button* button,
+                                       const InputField* field) const {
+  // As long as a desktop's double click may take, at the place of the first as a tap counts it
+  // (within the slop).
+  constexpr double kDoubleClickSeconds = 0.5;
+  if (!lastClick_.any || clock_.sinceStart() - lastClick_.time > kDoubleClickSeconds) return false;
+  const Vec2 d = at - lastClick_.at;
+  if (std::hypot(d.x, d.y) > kDragSlop) return false;
+  return (button != nullptr && button->gameObject().path() != lastClick_.button) ||
+         field != nullptr;
 }
 
 bool Engine::busy() const {

@@ -69,6 +69,9 @@ class Engine final : public Scenes {
   World& world() { return world_; }
   Context& context() { return context_; }
   const UiLayout& layout() const { return layout_; }
+  // Whether a press at p now would be taken as the second press of a double click on a control
+  // the first click brought up there, and so act on nothing.
+  bool pressIsSecondOfADoubleClick(Vec2 p) const;
   GazeInput& gaze() { return gaze_; }
   const SceneCatalogue& catalogue() const { return catalogue_; }
   const SceneEntry* current() const { return current_; }
@@ -112,7 +115,8 @@ class Engine final : public Scenes {
   void runCreation();
   void runStart();
   void runInput();
-  void focusAt(Vec2 position);
+  // The interactable input field under the pointer, if any.
+  InputField* fieldAt(Vec2 position) const;
   void keyEvent(const InputEvent& e);
   void turnPhone(float yawDegrees, float pitchDegrees);
   void runStep(FrameStep step, double now, std::uint64_t frame);
@@ -144,6 +148,16 @@ class Engine final : public Scenes {
   const SceneEntry* pending_ = nullptr;
   Phase phase_ = Phase::Start;
   Ref<Button> pressed_;
+  // The last click, for the second press of a double click: one soon after at the same place
+  // reaches only the button the first one clicked (by its path, so a scene that the click
+  // loaded again still has it), never one that click brought up there.
+  struct LastClick {
+    std::string button;
+    Vec2 at;
+    double time = 0;
+    bool any = false;
+  } lastClick_;
+  bool secondPressOfADoubleClick(Vec2 at, const Button* button, const InputField* field) const;
   // The input field that takes typed text: a press on it focuses it, a press elsewhere, Enter
   // or Escape end the typing.
   Ref<InputField> focused_;

@@ -86,9 +86,11 @@ ScreenRect layoutChild(const ScreenRect& parent, const RectTransform& r) {
 float UiLayout::scale(const Canvas& canvas) const {
   const float w = static_cast<float>(screen_.width()) / std::max(canvas.referenceWidth, 1.0f);
   const float h = static_cast<float>(screen_.height()) / std::max(canvas.referenceHeight, 1.0f);
-  const float m = std::clamp(canvas.match, 0.0f, 1.0f);
-  // Blend in log space so that width and height count alike.
-  return std::pow(w, 1 - m) * std::pow(h, m);
+  // The whole reference rectangle shows at any window shape: the canvas takes the largest scale
+  // at which it fits, and the window's extra width or height widens the canvas around it, where
+  // stretched backgrounds reach and centred layouts stay centred. A blend of the two sides by
+  // the canvas's match would be larger on any other shape and cut the reference on one side.
+  return std::min(w, h);
 }
 
 float UiLayout::pixelsPerUnit(GameObject object) const {

@@ -25,7 +25,9 @@ class Canvas : public Component {
   }
   float referenceWidth = 1080;
   float referenceHeight = 1920;
-  // 0 scales by width, 1 by height, between them a blend.
+  // Which side the scale would follow (0 width, 1 height). Read from scene files; the canvas
+  // always scales to fit its whole reference rectangle into the screen (UiLayout::scale), which
+  // on a screen of the reference's shape is every match's scale.
   float match = 0.5f;
   std::int32_t sortOrder = 0;
   // Placed in the 3D scene by its object's world transform instead of over the screen; its own

@@ -50,6 +50,10 @@ TEST(Options, EachOptionSetsItsOwnField) {
        [](const Options& o) { return o.font == "f.ttf" && o.assetsDir.empty(); }},
       {{"--window", "600x800"},
        [](const Options& o) { return o.windowWidth == 600 && o.windowHeight == 800; }},
+      {{"--screen", "1080x2340"},
+       [](const Options& o) {
+         return o.screenWidth == 1080 && o.screenHeight == 2340 && o.windowWidth == 540;
+       }},
       {{"--seed", "4294967295"}, [](const Options& o) { return o.seed == 4294967295u; }},
       {{"--script", "s.script"}, [](const Options& o) { return o.script == "s.script"; }},
       {{"--data-dir", "d"}, [](const Options& o) { return o.dataDir == "d"; }},
@@ -97,6 +101,7 @@ TEST(Options, ABadValueIsNamedWithWhatTheOptionNeeds) {
       {{"--window", "600x8193"},
        "--window needs WIDTHxHEIGHT in pixels (64 to 8192), not 600x8193"},
       {{"--window", "600"}, "--window needs WIDTHxHEIGHT in pixels (64 to 8192), not 600"},
+      {{"--screen", "10x10"}, "--screen needs WIDTHxHEIGHT in pixels (64 to 8192), not 10x10"},
       {{"--seed", "4294967296"},
        "--seed needs a whole number from 0 to 4294967295, not 4294967296"},
       {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not -1"},

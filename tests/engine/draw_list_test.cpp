@@ -99,6 +99,25 @@ TEST_F(DrawListTest, BarsShowOnlyWhereTheirViewHasSomethingToScroll) {
   EXPECT_NE(picture("fitting bar"), nullptr);
 }
 
+TEST_F(DrawListTest, AVerticalBarsHandleStandsWhereItsValuePutsTheView) {
+  // The view's bar spans y 760 to 1160; its handle is a quarter of that. 1 is the top of the
+  // content, so the handle is at the top of the track too, and moves down as the text does.
+  const struct {
+    float value, bottom, top;
+  } cases[] = {{1, 1060, 1160}, {0, 760, 860}, {0.5f, 910, 1010}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    rig.get<ScrollBar>("Canvas/View/Bar").setValue(c.value);
+    rig.frames(1);
+    const auto handle = std::find_if(commands().begin(), commands().end(), [](const auto& d) {
+      return d.kind == detail::DrawCommand::Kind::Rect && d.sprite.empty() && !d.live &&
+             d.colour != detail::kFocusColour;
+    });
+    ASSERT_NE(handle, commands().end());
+    expectRect(handle->rect, 720, c.bottom, 740, c.top);
+  }
+}
+
 TEST_F(DrawListTest, ThreeDPassesComeFirstThenTheCanvasInSceneOrder) {
   ASSERT_FALSE(commands().empty());
   EXPECT_EQ(commands().front().kind, detail::DrawCommand::Kind::Pass3D);

@@ -92,24 +92,36 @@ TEST(PointerPath, RectanglesFollowTheirAnchorsOnAScaledCanvas) {
        R"({"size": [760, 180]})",
        {746.25f, 489.375f},
        {1173.75f, 590.625f}},
-      {"landscape, blended scale",
+      // A portrait reference on a landscape screen fits its height, whatever the match: the
+      // whole reference shows, centred, and the extra width widens the canvas.
+      {"landscape fits the reference's height",
        540,
        960,
        Orientation::LandscapeRight,
        "",
        kStretched,
        R"({"size": [760, 180]})",
-       {290, 225},
-       {670, 315}},
-      {"landscape, stretched",
+       {373.125f, 244.6875f},
+       {586.875f, 295.3125f}},
+      {"landscape, stretched to the whole screen",
        540,
        960,
        Orientation::LandscapeLeft,
-       "",
+       R"(, "match": 0)",
        kStretched,
        inset,
-       {10, 15},
-       {940, 515}},
+       {5.625f, 8.4375f},
+       {948.75f, 525.9375f}},
+      {"a narrow screen fits the reference's width",
+       400,
+       1100,
+       Orientation::Portrait,
+       R"(, "match": 1)",
+       kStretched,
+       R"({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "pos": [380, -50],
+           "size": [240, 100]})",
+       {8000.0f / 27, 1100 - 1500.0f / 27},
+       {10400.0f / 27, 1100 - 500.0f / 27}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,6 +268,70 @@ TEST(PointerPath, PressAndReleaseClickTheTopmostInteractableButton) {
     for (const Event& e : Rig::notesOf("H"))
       if (e.what != "create" && e.what != "start" && e.what != "frame" && e.what != "after")
         clicks.push_back(e);
+    EXPECT_EQ(clicks, c.clicks);
+  }
+}
+
+// The first button opens a page whose own button lies over it; another button stands apart.
+constexpr const char* kPages = R"({"objects": [
+  {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "Probe", "id": "H"}],
+   "children": [
+    {"name": "Open", "rect": {"pos": [0, 0], "size": [400, 200]},
+     "components": [{"type": "Image"}, {"type": "Button", "onClick":
+       {"target": "Canvas", "component": "Probe", "handler": "pick", "arg": 1}}]},
+    {"name": "Apart", "rect": {"pos": [0, -400], "size": [400, 200]},
+     "components": [{"type": "Image"}, {"type": "Button", "onClick":
+       {"target": "Canvas", "component": "Probe", "handler": "pick", "arg": 3}}]},
+    {"name": "Page", "active": false, "rect": {"pos": [0, 0], "size": [600, 300]},
+     "components": [{"type": "Image"}, {"type": "Button", "onClick":
+       {"target": "Canvas", "component": "Probe", "handler": "pick", "arg": 2}}]}
+  ]}
+]})";
+
+TEST(PointerPath, TheSecondPressOfADoubleClickReachesOnlyTheButtonTheFirstClicked) {
+  const Vec2 open{545, 960}, apart{540, 560};
+  struct Case {
+    const char* name;
+    bool opens;   // the first click brings the page up over the button
+    int wait;     // frames between the two clicks
+    Vec2 second;  // where the second click lands
+    std::vector<std::string> clicks;
+  };
+  const Case cases[] = {
+      {"a double click does not press the page's button", true, 5, {540, 965}, {"pick 1"}},
+      {"a double click on a button that stays clicks it twice",
+       false,
+       5,
+       open,
+       {"pick 1", "pick 1"}},
+      {"half a second later the page's button takes the press",
+       true,
+       31,
+       open,
+       {"pick 1", "pick 2"}},
+      {"a quick press elsewhere is a click of its own", true, 1, apart, {"pick 1", "pick 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.writeScene(0, kPages);
+    ASSERT_TRUE(rig.launch());
+    rig.frames(1);
+    using T = detail::InputEvent::Type;
+    auto click = [&](Vec2 p) {
+      rig.engine->input().push({T::PointerDown, p});
+      rig.frames(1);
+      rig.engine->input().push({T::PointerUp, p});
+      rig.frames(1);
+    };
+    click(open);
+    if (c.opens) rig.at("Canvas/Page").setActive(true);
+    rig.frames(c.wait);
+    EXPECT_EQ(rig.engine->pressIsSecondOfADoubleClick(c.second), c.clicks.size() == 1);
+    click(c.second);
+    std::vector<std::string> clicks;
+    for (const Event& e : Rig::notesOf("H"))
+      if (e.what.starts_with("pick")) clicks.push_back(e.what);
     EXPECT_EQ(clicks, c.clicks);
   }
 }

@@ -118,6 +118,12 @@ class Desktop:
                 get("Height:"))
 
     def move(self, x, y):
+        # xdotool's --sync waits for the pointer to move, which it never does when it is there
+        # already (xdotool gives up after 15 s).
+        ox, oy, _, _ = self.geometry()
+        at = self.run("xdotool", "getmouselocation", "--shell").stdout.split()
+        if "X=%d" % (ox + x) in at and "Y=%d" % (oy + y) in at:
+            return
         self.run("xdotool", "mousemove", "--sync", "--window", self.window(), x, y)
 
     def click(self, x, y, button=1, repeat=1, hold=0.0):
@@ -220,6 +226,25 @@ def not_black(r, g, b):
     return r + g + b > 60
 
 
+def dark(r, g, b):
+    # The labels' near-black ink; the grey of a stamp, a bar or a button is far lighter.
+    return max(r, g, b) < 70
+
+
+def ink_rows(shot, origin, box):
+    """The rows (window points) of the box (left, top, right, bottom) that hold dark ink."""
+    _, _, at = shot
+    ox, oy = origin
+    left, top, right, bottom = box
+    return [y for y in range(top, bottom)
+            if any(dark(*at(ox + x, oy + y)) for x in range(left, right))]
+
+
+def lines_of(rows):
+    """How many lines of text the ink rows make: runs of rows with gaps between them."""
+    return sum(1 for i, y in enumerate(rows) if i == 0 or y > rows[i - 1] + 1)
+
+
 # [SECTION] The app: its output read on a thread, the driving lines written to its input
 
 
@@ -299,12 +324,25 @@ class App:
         raise Failed("no where line for " + ref)
 
     def corners(self, ref):
-        """REF's rectangle now, (left, top, right, bottom) in window points."""
+        """The part of REF's rectangle a person sees now, (left, top, right, bottom) in window
+        points; None when it is out of sight."""
         _, lines = self.send("where %s corners" % ref)
         for text in lines:
             if text.startswith("where ") and " corners: " in text:
-                return tuple(int(v) for v in text.rsplit(": ", 1)[1].split())
+                box = text.rsplit(": ", 1)[1]
+                return None if box == "none" else tuple(int(v) for v in box.split())
         raise Failed("no corners printed for " + ref)
+
+    def buttons(self):
+        """Every button a press reaches now, with the part of it a person sees:
+        {path: (left, top, right, bottom)}."""
+        _, lines = self.send("buttons")
+        found = {}
+        for text in lines:
+            if text.startswith("button ") and ": " in text:
+                ref, box = text[len("button "):].rsplit(": ", 1)
+                found[ref] = tuple(int(v) for v in box.split())
+        return found
 
     def value(self, ref):
         _, lines = self.send("print " + ref)
@@ -754,8 +792,258 @@ def case_viewer_controls(desk, app):
     app.end()
 
 
+def case_double_click(desk, app):
+    # Where Routes and the route menu's first topic button overlap: the first click opens the
+    # route menu, the second lands on the topic button the visitor has not seen yet.
+    app.takes_input()
+    route = app.corners("MainCanvas/Base/ButtonRoute")
+    topic = app.corners("MainCanvas/PopupRoute/ButtonTopic0")
+    x = (route[0] + route[2]) // 2
+    y = (max(route[1], topic[1]) + min(route[3], topic[3])) // 2
+    desk.click(x, y, repeat=2)
+    app.await_("shown MainCanvas/PopupRoute")
+    app.sync()
+    app.send("expect hidden MainCanvas/PopupNature")
+    # Half a second on, a click there is the visitor's own choice.
+    app.send("seconds 0.6")
+    desk.click(x, y)
+    app.await_("shown MainCanvas/PopupNature")
+    app.end()
+
+
+def case_language_popup(desk, app):
+    popup = "MainCanvas/PopupChangeLanguage"
+    app.takes_input()
+    panel = app.corners(popup + "/Panel")
+    title = app.corners(popup + "/Panel/Title")
+    desk.click((title[0] + title[2]) // 2, (title[1] + title[3]) // 2)
+    app.sync()
+    app.send("expect shown " + popup)
+    # Above the panel, on the dimmed menu.
+    desk.click((panel[0] + panel[2]) // 2, panel[1] // 2)
+    app.await_("hidden " + popup)
+    app.send("seconds 0.6")
+    app.send("press OnButtonChangeLanguage")
+    app.await_("shown " + popup)
+    close = app.buttons().get(popup + "/Panel/ButtonClose")
+    app.check("the popup has a close button", close, str(close))
+    if close:
+        desk.click((close[0] + close[2]) // 2, (close[1] + close[3]) // 2)
+        app.await_("hidden " + popup)
+    app.end()
+
+
+def case_popup_scroll_bar(desk, app):
+    bar_ref = "MainCanvas/PopupInfo/InfoView/ScrollbarInfo"
+    app.takes_input()
+    app.sync()
+    ox, oy, _, _ = desk.geometry()
+    bar = app.corners(bar_ref)
+    x = (bar[0] + bar[2]) // 2
+    quarter = (bar[3] - bar[1]) // 4
+
+    def handle(shot):
+        # The share of the track's top and bottom quarters the dark handle covers.
+        _, _, at = shot
+        shade = lambda y: max(at(ox + x, oy + y)) < 160
+        top = sum(shade(y) for y in range(bar[1] + 2, bar[1] + quarter - 2)) / (quarter - 4)
+        bottom = sum(shade(y) for y in range(bar[3] - quarter + 2, bar[3] - 2)) / (quarter - 4)
+        return top, bottom
+
+    top, bottom = handle(desk.screenshot())
+    app.check("at the top of the text the handle is at the top of the track",
+              top > 0.8 and bottom < 0.2, "top %.2f, bottom %.2f" % (top, bottom))
+    view = app.corners("MainCanvas/PopupInfo/InfoView")
+    desk.wheel((view[0] + view[2]) // 2, (view[1] + view[3]) // 2, -30)
+    app.await_("value %s:ScrollBar.value 0" % bar_ref)
+    app.sync()
+    top, bottom = handle(desk.screenshot())
+    app.check("at the end of the text the handle is at the bottom of the track",
+              bottom > 0.8 and top < 0.2, "top %.2f, bottom %.2f" % (top, bottom))
+    app.end()
+
+
+def case_passport_names(desk, app):
+    app.takes_input()
+    app.sync()
+    ox, oy, _, _ = desk.geometry()
+    shot = desk.screenshot()
+    for slot in (0, 1, 2, 3, 4, 6, 11, 12):
+        stamp = app.corners("MainCanvas/PopupPassport/Stamps/Stamp%d" % slot)
+        name = app.corners("MainCanvas/PopupPassport/Stamps/Stamp%d/EN/Name" % slot)
+        # From the stamp's top to well below its name, in the middle of the name's width.
+        inset = (name[2] - name[0]) // 5
+        rows = ink_rows(shot, (ox, oy), (name[0] + inset, stamp[1], name[2] - inset,
+                                         name[3] + (name[3] - name[1]) // 2))
+        astray = [y for y in rows if y < name[1] - 1 or y > name[3] + 1]
+        app.check("stamp %d's name stands whole in its place under the stamp" % slot,
+                  rows and not astray, "name %s, ink rows %s" % (name, rows[:1] + rows[-1:]))
+    app.end()
+
+
+def case_map_centre(desk, app):
+    app.takes_input()
+    app.sync()
+    ox, oy, _, _ = desk.geometry()
+    centre = app.corners("MainCanvas/ButtonCentre")
+    status = app.corners("MainCanvas/SurveyStatus")
+    app.check("the survey's status stands clear of Centre on me", not overlap(centre, status),
+              "%s and %s" % (centre, status))
+    rows = ink_rows(desk.screenshot(), (ox, oy),
+                    (centre[0] + 4, centre[1] + 4, centre[2] - 4, centre[3] - 4))
+    app.check("Centre on me reads on one line", lines_of(rows) == 1,
+              "%d lines" % lines_of(rows))
+    app.end()
+
+
+# [SECTION] Every screen at every window shape
+
+
+# Phones held upright and on their side, the default window, a landscape desktop window, a
+# wide screen, and a tall narrow window.
+SHAPES = [(540, 960), (900, 700), (1600, 900), (400, 1100), (390, 844), (844, 390)]
+
+
+class Probe:
+    """Clicks on shown controls, each waited for by the state it brings, then the script lines
+    (`await COND` waited for) that bring the screen back."""
+
+    def __init__(self, clicks, undo):
+        self.clicks, self.undo = clicks, undo
+
+
+def back(layer):
+    return ["key back", "await hidden " + layer]
+
+
+MENU = "MainCanvas/"
+INFO = MENU + "PopupInfo/"
+# Each screen: the lines that bring it up from the main menu, the texts that must show whole
+# beside every button, and its probes (one a shape, in turn).
+SCREENS = {
+    "menu": ([], [], [
+        Probe([(MENU + "Base/ButtonRoute", "shown " + MENU + "PopupRoute")], back(MENU + "PopupRoute")),
+        Probe([(MENU + "Base/ButtonLanguage", "shown " + MENU + "PopupChangeLanguage")],
+              back(MENU + "PopupChangeLanguage")),
+        Probe([(MENU + "Base/ButtonPassport", "shown " + MENU + "PopupPassport")],
+              back(MENU + "PopupPassport")),
+    ]),
+    "routes": (["press OnButtonRoute"], [MENU + "PopupRoute/EN/Title"], [
+        Probe([(MENU + "PopupRoute/ButtonTopic0", "shown " + MENU + "PopupNature")],
+              back(MENU + "PopupNature")),
+        Probe([(MENU + "PopupRoute/ButtonHome", "hidden " + MENU + "PopupRoute")],
+              ["press OnButtonRoute"]),
+    ]),
+    "topic_page": (["press OnButtonRoute", "press OnButtonRouteTopic 0"],
+                   [MENU + "PopupNature/EN/Title"], [
+        Probe([(MENU + "PopupNature/Content/Entry0", "shown " + MENU + "PopupInfo")],
+              ["await offsets " + MENU + "PopupInfo * 0 * 0", "press OnButtonHome 2",
+               "await hidden " + MENU + "PopupInfo"]),
+        Probe([(MENU + "PopupNature/ButtonHome", "hidden " + MENU + "PopupNature")],
+              ["press OnButtonRouteTopic 0"]),
+    ]),
+    "info_popup": (["press OnButtonRoute", "press OnButtonRouteTopic 0", "press OnButtonInfo",
+                    "await offsets " + MENU + "PopupInfo * 0 * 0"],
+                   [INFO + "EN/Title", INFO + "ImageView", INFO + "InfoView"], [
+        Probe([(INFO + "ButtonNext", "value InfoPanelManager.sumClickImage 1")],
+              ["press PrevImage", "await value InfoPanelManager.sumClickImage 0"]),
+        Probe([(INFO + "ButtonClose", "hidden " + MENU + "PopupInfo")],
+              ["click " + MENU + "PopupNature/Content/Entry0",
+               "await offsets " + MENU + "PopupInfo * 0 * 0"]),
+    ]),
+    "passport": (["press OnButtonPassport"], [MENU + "PopupPassport/EN/Title"], [
+        Probe([(MENU + "PopupPassport/ButtonHome", "hidden " + MENU + "PopupPassport")],
+              ["press OnButtonPassport"]),
+    ]),
+    "map": (["press OnButtonStartAR", "await scene 2", "await hidden MainCanvas/BlockObj",
+             "pan 200 0"],
+            [MENU + "Attribution/Text", MENU + "ReadOut"], [
+        Probe([(MENU + "ButtonCentre", "value MapNavigation.following true")], ["pan 200 0"]),
+        Probe([(MENU + "ButtonBack", "scene 1")],
+              ["await hidden MainCanvas/BlockObj", "press OnButtonStartAR", "await scene 2",
+               "await hidden MainCanvas/BlockObj", "pan 200 0"]),
+    ]),
+    "viewer": (["press OnButtonStartVR", "await scene 4"], [], [
+        Probe([("CanvasUI/ButtonGyroOff", "shown CanvasUI/ButtonGyroOn")],
+              ["press OnButtonMode", "await shown CanvasUI/ButtonGyroOff"]),
+        Probe([("CanvasUI/ButtonBack", "scene 1")],
+              ["await hidden MainCanvas/BlockObj", "press OnButtonStartVR", "await scene 4"]),
+    ]),
+    "viewer_tutorial": (["pref delete First", "press OnButtonStartVR", "await scene 4"],
+                        ["CanvasTutorial/StepEN%d" % i for i in range(3)] +
+                        ["CanvasTutorial/StepEN%d/Picture" % i for i in (1, 2)], [
+        Probe([("CanvasTutorial/ButtonNextStep", "shown CanvasTutorial/StepEN1"),
+               ("CanvasTutorial/ButtonNextStep", "shown CanvasTutorial/StepEN2")],
+              ["load-scene 4", "await shown CanvasTutorial/StepEN0"]),
+    ]),
+    "tutorial": (["pref delete Tutorial", "load-scene 0"],
+                 ["TutorialCanvas/Pages/Page1"], [
+        Probe([("TutorialCanvas/ButtonNext", "shown TutorialCanvas/Pages/Page2")],
+              ["load-scene 0", "await shown TutorialCanvas/Pages/Page1"]),
+        Probe([("TutorialCanvas/ButtonSkip", "scene 1")],
+              ["pref delete Tutorial", "load-scene 0", "await shown TutorialCanvas/Pages/Page1"]),
+    ]),
+    "guide": (["load-scene 3", "await scene 3"], [MENU + "Guide"], [
+        Probe([(MENU + "ButtonBack", "scene 2")], ["load-scene 3", "await scene 3"]),
+    ]),
+}
+
+
+def within_window(box, w, h):
+    # A point of rounding either way.
+    left, top, right, bottom = box
+    return left >= -1 and top >= -1 and right <= w + 1 and bottom <= h + 1
+
+
+def drive(app, line):
+    if line.startswith("await "):
+        app.await_(line[len("await "):])
+    else:
+        app.send(line)
+
+
+def case_screen_shapes(desk, app, screen):
+    """At every shape the screen shows every button it has inside the window, with the texts
+    that go with them, and a real click on one of them (a different one each shape) works."""
+    setup, texts, probes = SCREENS[screen]
+    app.takes_input()
+    for line in setup:
+        drive(app, line)
+    for i, (w, h) in enumerate(SHAPES):
+        desk.resize(w, h)
+        app.sync()
+        _, _, gw, gh = desk.geometry()
+        shape = "%dx%d" % (w, h)
+        app.check(shape + ": the window took the shape", (gw, gh) == (w, h), "%dx%d" % (gw, gh))
+        shown = app.buttons()
+        cut = {ref: box for ref, box in shown.items() if not within_window(box, gw, gh)}
+        app.check(shape + ": every button shows whole", shown and not cut,
+                  str(cut) if cut else "%d buttons" % len(shown))
+        for ref in texts:
+            box = app.corners(ref)
+            app.check(shape + ": " + ref + " shows whole", box and within_window(box, gw, gh), str(box))
+        probe = probes[i % len(probes)]
+        for ref, state in probe.clicks:
+            box = app.buttons().get(ref)
+            app.check(shape + ": " + ref + " is there to click", box, str(box))
+            if not box:
+                break
+            desk.click((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+            app.await_(state)
+        # Each press after a click is a click of its own, not the second of a double one.
+        app.send("seconds 0.6")
+        for line in probe.undo:
+            drive(app, line)
+        app.send("seconds 0.6")
+        if os.environ.get("TG_PERSON_SHOTS"):
+            width, height, at = desk.screenshot()
+            write_png(os.path.join(os.environ["TG_PERSON_SHOTS"], "%s-%s.png" % (screen, shape)),
+                      width, height, at, desk.geometry())
+    app.end()
+
+
 CASES = {
-    # name: (script of person/, the case's function, its arguments)
+    # name: (script of person/, the case's function, its arguments[, options])
     "live_marker_figure": ("live_marker.script", case_live_marker, (0,)),
     "live_marker_post": ("live_marker.script", case_live_marker, (1,)),
     "live_marker_ring": ("live_marker.script", case_live_marker, (2,)),
@@ -784,7 +1072,16 @@ CASES = {
     "map_names_th": ("map_names_th.script", case_map_names, ("th",)),
     "viewer_controls": ("viewer_controls.script", case_viewer_controls, ()),
     "viewer_panoramas": ("viewer_panoramas.script", case_viewer_panoramas, ()),
+    "double_click": ("double_click.script", case_double_click, ()),
+    "language_popup": ("language_popup.script", case_language_popup, ()),
+    "popup_scroll_bar": ("popup_scroll_bar.script", case_popup_scroll_bar, ()),
+    "passport_names": ("passport_names.script", case_passport_names, ()),
+    # No collection server answers at a closed port.
+    "map_centre": ("map_centre.script", case_map_centre, (),
+                   {"args": ["--set", "2:LocationManager.serverBaseAddress=http://127.0.0.1:1"]}),
 }
+for _screen in SCREENS:
+    CASES["shapes_" + _screen] = ("shapes.script", case_screen_shapes, (_screen,))
 
 
 def main():
@@ -815,8 +1112,8 @@ def main():
             os.chmod(os.path.join(bin_dir, name), 0o755)
         desk.env["PATH"] = bin_dir + os.pathsep + desk.env.get("PATH", "")
         app = App([tourguide, "--script", os.path.join(SCRIPTS, script), "--data-dir",
-                   os.path.join(work, "data"), "--camera", options.get("camera", "none")]
-                  + options.get("args", []), desk.env)
+                   os.path.join(work, "data"), "--camera", options.get("camera", "none")] +
+                  options.get("args", []), desk.env)
         try:
             action(desk, app, *args)
             # The rest of the script runs on its own, to its end.

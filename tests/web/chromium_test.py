@@ -34,6 +34,8 @@ WASM_BUDGET_MB = 8
 STARTUP_BUDGET_MB = 12
 FIRST_FRAME_BUDGET_MS = 1500
 VIEWPORT = {"width": 405, "height": 720}
+# Phones of 19.5:9 held upright and on their side, at three device pixels to a CSS pixel.
+PHONE_SHAPES = [(390, 844), (844, 390)]
 
 # Records when the page first paints and when the app marks its first frame drawn
 # (tourguide-first-frame), in milliseconds since the navigation began.
@@ -140,33 +142,58 @@ class Server(http.server.ThreadingHTTPServer):
 
 class Layout:
     """Where the app's controls show, asked of the native headless runner: the same scenes and
-    layout code on a 1080x1920 screen, which the phone-shaped viewport shows scaled."""
+    layout code on a screen of the page's size in CSS pixels (the app's screen in the page)."""
 
     def __init__(self, runner):
         self.runner = runner
 
-    def where(self, lines, refs, landscape=False):
+    def run(self, lines, page, landscape):
+        """The runner's output after lines, its screen the page's size (width, height). The
+        runner's screen turns with the app (the viewer wants landscape), the page only when the
+        visitor turns the phone: in landscape the runner starts from the page's sides swapped."""
         script = Path(tempfile.mkdtemp(prefix="tg-where-")) / "where.script"
-        script.write_text("\n".join(lines + [f"where {r}" for r in refs]) + "\n")
-        out = subprocess.run([self.runner, "--headless", "--script", str(script), "--data-dir",
-                              str(script.parent), "--camera", "test"], capture_output=True,
-                             text=True, timeout=120)
+        script.write_text("\n".join(lines) + "\n")
+        w, h = page if page else (VIEWPORT["width"], VIEWPORT["height"])
+        screen = f"{h}x{w}" if landscape else f"{w}x{h}"
+        out = subprocess.run([self.runner, "--headless", "--screen", screen, "--script",
+                              str(script), "--data-dir", str(script.parent), "--camera", "test"],
+                             capture_output=True, text=True, timeout=120)
         shutil.rmtree(script.parent, ignore_errors=True)
+        return [line.strip() for line in out.stdout.splitlines()]
+
+    def where(self, lines, refs, landscape=False, page=None):
+        """The centres of refs in CSS pixels; page is the page's (width, height), the portrait
+        viewport unless given (turned when landscape)."""
+        if landscape and not page:
+            page = (VIEWPORT["height"], VIEWPORT["width"])
         found = {}
-        for line in out.stdout.splitlines():
-            line = line.strip()
+        out = self.run(lines + [f"where {r}" for r in refs], page, landscape)
+        for line in out:
             if line.startswith("where ") and ": " in line:
                 ref, xy = line[len("where "):].rsplit(": ", 1)
-                x, y = (float(v) for v in xy.split())
-                # The runner's screen turns with the app; the phone is turned to match.
-                w, h = (1920, 1080) if landscape else (1080, 1920)
-                vw, vh = (VIEWPORT["height"], VIEWPORT["width"]) if landscape else (
-                    VIEWPORT["width"], VIEWPORT["height"])
-                found[ref] = (x * vw / w, y * vh / h)
+                found[ref] = tuple(float(v) for v in xy.split())
         missing = [r for r in refs if r not in found]
         if missing:
-            raise ProtocolError(f"the runner did not place {missing}: {out.stdout[-800:]}")
+            raise ProtocolError(f"the runner did not place {missing}: {out[-12:]}")
         return [found[r] for r in refs]
+
+    def bounds(self, lines, refs, page, landscape=False):
+        """The rectangles of refs after lines: {ref: (left, top, right, bottom) or None}."""
+        found = {}
+        for line in self.run(lines + [f"bounds {r}" for r in refs], page, landscape):
+            if line.startswith("bounds ") and ": " in line:
+                ref, box = line[len("bounds "):].rsplit(": ", 1)
+                found[ref] = None if box == "none" else tuple(int(v) for v in box.split())
+        return found
+
+    def buttons(self, lines, page, landscape=False):
+        """Every button a press reaches after lines: {ref: (left, top, right, bottom)}."""
+        found = {}
+        for line in self.run(lines + ["buttons"], page, landscape):
+            if line.startswith("button ") and ": " in line:
+                ref, box = line[len("button "):].rsplit(": ", 1)
+                found[ref] = tuple(int(v) for v in box.split())
+        return found
 
 
 # The visitor's state before each look-up, as the runner's script lines.
@@ -219,15 +246,17 @@ class Session:
     def close(self):
         self.browser.close()
 
-    def turn(self, landscape):
-        """The phone held upright or on its side: the page's size and the screen's angle."""
-        w, h = VIEWPORT["width"], VIEWPORT["height"]
+    def turn(self, landscape, phone=None, density=1):
+        """The phone held upright or on its side: the page's size and the screen's angle. phone
+        is its (width, height) upright, the portrait viewport unless given."""
+        w, h = phone or (VIEWPORT["width"], VIEWPORT["height"])
         size = {"width": h, "height": w} if landscape else {"width": w, "height": h}
         angle = {"type": "landscapePrimary", "angle": 90} if landscape else {
             "type": "portraitPrimary", "angle": 0}
         self.page.send("Emulation.setDeviceMetricsOverride",
-                       {**size, "deviceScaleFactor": 1, "mobile": True,
+                       {**size, "deviceScaleFactor": density, "mobile": True,
                         "screenOrientation": angle})
+        self.size = (size["width"], size["height"])
 
     def shot(self, name):
         self.shots += 1
@@ -246,8 +275,14 @@ class Session:
         self.start()
         settle(1.5)
 
+    def back(self):
+        """The browser's back button (Android's back gesture): the previous history entry."""
+        history = self.page.send("Page.getNavigationHistory")
+        entry = history["entries"][history["currentIndex"] - 1]
+        self.page.send("Page.navigateToHistoryEntry", {"entryId": entry["id"]})
+
     def start(self):
-        x, y = VIEWPORT["width"] / 2, VIEWPORT["height"] / 2
+        x, y = self.size[0] / 2, self.size[1] / 2
         self.page.tap(x, y)
         self.page.wait_for("document.getElementById('cover').classList.contains('gone')", 10)
 
@@ -514,12 +549,9 @@ def viewer_turns(checks, s, layout):
     # The viewer asks for landscape: the visitor turns the phone.
     s.turn(landscape=True)
     settle(2)
-    viewer_lines = MENU_EN + ["press OnButtonStartVR", "frames 10"]
-    step, gyro_on = layout.where(viewer_lines, ["CanvasTutorial/ButtonNextStep",
-                                                "CanvasUI/ButtonGyroOn"], landscape=True)
-    for _ in range(3):
-        s.page.tap(*step)
-        settle(0.5)
+    # The tutorial was finished before (tutorial_once).
+    viewer_lines = MENU_EN + ["pref set First int 1", "press OnButtonStartVR", "frames 10"]
+    (gyro_on,) = layout.where(viewer_lines, ["CanvasUI/ButtonGyroOn"], landscape=True)
     s.page.tap(*gyro_on)
     settle(2)
     ahead = s.shot("viewer-ahead")
@@ -534,6 +566,151 @@ def viewer_turns(checks, s, layout):
     s.turn(landscape=False)
     checks.check("turning the phone turns the panorama", turned.differs(ahead, CENTRE) and
                  not back.differs(ahead, CENTRE, threshold=6))
+
+
+def tutorial_once(checks, s, layout):
+    """The viewer's tutorial, once finished, stays finished when the page has gone away (the
+    store is saved as the page is hidden and closed)."""
+    s.relaunch()
+    (vr,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonVR"])
+
+    def open_viewer(name):
+        s.page.tap(*vr)
+        settle(1)
+        s.turn(landscape=True)
+        settle(3)
+        return s.shot(name)
+
+    first = open_viewer("viewer-tutorial")
+    (step,) = layout.where(MENU_EN + ["press OnButtonStartVR", "frames 10"],
+                           ["CanvasTutorial/ButtonNextStep"], landscape=True)
+    for _ in range(3):
+        s.page.tap(*step)
+        settle(0.5)
+    settle(1)
+    done = s.shot("viewer-tutorial-done")
+    s.turn(landscape=False)
+    s.relaunch()
+    again = open_viewer("viewer-again")
+    s.turn(landscape=False)
+    checks.check("the finished viewer tutorial stays finished after a reload",
+                 done.differs(first, CENTRE) and not again.differs(done, CENTRE, threshold=6))
+
+
+def back_button(checks, s, layout):
+    """The phone's back button is the app's back key: it closes the route menu and leaves the
+    page only from the menu's base page, where the app ends, to the page before the guide."""
+    s.page.navigate(s.base + "__blank.html")
+    s.relaunch()
+    menu = s.shot("back-menu")
+    (route,) = layout.where(MENU_EN, ["MainCanvas/Base/ButtonRoute"])
+    s.page.tap(*route)
+    settle()
+    popup = s.shot("back-route")
+    s.back()
+    settle()
+    closed = s.shot("back-route-closed")
+    here = s.page.eval("location.pathname")
+    checks.check("the back button closes the route menu and the guide stays",
+                 popup.differs(menu, CENTRE) and not closed.differs(menu, CENTRE) and
+                 here.endswith("/index.html"), here)
+    s.back()
+    try:
+        s.page.wait_for("location.pathname.endsWith('/__blank.html')", 30)
+        left = True
+    except ProtocolError:
+        left = False
+    checks.check("the back button on the menu's base page leaves for the page before", left)
+
+
+def console_levels(checks, s):
+    """The app's log lines reach the page's console at the level their text says."""
+    lines = []
+    for e in s.browser.events:
+        if e["method"] != "Runtime.consoleAPICalled":
+            continue
+        text = " ".join(str(a.get("value", "")) for a in e["params"].get("args", []))
+        if text.startswith("log: "):
+            lines.append((e["params"]["type"], text))
+    wrong = [(kind, text) for kind, text in lines
+             if kind != ("error" if text.startswith("log: Error: ") else "log")]
+    checks.check("the app's log lines reach the console at their own level", lines and not wrong,
+                 f"{len(lines)} lines" + (f", wrong: {wrong[:3]}" if wrong else ""))
+
+
+def phone_shapes(checks, s, layout):
+    """A 19.5:9 phone upright and on its side, at three device pixels a CSS pixel, from a first
+    launch: on each screen every button shows inside the page and a real tap on one works."""
+    tutorial = ["frames 1"]
+    language = tutorial + ["press OnButtonSkip", "frames 8"]
+    # Half a second between presses: quicker ones at one place would be a double click.
+    routes = MENU_EN + ["press OnButtonRoute", "seconds 0.6"]
+    topic = routes + ["press OnButtonRouteTopic 0", "seconds 0.6"]
+    info = topic + ["press OnButtonInfo", "seconds 1"]
+    # The visitor keeps the phone as it is; the page keeps its shape in the viewer too.
+    viewer = MENU_EN + ["press OnButtonStartVR", "frames 10", "turn portrait"]
+    walk = [
+        # The runner's lines to the screen, the control tapped there, texts that show whole.
+        (tutorial, "TutorialCanvas/ButtonSkip", ["TutorialCanvas/Pages/Page1"]),
+        (language, "MainCanvas/PopupChangeLanguage/Panel/ButtonEnglish", []),
+        (MENU_EN, "MainCanvas/Base/ButtonLanguage", ["MainCanvas/Base/EN/Title"]),
+        (MENU_EN + ["press OnButtonChangeLanguage"],
+         "MainCanvas/PopupChangeLanguage/Panel/ButtonClose", []),
+        (MENU_EN, "MainCanvas/Base/ButtonRoute", []),
+        (routes, "MainCanvas/PopupRoute/ButtonTopic0", ["MainCanvas/PopupRoute/EN/Title"]),
+        (topic, "MainCanvas/PopupNature/Content/Entry0", ["MainCanvas/PopupNature/EN/Title"]),
+        (info, "MainCanvas/PopupInfo/ButtonNext", ["MainCanvas/PopupInfo/EN/Title"]),
+        (info, "MainCanvas/PopupInfo/ButtonClose", []),
+        (topic, "MainCanvas/PopupNature/ButtonHome", []),
+        (routes, "MainCanvas/PopupRoute/ButtonHome", []),
+        (MENU_EN, "MainCanvas/Base/ButtonPassport", []),
+        (MENU_EN + ["press OnButtonPassport"], "MainCanvas/PopupPassport/ButtonHome",
+         ["MainCanvas/PopupPassport/EN/Title"]),
+        (MENU_EN, "MainCanvas/Base/ButtonVR", []),
+    ] + [
+        (viewer + ["press OnButtonNextStepTutorial", "seconds 0.6"] * k,
+         "CanvasTutorial/ButtonNextStep",
+         [f"CanvasTutorial/StepEN{k}"] + ([f"CanvasTutorial/StepEN{k}/Picture"] if k else []))
+        for k in range(3)
+    ] + [
+        (viewer + ["press OnButtonNextStepTutorial", "seconds 0.6"] * 3, "CanvasUI/ButtonBack", []),
+        (MENU_EN, "MainCanvas/Base/ButtonMap", []),
+        (MENU_EN + ["press OnButtonStartAR", "frames 10"], "MainCanvas/ButtonBack",
+         ["MainCanvas/ReadOut"]),
+    ]
+    whole = (0.0, 0.0, 1.0, 1.0)
+    for w, h in PHONE_SHAPES:
+        shape = f"{w}x{h}"
+        # A first launch: the stored keys of the cases before are gone.
+        s.page.navigate(s.base + "__blank.html")
+        s.page.send("Storage.clearDataForOrigin",
+                    {"origin": s.base.rstrip("/"), "storageTypes": "indexeddb"})
+        s.turn(landscape=w > h, phone=(min(w, h), max(w, h)), density=3)
+        s.launch()
+        s.start()
+        settle(1.5)
+        before = s.shot(f"{shape}-start")
+        for n, (lines, ref, texts) in enumerate(walk):
+            shown = layout.buttons(lines, (w, h))
+            cut = {r: box for r, box in shown.items()
+                   if box[0] < -1 or box[1] < -1 or box[2] > w + 1 or box[3] > h + 1}
+            boxes = layout.bounds(lines, texts, (w, h))
+            cut.update({r: box for r, box in boxes.items()
+                        if not box or box[0] < -1 or box[1] < -1 or box[2] > w + 1 or
+                        box[3] > h + 1})
+            if not checks.check(f"{shape}: {ref} and the rest of its screen show whole",
+                                ref in shown and not cut, str(cut) if cut else ""):
+                break
+            box = shown[ref]
+            s.page.tap((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+            settle(2 if "Map" in ref or "VR" in ref or ref.startswith("CanvasUI") else 1)
+            after = s.shot(f"{shape}-{n:02d}")
+            moved = after.changed(before, whole)
+            if not checks.check(f"{shape}: a tap on {ref} works", moved > 0.002,
+                                f"{100 * moved:.1f}% of the page changed"):
+                break
+            before = after
+    s.turn(landscape=False)
 
 
 def camera_view(checks, s, layout):
@@ -562,8 +739,12 @@ def app_paths(checks, s, runner):
     info_popup_photo(checks, s, layout)
     photo_after_offline(checks, s, layout)
     map_walk_to_guide(checks, s, layout)
+    tutorial_once(checks, s, layout)
     viewer_turns(checks, s, layout)
     camera_view(checks, s, layout)
+    back_button(checks, s, layout)
+    phone_shapes(checks, s, layout)
+    console_levels(checks, s)
 
 
 def main():

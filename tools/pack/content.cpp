@@ -347,13 +347,18 @@ class Builder {
       if (const auto it = bySlot.find(i); it != bySlot.end()) {
         const Stamp& st = *it->second;
         x = -300 + (shown % 3) * 300;
-        y = 450 - (shown / 3) * 340;
+        y = 450 - (shown / 3) * 380;
         ++shown;
         active = true;
-        names.push_back(langSet(
-            "TH", Json::array({label("Name", st.name.th, box(0, -158, 300, 56), 28)}), true));
-        names.push_back(langSet(
-            "EN", Json::array({label("Name", st.name.en, box(0, -158, 300, 56), 28)}), false));
+        // The stamp's name hangs from the stamp's foot, with room for two lines above the
+        // next row.
+        auto nameUnder = [](const std::string& text) {
+          Json name = label("Name", text, box(0, -190, 300, 100), 28);
+          name["components"][0]["align"] = "upper center";
+          return Json::array({name});
+        };
+        names.push_back(langSet("TH", nameUnder(st.name.th), true));
+        names.push_back(langSet("EN", nameUnder(st.name.en), false));
         const std::string stampName = "stamp_" + std::to_string(i);
         if (!st.art.file.empty()) {
           MediaJob job;
