@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/component_list.h"
 #include "engine/ui_layout.h"
 #include "engine/world.h"
 #include "platform/camera.h"
@@ -49,9 +50,12 @@ class DrawList {
   void clear() { commands_.clear(); }
   void add(const DrawCommand& c) { commands_.push_back(c); }
   const std::vector<DrawCommand>& commands() const { return commands_; }
+  // The scene's cameras, kept with the list that is built every frame.
+  ComponentList<Camera>& cameras() { return cameras_; }
 
  private:
   std::vector<DrawCommand> commands_;
+  ComponentList<Camera> cameras_;
 };
 
 // A small spinner in the middle of the screen, turning once a second: the visitor waits for
