@@ -30,8 +30,8 @@ GLuint compile(GLenum kind, const char* written, const char* what) {
 
 }  // namespace
 
-GLuint buildProgram(const char* vertexSource, const char* fragmentSource, const char* what) {
-  const GLuint program = glCreateProgram();
+GlProgram buildProgram(const char* vertexSource, const char* fragmentSource, const char* what) {
+  GlProgram program(glCreateProgram());
   const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, what);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, what);
   glAttachShader(program, vs);
@@ -49,10 +49,9 @@ GLuint buildProgram(const char* vertexSource, const char* fragmentSource, const 
   return program;
 }
 
-GLuint makeWhiteTexture() {
+GlTexture makeWhiteTexture() {
   const std::uint32_t white = 0xffffffffu;
-  GLuint id = 0;
-  glGenTextures(1, &id);
+  GlTexture id = newTexture();
   glBindTexture(GL_TEXTURE_2D, id);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -60,11 +59,11 @@ GLuint makeWhiteTexture() {
   return id;
 }
 
-void makeUnitSquare(GLuint& vao, GLuint& vbo) {
+void makeUnitSquare(GlVertexArray& vao, GlBuffer& vbo) {
   const float unit[] = {0, 0, 1, 0, 0, 1, 1, 1};
-  glGenVertexArrays(1, &vao);
+  vao = newVertexArray();
   glBindVertexArray(vao);
-  glGenBuffers(1, &vbo);
+  vbo = newBuffer();
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
   glBufferData(GL_ARRAY_BUFFER, sizeof unit, unit, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);

@@ -136,12 +136,9 @@ PanoramaLoader::~PanoramaLoader() {
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
-  for (auto& [name, e] : entries_) release(e);
 }
 
 void PanoramaLoader::release(Entry& e) {
-  for (GpuTexture& t : e.texture.band)
-    if (t.id) glDeleteTextures(1, &t.id);
   e.texture = {};
 }
 
@@ -262,9 +259,10 @@ bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
     // At least one band a frame, another while the frame's time allows one more like the last.
     if (sent && Clock::now() - start + lastBand_ > budget_) return true;
     const Clock::time_point t0 = Clock::now();
-    GpuTexture& t = p.band[b];
-    glGenTextures(1, &t.id);
-    glBindTexture(GL_TEXTURE_2D, t.id);
+    SizedTexture& t = p.band[b];
+    t.gl = newTexture();
+    t.shown = {t.gl.id(), p.width, last - first};
+    glBindTexture(GL_TEXTURE_2D, t.gl);
     // Allocated with its pixels: an empty allocation first would be filled with zeros for
     // nothing, which costs a software driver more than the copy itself.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, last - first, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -277,8 +275,6 @@ bool PanoramaLoader::upload(Entry& e, Clock::time_point start, bool& sent) {
     // Longitude wraps around, so bilinear filtering blends across the ±180° line.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    t.width = p.width;
-    t.height = last - first;
     p.firstRow[b] = first;
     ++counters().uploads;
     ++e.uploadBand;

@@ -72,12 +72,7 @@ SkyboxRenderer::SkyboxRenderer(std::filesystem::path assetsDir) : loader_(std::m
     glUniform1i(glGetUniformLocation(program_, ("uBand" + std::to_string(i)).c_str()), i);
   glUseProgram(0);
   // The core profile draws nothing without a vertex array, even one with no attributes.
-  glGenVertexArrays(1, &vao_);
-}
-
-SkyboxRenderer::~SkyboxRenderer() {
-  glDeleteVertexArrays(1, &vao_);
-  glDeleteProgram(program_);
+  vao_ = newVertexArray();
 }
 
 void SkyboxRenderer::beginFrame(detail::Engine& engine) {
@@ -121,9 +116,9 @@ void SkyboxRenderer::draw(const View3D& view) {
   float first[4] = {}, rows[4] = {1, 1, 1, 1};
   for (int i = 0; i < p.bands; ++i) {
     glActiveTexture(GL_TEXTURE0 + i);
-    glBindTexture(GL_TEXTURE_2D, p.band[i].id);
+    glBindTexture(GL_TEXTURE_2D, p.band[i].shown.id);
     first[i] = static_cast<float>(p.firstRow[i]);
-    rows[i] = static_cast<float>(p.band[i].height);
+    rows[i] = static_cast<float>(p.band[i].shown.height);
   }
   glActiveTexture(GL_TEXTURE0);
   glUniform1i(uBands_, p.bands);
