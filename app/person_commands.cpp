@@ -46,14 +46,17 @@ namespace tg::app {
 namespace {
 
 // The part of o's rectangle a person can see, in screen pixels: cut to the scroll views
-// around it; none when o is not on a screen canvas or is scrolled out of sight.
+// whose content holds it (a scroll view's other children are not clipped); none when o is
+// not on a screen canvas or is scrolled out of sight.
 std::optional<detail::ScreenRect> visibleRect(RunnerApi& api, GameObject o) {
   const detail::UiLayout& layout = api.engine().layout();
   auto rect = layout.screenRect(o);
-  for (GameObject a = o; a && rect; a = a.parent()) {
+  GameObject below;
+  for (GameObject a = o; a && rect; below = a, a = a.parent()) {
     // The gaze's canvases stand in the 3D view, not over the screen.
     if (const Canvas* canvas = a.get<Canvas>(); canvas && canvas->worldSpace) return std::nullopt;
-    if (a == o || !a.get<ScrollView>()) continue;
+    const ScrollView* scroll = a == o ? nullptr : a.get<ScrollView>();
+    if (!scroll || scroll->content != below) continue;
     if (const auto view = layout.screenRect(a)) {
       rect->min = {std::max(rect->min.x, view->min.x), std::max(rect->min.y, view->min.y)};
       rect->max = {std::min(rect->max.x, view->max.x), std::min(rect->max.y, view->max.y)};

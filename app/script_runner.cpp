@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -331,57 +332,99 @@ class Runner final : public RunnerApi {
 
   // [SECTION] Commands
 
+  // The runner's own commands, by name; an expectation's name is "expect" and its first word.
+  // The subsystems add theirs (extraRunnerCommands), and the README's table lists them all.
+  struct CoreCommand {
+    std::string_view name;
+    void (Runner::*run)(const std::vector<std::string>&);
+  };
+  static std::span<const CoreCommand> coreCommands() {
+    static constexpr CoreCommand kCommands[] = {
+        {"frames", &Runner::framesCommand},
+        {"seconds", &Runner::secondsCommand},
+        {"click", &Runner::click},
+        {"press", &Runner::press},
+        {"tap", &Runner::tap},
+        {"key", &Runner::key},
+        {"pref", &Runner::pref},
+        {"restart", &Runner::relaunch},
+        {"kill", &Runner::relaunch},
+        {"expect scene", &Runner::expectScene},
+        {"expect shown", &Runner::expectShown},
+        {"expect hidden", &Runner::expectShown},
+        {"expect pref", &Runner::expectPref},
+        {"expect nopref", &Runner::expectNoPref},
+        {"expect value", &Runner::expectValue},
+        {"expect offsets", &Runner::expectOffsets},
+        {"expect log", &Runner::expectSeen},
+        {"expect event", &Runner::expectSeen},
+    };
+    return kCommands;
+  }
+
+ public:
+  static std::vector<std::string> commandNames() {
+    std::vector<std::string> names;
+    for (const CoreCommand& c : coreCommands()) names.emplace_back(c.name);
+    for (const RunnerCommand& c : extraRunnerCommands()) names.push_back(c.name);
+    return names;
+  }
+
+ private:
   void command(const std::vector<std::string>& w) {
-    const std::string& c = w[0];
-    if (c == "frames") {
-      arity(w, 2, "frames N");
-      auto n = toInt(w[1]);
-      if (!n || *n < 0) malformed("frames needs a whole number");
-      frames(static_cast<long>(*n));
-    } else if (c == "seconds") {
-      arity(w, 2, "seconds S");
-      auto s = toNumber(w[1]);
-      if (!s || *s < 0) malformed("seconds needs a number");
-      frames(static_cast<long>(std::ceil(*s / config_.dt - 1e-6)));
-    } else if (c == "click") {
-      arity(w, 2, "click REF");
-      GameObject o = object(w[1]);
-      pointerAt(centreOf(o, w[1]));
-    } else if (c == "press") {
-      press(w);
-    } else if (c == "tap" && w.size() == 2 && extra("tap REF")) {
-      extra("tap REF")->run(*this, w);
-    } else if (c == "tap") {
-      arity(w, 3, "tap X Y");
-      auto x = toNumber(w[1]);
-      auto y = toNumber(w[2]);
-      if (!x || !y) malformed("tap needs two pixel coordinates");
-      // A touch of one frame: down in this frame, up in the next, as a finger does.
-      const Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
-      const bool touch = engine().context().app.platformKind() == PlatformKind::Mobile;
-      engine().input().push({detail::InputEvent::Type::PointerDown, p, touch});
-      frames(1);
-      engine().input().push({detail::InputEvent::Type::PointerUp, p, touch});
-      frames(1);
-    } else if (c == "key") {
-      key(w);
-    } else if (c == "pref") {
-      pref(w);
-    } else if (c == "restart" || c == "kill") {
-      arity(w, 1, c == "restart" ? "restart" : "kill");
-      if (c == "restart" && !ended_) session_->exitNormally();
-      session_.reset();
-      ended_ = false;
-      if (!launch(0)) throw Stop{2, "the relaunch failed"};
-    } else if (c == "expect" && w.size() >= 2 && extra("expect " + w[1])) {
-      extra("expect " + w[1])->run(*this, w);
-    } else if (c == "expect") {
-      expect(w);
-    } else if (const RunnerCommand* e = extra(c)) {
-      e->run(*this, w);
-    } else {
-      malformed("unknown command " + c);
-    }
+    const std::string name = w[0] == "expect" && w.size() >= 2 ? "expect " + w[1] : w[0];
+    if (const RunnerCommand* e = extra(name)) return e->run(*this, w);
+    for (const CoreCommand& c : coreCommands())
+      if (c.name == name) return (this->*c.run)(w);
+    if (w[0] != "expect") malformed("unknown command " + w[0]);
+    malformed(w.size() < 2 ? "expect what?" : "unknown expectation " + w[1]);
+  }
+
+  void framesCommand(const std::vector<std::string>& w) {
+    arity(w, 2, "frames N");
+    auto n = toInt(w[1]);
+    if (!n || *n < 0) malformed("frames needs a whole number");
+    frames(static_cast<long>(*n));
+  }
+
+  void secondsCommand(const std::vector<std::string>& w) {
+    arity(w, 2, "seconds S");
+    auto s = toNumber(w[1]);
+    if (!s || *s < 0) malformed("seconds needs a number");
+    frames(static_cast<long>(std::ceil(*s / config_.dt - 1e-6)));
+  }
+
+  void click(const std::vector<std::string>& w) {
+    arity(w, 2, "click REF");
+    GameObject o = object(w[1]);
+    pointerAt(centreOf(o, w[1]));
+  }
+
+  // tap X Y; tap REF is the map's (the extra command "tap REF").
+  void tap(const std::vector<std::string>& w) {
+    if (w.size() == 2)
+      if (const RunnerCommand* e = extra("tap REF")) return e->run(*this, w);
+    arity(w, 3, "tap X Y");
+    auto x = toNumber(w[1]);
+    auto y = toNumber(w[2]);
+    if (!x || !y) malformed("tap needs two pixel coordinates");
+    // A touch of one frame: down in this frame, up in the next, as a finger does.
+    const Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
+    const bool touch = engine().context().app.platformKind() == PlatformKind::Mobile;
+    engine().input().push({detail::InputEvent::Type::PointerDown, p, touch});
+    frames(1);
+    engine().input().push({detail::InputEvent::Type::PointerUp, p, touch});
+    frames(1);
+  }
+
+  // restart: a normal exit and a new launch; kill: the same without the exit, as a crash.
+  void relaunch(const std::vector<std::string>& w) {
+    const bool restart = w[0] == "restart";
+    arity(w, 1, restart ? "restart" : "kill");
+    if (restart && !ended_) session_->exitNormally();
+    session_.reset();
+    ended_ = false;
+    if (!launch(0)) throw Stop{2, "the relaunch failed"};
   }
 
   // key back: the phone's back key. key NAME [SECONDS]: a keyboard key (w, a, s, d, left,
@@ -438,49 +481,58 @@ class Runner final : public RunnerApi {
     }
   }
 
-  void expect(const std::vector<std::string>& w) {
-    if (w.size() < 2) malformed("expect what?");
+  void expectScene(const std::vector<std::string>& w) {
+    arity(w, 3, "expect scene N|NAME");
+    const auto* cur = engine().current();
+    const std::string found =
+        cur ? (cur->index >= 0 ? std::to_string(cur->index) : cur->name) : "none";
+    const bool ok = cur && (w[2] == std::to_string(cur->index) || w[2] == cur->name);
+    if (!ok) expected("scene " + w[2], "scene " + found);
+  }
+
+  void expectShown(const std::vector<std::string>& w) {
+    arity(w, 3, "expect shown|hidden REF");
     const std::string& what = w[1];
-    if (what == "scene") {
-      arity(w, 3, "expect scene N|NAME");
-      const auto* cur = engine().current();
-      const std::string found =
-          cur ? (cur->index >= 0 ? std::to_string(cur->index) : cur->name) : "none";
-      const bool ok = cur && (w[2] == std::to_string(cur->index) || w[2] == cur->name);
-      if (!ok) expected("scene " + w[2], "scene " + found);
-    } else if (what == "shown" || what == "hidden") {
-      arity(w, 3, "expect shown|hidden REF");
-      const bool shown = object(w[2]).activeInHierarchy();
-      if (shown != (what == "shown")) expected(w[2] + " " + what, shown ? "shown" : "hidden");
-    } else if (what == "pref") {
-      arity(w, 4, "expect pref KEY VALUE");
-      const Prefs& p = session_->store();
-      if (!p.hasKey(w[2])) expected("pref " + w[2] + " = " + w[3], "no such key");
-      const std::string text = p.getString(w[2]);
-      const auto wantInt = toInt(w[3]);
-      const bool ok = text == w[3] || (text.empty() && wantInt && p.getInt(w[2]) == *wantInt);
-      if (!ok)
-        expected("pref " + w[2] + " = " + w[3],
-                 text.empty() ? std::to_string(p.getInt(w[2])) : "\"" + text + "\"");
-    } else if (what == "nopref") {
-      arity(w, 3, "expect nopref KEY");
-      if (session_->store().hasKey(w[2])) expected("no pref " + w[2], "the key");
-    } else if (what == "value") {
-      arity(w, 4, "expect value REF VALUE");
-      value(w[2], w[3]);
-    } else if (what == "offsets") {
-      arity(w, 7, "expect offsets REF X1 Y1 X2 Y2");
-      offsets(w);
-    } else if (what == "log" || what == "event") {
-      arity(w, 3, "expect log|event TEXT");
-      const auto& lines = what == "log" ? log_.lines() : trace_.events();
-      for (const auto& l : lines)
-        if (l.find(w[2]) != std::string::npos) return;
-      expected(what + " containing \"" + w[2] + "\"",
-               lines.empty() ? "none" : "\"" + lines.back() + "\" last");
-    } else {
-      malformed("unknown expectation " + what);
-    }
+    const bool shown = object(w[2]).activeInHierarchy();
+    if (shown != (what == "shown")) expected(w[2] + " " + what, shown ? "shown" : "hidden");
+  }
+
+  void expectPref(const std::vector<std::string>& w) {
+    arity(w, 4, "expect pref KEY VALUE");
+    const Prefs& p = session_->store();
+    if (!p.hasKey(w[2])) expected("pref " + w[2] + " = " + w[3], "no such key");
+    const std::string text = p.getString(w[2]);
+    const auto wantInt = toInt(w[3]);
+    const bool ok = text == w[3] || (text.empty() && wantInt && p.getInt(w[2]) == *wantInt);
+    if (!ok)
+      expected("pref " + w[2] + " = " + w[3],
+               text.empty() ? std::to_string(p.getInt(w[2])) : "\"" + text + "\"");
+  }
+
+  void expectNoPref(const std::vector<std::string>& w) {
+    arity(w, 3, "expect nopref KEY");
+    if (session_->store().hasKey(w[2])) expected("no pref " + w[2], "the key");
+  }
+
+  void expectValue(const std::vector<std::string>& w) {
+    arity(w, 4, "expect value REF VALUE");
+    value(w[2], w[3]);
+  }
+
+  void expectOffsets(const std::vector<std::string>& w) {
+    arity(w, 7, "expect offsets REF X1 Y1 X2 Y2");
+    offsets(w);
+  }
+
+  // expect log TEXT, expect event TEXT: some log line or platform event so far holds TEXT.
+  void expectSeen(const std::vector<std::string>& w) {
+    arity(w, 3, "expect log|event TEXT");
+    const std::string& what = w[1];
+    const auto& lines = what == "log" ? log_.lines() : trace_.events();
+    for (const auto& l : lines)
+      if (l.find(w[2]) != std::string::npos) return;
+    expected(what + " containing \"" + w[2] + "\"",
+             lines.empty() ? "none" : "\"" + lines.back() + "\" last");
   }
 
   void value(const std::string& ref, const std::string& want) {
@@ -566,6 +618,10 @@ int runScript(std::istream& in, const std::filesystem::path& name, const RunnerC
               std::ostream& out, std::ostream& err) {
   Runner runner(name, config, out, err);
   return runner.run(in);
+}
+
+std::vector<std::string> scriptCommandNames() {
+  return Runner::commandNames();
 }
 
 }  // namespace tg::app

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 #include "app/session.h"
 
@@ -22,5 +24,8 @@ int runScript(const std::filesystem::path& script, const RunnerConfig& config, s
 // The same over a script held elsewhere (a buffer); name stands for the file in messages.
 int runScript(std::istream& in, const std::filesystem::path& name, const RunnerConfig& config,
               std::ostream& out, std::ostream& err);
+// The name of every command a script may use, the runner's own and the subsystems'
+// ("frames", "expect scene", "tap REF", ...).
+std::vector<std::string> scriptCommandNames();
 
 }  // namespace tg::app

@@ -1,20 +1,14 @@
 # The window app for the browser: the same renderer on WebGL2, frames from the browser's
-# animation loop, no threads. Its content (scenes, sprites, the generated pictures and sounds,
-# a Thai font and libthai's dictionary) is preloaded; panoramas, guide voices and the popups'
-# photos are served beside it and fetched when first wanted.
+# animation loop, no threads. Its own data (a Thai font and libthai's dictionary) is preloaded;
+# the province (scenes, sprites, pictures, sounds, map) is a download of its own that a pack's
+# web site lays beside it (tools/web_site/lay_out.py), so one build serves any province; its
+# panoramas, guide voices and photos are fetched when first wanted.
 
-# The generated assets and the map pack come from a native build (the generators run on the
-# host).
-set(TG_WEB_ASSETS "${TG_ASSETS_DIR}" CACHE PATH
-  "Generated assets of a native build, preloaded into the web app")
-set(TG_WEB_MAP_PACK "${TG_MAP_PACK_DIR}" CACHE PATH
-  "Offline map pack of a native build, preloaded into the web app")
 set(TG_WEB_FONT "/usr/share/fonts/truetype/tlwg/Loma.ttf" CACHE FILEPATH "Thai font of the web app")
 set(TG_WEB_THAI_DICT "/usr/share/libthai/thbrk.tri" CACHE FILEPATH "libthai's word-break dictionary")
-foreach(input TG_WEB_ASSETS TG_WEB_MAP_PACK TG_WEB_FONT TG_WEB_THAI_DICT)
+foreach(input TG_WEB_FONT TG_WEB_THAI_DICT)
   if(NOT EXISTS "${${input}}")
-    message(FATAL_ERROR "${input}: ${${input}} is missing (build the release preset first; "
-                        "install fonts-thai-tlwg and libthai-data)")
+    message(FATAL_ERROR "${input}: ${${input}} is missing (install fonts-thai-tlwg and libthai-data)")
   endif()
 endforeach()
 
@@ -32,17 +26,13 @@ target_link_options(tourguide-web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=[FS]"
   "SHELL:--pre-js ${web}/pre.js" "SHELL:--js-library ${web}/library.js"
-  "SHELL:--preload-file ${TG_CONTENT_DIR}@/app/data"
-  "SHELL:--preload-file ${TG_WEB_ASSETS}@/app/assets"
-  "SHELL:--exclude-file *pano_*" "SHELL:--exclude-file *voice_*" "SHELL:--exclude-file *photo_*"
-  "SHELL:--preload-file ${TG_WEB_MAP_PACK}@/app/map"
   "SHELL:--preload-file ${TG_WEB_FONT}@/app/fonts/thai.ttf"
   "SHELL:--preload-file ${TG_WEB_THAI_DICT}@/app/libthai/thbrk.tri")
 set_target_properties(tourguide-web PROPERTIES LINK_DEPENDS "${web}/pre.js;${web}/library.js")
 
-# Served beside it: the dev page, and the panoramas and voices fetched on demand.
+# Served beside it: the dev page, and the demo province of a native build (its download and the
+# files fetched on demand), when there is one.
 add_custom_command(TARGET tourguide-web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy "${web}/index.html" "${CMAKE_CURRENT_BINARY_DIR}/index.html"
-  COMMAND ${CMAKE_COMMAND} -DFROM=${TG_WEB_ASSETS} -DTO=${CMAKE_CURRENT_BINARY_DIR}/assets
-          -P "${web}/copy_on_demand.cmake"
+  COMMAND sh -c "if [ -d '${TG_CONTENT_DIR}' ]; then python3 '${PROJECT_SOURCE_DIR}/tools/web_site/lay_out.py' package --province '${TG_PROVINCE_DIR}' --out '${CMAKE_CURRENT_BINARY_DIR}'; else echo 'web app: no built province at ${TG_PROVINCE_DIR} (build the release preset) to serve with the dev page'; fi"
   VERBATIM)

@@ -110,7 +110,21 @@ bool start() {
   return launch();
 }
 
+void runFrame();
+
+// The browser's callback: nothing may leave it, so a fault ends the app with its reason in the
+// page's console instead of an uncaught exception every frame.
 void frame() {
+  try {
+    runFrame();
+  } catch (const std::exception& e) {
+    stop(std::string("the app stopped: ") + e.what());
+  } catch (...) {
+    stop("the app stopped on an unknown fault");
+  }
+}
+
+void runFrame() {
   WebApp& a = state();
   if (a.stopped || !a.storeReady) return;
   if (!a.session && !start()) return;

@@ -13,6 +13,14 @@ install(TARGETS tourguide tourguide-pack RUNTIME DESTINATION "${CMAKE_INSTALL_BI
 install(TARGETS tg_asset_generator RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/tourguide")
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/tools/pack/frames" DESTINATION "${TG_SHARE_DIR}/pack")
 install(PROGRAMS "${PROJECT_SOURCE_DIR}/tools/map_pack/build_pack.py" DESTINATION "${TG_SHARE_DIR}/pack")
+# The web site's page, its scripts and the icons, which the pack tool lays out with a web app.
+install(PROGRAMS "${PROJECT_SOURCE_DIR}/tools/web_site/lay_out.py"
+        DESTINATION "${TG_SHARE_DIR}/pack/web_site")
+install(FILES "${PROJECT_SOURCE_DIR}/tools/web_site/index.html"
+              "${PROJECT_SOURCE_DIR}/tools/web_site/shell.js"
+              "${PROJECT_SOURCE_DIR}/tools/web_site/sw.js"
+              "${TG_PACKAGING_DIR}/${TG_APP_ID}-256.png" "${TG_PACKAGING_DIR}/${TG_APP_ID}.svg"
+        DESTINATION "${TG_SHARE_DIR}/pack/web_site")
 install(FILES "${PROJECT_SOURCE_DIR}/tools/pack/tourguide-pack.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(DIRECTORY "${TG_PROVINCE_DIR}/" DESTINATION "${TG_SHARE_DIR}/province"
         PATTERN ".pack" EXCLUDE PATTERN ".generated" EXCLUDE)
@@ -53,9 +61,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # adduser makes the server's system account.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-thai-tlwg, libgl1, adduser")
-# The pack tool speaks English talks with espeak-ng's data and draws maps with mapnik; the
-# server's staff page draws its map with Leaflet.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, gpsd, xdg-utils, espeak-ng-data, python3-mapnik, fonts-thai-tlwg, libjs-leaflet")
+# The pack tool speaks English talks with espeak-ng's data and draws maps with mapnik from the
+# OpenStreetMap data osmium reads; the server's staff page draws its map with Leaflet.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, gpsd, xdg-utils, espeak-ng-data, python3-mapnik, osmium-tool, fonts-thai-tlwg, libjs-leaflet")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "postgresql")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${TG_PACKAGING_DIR}/postinst")
 include(CPack)

@@ -11,7 +11,6 @@
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "shell/language.h"
-#include "viewer/button_image_control.h"
 
 namespace tg {
 
@@ -181,10 +180,8 @@ void InfoPanelManager::SetButton360(std::int32_t numButton) {
       face->sprite = spriteButton[k];
       pictureSize(face->sprite, "spriteButton", k);
     }
-    if (auto* launcher = button.get<ButtonImageControl>()) {
-      launcher->indexInfo = indexInfo;
-      launcher->nameImage = nameImage360[k];
-    }
+    if (auto* launcher = button.get<PanoramaButton>())
+      launcher->showPanorama(indexInfo, nameImage360[k]);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The steps of one frame, in the order they run. This table is the one description of the
-// frame: the engine runs its steps from it, and the README's frame text and the routine-timing
-// test follow it.
+// frame: the engine runs its steps from it, the routine-timing test follows it, and the
+// README's frame table is checked against it (tests/engine/frame_steps_test.cpp).
 
 #include <array>
 #include <string_view>
@@ -62,7 +62,8 @@ inline constexpr std::array kFrameSteps = {
     FrameStepInfo{FrameStep::Layout, "layout", Phase::AfterFrame, false,
                   "scroll views place their content; the draw list is built when something draws"},
     FrameStepInfo{FrameStep::Render, "render", Phase::AfterFrame, false,
-                  "the backend draws the draw list"},
+                  "the backend draws the draw list (the window: 3D passes, then rectangles, "
+                  "pictures and texts with their clip rectangles)"},
     FrameStepInfo{FrameStep::EndOfFrame, "end of frame", Phase::EndOfFrame, true,
                   "routines waiting for the end of the frame resume"},
     FrameStepInfo{FrameStep::LoadDuringFrame, "load during frame", Phase::EndOfFrame, false,

@@ -358,17 +358,19 @@ std::to_chars_result toChars(char* first, char* last, double v, int precision) {
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   const auto count = static_cast<int>(digits.size());
   if (x < precision && x >= -4) {
+    // Appended piece by piece: GCC 12 at -O3 misreads `"." + std::string` as an overlapping
+    // copy (-Wrestrict).
     if (x < 0) {
-      out += "0." + std::string(static_cast<std::size_t>(-x - 1), '0') + digits;
+      out.append("0.").append(static_cast<std::size_t>(-x - 1), '0').append(digits);
     } else if (count <= x + 1) {
-      out += digits + std::string(static_cast<std::size_t>(x + 1 - count), '0');
+      out.append(digits).append(static_cast<std::size_t>(x + 1 - count), '0');
     } else {
-      out += digits.substr(0, static_cast<std::size_t>(x + 1)) + "." +
-             digits.substr(static_cast<std::size_t>(x + 1));
+      const auto point = static_cast<std::size_t>(x + 1);
+      out.append(digits, 0, point).append(1, '.').append(digits, point);
     }
   } else {
-    out += digits.substr(0, 1);
-    if (count > 1) out += "." + digits.substr(1);
+    out += digits.front();
+    if (count > 1) out.append(1, '.').append(digits, 1);
     const int a = x < 0 ? -x : x;
     out += x < 0 ? "e-" : "e+";
     if (a < 10) out += '0';

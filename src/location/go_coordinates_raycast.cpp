@@ -9,7 +9,7 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
-#include "shell/canvas_manager.h"
+#include "shell/menu_contracts.h"
 #include "shell/scene_names.h"
 #include "shell/stored_keys.h"
 
@@ -117,8 +117,7 @@ void GOCoordinatesRaycast::OnButtonVGuide() {
 Routine GOCoordinatesRaycast::DelayLoadScene() {
   // Without the menu controller's cover the guide scene still loads, uncovered.
   const GameObject canvas = context().scenes.findWithTag("MainCanvas");
-  if (CanvasManager* menu = canvas ? canvas.get<CanvasManager>() : nullptr; menu && menu->blockObj)
-    menu->blockObj.setActive(true);
+  if (SceneCover* cover = canvas ? canvas.get<SceneCover>() : nullptr) cover->showCover();
   co_await endOfFrame();
   isClick = false;
   context().scenes.load(scene::kGuide);

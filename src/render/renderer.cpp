@@ -129,11 +129,19 @@ SizedTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
 const GpuTexture& Renderer::sprite(std::string_view name) {
   auto it = sprites_.find(name);
   if (it != sprites_.end()) return it->second.shown;
-  const std::filesystem::path file = pictureFile(assetsDir_, name);
+  std::filesystem::path file = pictureFile(assetsDir_, name);
   std::error_code ec;
   if (onDemand_ && !std::filesystem::exists(file, ec)) {
     std::string why;
-    const auto state = onDemand_->want(file, why);
+    auto state = onDemand_->want(file, why);
+    // Neither kind is at hand: a PNG is asked for first, and a JPEG (a pack's own photo) once
+    // there is no PNG of that name.
+    if (state == OnDemandFiles::State::Failed && file.extension() == ".png") {
+      std::filesystem::path jpeg = file;
+      jpeg.replace_extension(".jpg");
+      state = onDemand_->want(jpeg, why);
+      if (state != OnDemandFiles::State::Failed) file = std::move(jpeg);
+    }
     if (state == OnDemandFiles::State::Coming) {
       // Drawn as nothing and not kept: the next frame asks again and loads it once it is here.
       picturesComing_ = true;

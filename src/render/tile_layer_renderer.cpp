@@ -41,7 +41,7 @@ void main() {
 
 // Tiles decode on a thread of their own; the browser build has none and decodes at upload.
 #ifdef __EMSCRIPTEN__
-constexpr bool kDecodeThread = true;
+constexpr bool kDecodeThread = false;
 #else
 constexpr bool kDecodeThread = true;
 #endif

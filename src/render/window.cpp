@@ -4,9 +4,14 @@
 #include <SDL2/SDL_ttf.h>
 #include <epoxy/gl.h>
 
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <vector>
 
 #include "formats/sound_clip.h"
@@ -113,7 +118,35 @@ void WindowAudio::open(Log& log) {
 #endif
 }
 
+#ifndef __EMSCRIPTEN__
+namespace {
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+struct CloseLibrary {
+  void operator()(void* library) const { dlclose(library); }
+};
+
+// ALSA prints each step of a failed probe to stderr ("ALSA lib ...", eight lines on a machine
+// without a sound card); SDL's error text says the same once, in the log. SDL loads ALSA by
+// this name, so while this handle is open SDL's load finds the library quieted.
+std::unique_ptr<void, CloseLibrary> quietAlsa() {
+  std::unique_ptr<void, CloseLibrary> alsa(dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL));
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (alsa)
+    if (auto set =
+            reinterpret_cast<int (*)(Handler)>(dlsym(alsa.get(), "snd_lib_error_set_handler")))
+      set(ignoreAlsaError);
+  return alsa;
+}
+
+}  // namespace
+#endif
+
 void WindowAudio::openDevice() {
+#ifndef __EMSCRIPTEN__
+  const auto alsa = quietAlsa();
+#endif
   auto tryOpen = [](const char* driver) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if ((!driver || SDL_AudioInit(driver) == 0) &&

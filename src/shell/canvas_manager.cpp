@@ -72,6 +72,10 @@ void CanvasManager::onCreate() {
   }
 }
 
+void CanvasManager::showCover() {
+  if (blockObj) blockObj.setActive(true);
+}
+
 void CanvasManager::onStart() {
   Prefs& prefs = context().prefs;
   if (!prefs.hasKey(stored::kLanguage)) {

@@ -14,7 +14,7 @@
 
 namespace tg {
 
-class CanvasManager : public Component {
+class CanvasManager : public Component, public SceneCover {
  public:
   static constexpr std::string_view kTypeName = "CanvasManager";
   static void describe(TypeBuilder<CanvasManager>& t);
@@ -41,6 +41,8 @@ class CanvasManager : public Component {
 
   void onCreate() override;
   void onStart() override;
+  // Shows blockObj (when the scene sets one).
+  void showCover() override;
   // The back key of the main menu, as on a phone: closes the topmost open layer the way its
   // own close button does; on the base page it ends the app.
   void onFrame() override;

@@ -1,7 +1,9 @@
 #pragma once
-// What the main menu needs from the guide-content controllers, which build on the menu.
+// What the main menu and its popups need from the controllers that build on them, and what
+// those controllers may ask of the menu's canvas.
 
 #include <cstdint>
+#include <string>
 
 namespace tg {
 
@@ -29,6 +31,20 @@ class PassportStamps {
   virtual ~PassportStamps() = default;
   // Refreshes the stamps from the stored pin keys.
   virtual void SetImage() = 0;
+};
+
+// A 360 button of the information popup, which the popup points at its entry's panorama.
+class PanoramaButton {
+ public:
+  virtual ~PanoramaButton() = default;
+  virtual void showPanorama(std::int32_t indexInfo, std::string nameImage) = 0;
+};
+
+// The main canvas's black cover, which a controller leaving the scene puts up first.
+class SceneCover {
+ public:
+  virtual ~SceneCover() = default;
+  virtual void showCover() = 0;
 };
 
 }  // namespace tg

@@ -1,5 +1,7 @@
 #include "viewer/button_image_control.h"
 
+#include <utility>
+
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/screen.h"
@@ -13,6 +15,11 @@ void ButtonImageControl::describe(TypeBuilder<ButtonImageControl>& t) {
       .field("indexInfo", &ButtonImageControl::indexInfo)
       .field("blackImage", &ButtonImageControl::blackImage)
       .handler("OnButton360", &ButtonImageControl::OnButton360);
+}
+
+void ButtonImageControl::showPanorama(std::int32_t index, std::string name) {
+  indexInfo = index;
+  nameImage = std::move(name);
 }
 
 void ButtonImageControl::OnButton360() {

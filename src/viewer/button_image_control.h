@@ -5,10 +5,11 @@
 #include <string>
 
 #include "platform/reflect.h"
+#include "shell/menu_contracts.h"
 
 namespace tg {
 
-class ButtonImageControl : public Component {
+class ButtonImageControl : public Component, public PanoramaButton {
  public:
   static constexpr std::string_view kTypeName = "ButtonImageControl";
   static void describe(TypeBuilder<ButtonImageControl>& t);
@@ -17,6 +18,7 @@ class ButtonImageControl : public Component {
   std::int32_t indexInfo = 0;
   GameObject blackImage;
 
+  void showPanorama(std::int32_t index, std::string name) override;
   void OnButton360();
   Routine DelayLoadScene();
 };

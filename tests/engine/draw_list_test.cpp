@@ -13,7 +13,7 @@ namespace {
 
 // On a 1080x1920 canvas (one unit a pixel): a header over a 400x400 view of 1000 units of
 // content, a second view whose content fits, a bar of no view, a text field, and a camera.
-constexpr const char* kScene = R"({"objects": [
+constexpr const char* kDrawScene = R"({"objects": [
   {"name": "Camera", "components": [{"type": "Camera"}]},
   {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Header", "rect": {"pos": [0, 300], "size": [400, 100]},
@@ -50,7 +50,7 @@ constexpr const char* kScene = R"({"objects": [
 class DrawListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rig.writeScene(0, kScene);
+    rig.writeScene(0, kDrawScene);
     ASSERT_TRUE(rig.launch());
     rig.frames(1);
   }

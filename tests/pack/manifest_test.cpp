@@ -86,7 +86,7 @@ TEST_F(PackFixture, EachKindOfErrorNamesItsLineAndPath) {
        }},
       {"clip over the size limit", "", "", "clip_th = ",
        "sites.falls.talk.clip_th: voices/falls_th.wav: 17 MiB; a clip may be at most 16 MiB "
-       "(shorten it or save it as Ogg)",
+       "(shorten it, or save it in mono or at a lower rate)",
        [](const fs::path& dir) { writeWav(dir / "voices" / "falls_th.wav", 1, 17u << 20); }},
       {"duplicate ids", "id = \"temple\"\nname", "id = \"falls\"\nname",
        "id = \"falls\"\nname = { th = \"วัด", "sites[1].id: duplicate id \"falls\""},
@@ -95,6 +95,16 @@ TEST_F(PackFixture, EachKindOfErrorNamesItsLineAndPath) {
        "(pins 3, 7, 8, 9 and "
        "10 show the stamp of slot 3)",
        nullptr, sixSharingOneStamp()},
+      {"map data of no known kind", "map_area", "map_source = \"map/area.txt\"\nmap_area",
+       "map_source = ",
+       "province.map_source: map/area.txt: not map data (an OpenStreetMap "
+       "extract, .osm or .osm.pbf, or .geojson)",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "map");
+         std::ofstream(dir / "map" / "area.txt") << "roads";
+       }},
+      {"spare pins not a whole number", "[server]\n", "[server]\nspare_pins = 2.5\n", "spare_pins",
+       "server.spare_pins: expected a whole number from 0 to 200, not 2.5"},
       {"a number with a comma", "longitude = 100.03", "longitude = 100,03", "longitude = 100,03",
        ""},
   };

@@ -3,23 +3,24 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 #include "app/guide_voice_notice.h"
+#include "location/timeline_control.h"
 #include "platform/scenes.h"
 #include "tests/render/window_rig.h"
 
 namespace tg::rendertest {
 namespace {
 
-constexpr int kWindowW = 540;
-constexpr int kWindowH = 960;
 // Window pixels (lower-left origin) of the guide scene at half the script screen: the mouth
-// of the character, the eyes, and the left end of the subtitle bar, clear of its text.
+// of the character, the eyes, and the lower left corner of the subtitle bar, clear of its text
+// (a subtitle of two lines or one the bar's width leaves it bare).
 constexpr int kMouth[2] = {270, 616};
 constexpr int kEyes[2] = {256, 664};
-constexpr int kBarEnd[2] = {40, 220};
+constexpr int kBarEnd[2] = {28, 172};
 
 class GuideWindow : public WindowRig {
  protected:
@@ -32,6 +33,18 @@ class GuideWindow : public WindowRig {
     session_->engine().context().scenes.load(3);
     frames(2);
     ASSERT_EQ(session_->engine().context().scenes.currentIndex(), 3);
+  }
+  // Skips to the last half second of the talk, however long it is, and frames until it has
+  // ended and the idle section plays.
+  void untilTheTalkEnds() {
+    TimelineControl* control = nullptr;
+    for (Component* c : session_->engine().world().components())
+      if (auto* t = dynamic_cast<TimelineControl*>(c)) control = t;
+    ASSERT_TRUE(control && control->tavoModel.get());
+    control->tavoModel.get()->setTime(std::max(0.0, control->timeEndState - 0.5));
+    for (int i = 0; i < 60 * 10 && !control->isEndState; ++i) framesUndrawn(1);
+    ASSERT_TRUE(control->isEndState);
+    frames(10);
   }
   // The portrait window's pixels (kWindowW x kWindowH), rows bottom first.
   std::vector<std::uint8_t> drawn() { return drawnPixelsOf(kWindowW, kWindowH); }
@@ -61,24 +74,25 @@ TEST_F(GuideWindow, MouthFollowsTheEnglishVoiceAndTheBarOnlyBacksASubtitle) {
   frames(70);  // the talk starts after 1 s
   std::set<std::string> mouths, eyes;
   float barWhileTalking = 1;
-  // Mouth keys are at least 1/15 s apart: every fourth frame sees each.
+  // Mouth keys are at least 1/15 s apart: every fourth frame sees each. Only the frames looked
+  // at are drawn.
   for (int i = 0; i < 60; ++i) {
-    frames(4);
+    framesUndrawn(4);
     const auto px = drawn();
     mouths.insert(patch(px, kMouth, 14));
     eyes.insert(patch(px, kEyes, 30));
-    barWhileTalking = std::min(barWhileTalking, darkShare(px, kBarEnd, 6));
+    barWhileTalking = std::min(barWhileTalking, darkShare(px, kBarEnd, 5));
   }
   EXPECT_GE(mouths.size(), 4u) << "the mouth keeps one shape while the voice plays";
   EXPECT_GE(eyes.size(), 2u) << "no blink in 4 s";
   EXPECT_GT(barWhileTalking, 0.9f);
   EXPECT_EQ(count(trace_.events(), "sound voice_guide_3_en"), 1);
 
-  frames(60 * 3);  // past the talk's end, in the idle section
-  EXPECT_EQ(darkShare(drawn(), kBarEnd, 6), 0.0f) << "an empty subtitle bar stays";
+  untilTheTalkEnds();
+  EXPECT_EQ(darkShare(drawn(), kBarEnd, 5), 0.0f) << "an empty subtitle bar stays";
   std::set<std::string> idle;
   for (int i = 0; i < 30; ++i) {
-    frames(8);
+    framesUndrawn(8);
     idle.insert(patch(drawn(), kEyes, 120));
   }
   EXPECT_GE(idle.size(), 2u) << "the idle character stands still";
@@ -87,16 +101,16 @@ TEST_F(GuideWindow, MouthFollowsTheEnglishVoiceAndTheBarOnlyBacksASubtitle) {
 TEST_F(GuideWindow, ThaiTalksWithSubtitlesAndNoVoice) {
   visit("TH", 3);
   if (!window_) return;
-  frames(60 * 3);
+  framesUndrawn(60 * 3);
   EXPECT_EQ(count(trace_.events(), "sound voice_guide_"), 0);
   EXPECT_EQ(count(log_.lines(), app::kNoThaiVoice), 2) << "one line per launch";
   std::set<std::string> mouths;
   for (int i = 0; i < 30; ++i) {
-    frames(4);
+    framesUndrawn(4);
     mouths.insert(patch(drawn(), kMouth, 14));
   }
   EXPECT_GE(mouths.size(), 3u);
-  EXPECT_GT(darkShare(drawn(), kBarEnd, 6), 0.9f);
+  EXPECT_GT(darkShare(drawn(), kBarEnd, 5), 0.9f);
 }
 
 }  // namespace

@@ -17,8 +17,6 @@
 namespace tg::rendertest {
 namespace {
 
-constexpr int kWindowW = 540;
-constexpr int kWindowH = 960;
 // The window is half the script screen's 1080x1920 pixels.
 constexpr float kToWindow = 0.5f;
 // The map ground's colour in the scene.

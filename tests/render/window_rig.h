@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/session.h"
@@ -21,6 +22,10 @@ namespace tg::rendertest {
 
 class WindowRig : public ::testing::Test {
  protected:
+  // The window's portrait size: the script screen (1080x1920) at two pixels a point.
+  static constexpr int kWindowW = 540;
+  static constexpr int kWindowH = 960;
+
   // Draws the current state and reads the whole back buffer as RGBA, rows bottom first as
   // OpenGL reads them; w and h are the window's pixels.
   std::vector<std::uint8_t> drawnPixels(int& w, int& h) {
@@ -103,6 +108,13 @@ class WindowRig : public ::testing::Test {
     for (int i = 0; i < n; ++i) session_->frame(1.0 / 60);
   }
   void seconds(double s) { frames(testsupport::framesIn(s, 1.0 / 60)); }
+  // Frames that move the scene on without drawing it, for tests that look only now and then:
+  // the next draw shows the state they reached.
+  void framesUndrawn(int n) {
+    auto render = std::exchange(session_->engine().onRender, nullptr);
+    frames(n);
+    session_->engine().onRender = std::move(render);
+  }
   GameObject at(std::string_view path) { return testsupport::at(session_->engine(), path); }
   template <class T>
   T& first() {

@@ -12,6 +12,7 @@
 #include "content/info_panel_manager.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "render/jpeg_codec.h"
 #include "sound_files.h"
 #include "temp_dir.h"
 #include "window_rig.h"
@@ -27,8 +28,10 @@ struct ArrivingFiles final : render::OnDemandFiles {
     ++asks;
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) return State::Here;
-    const State s =
-        states.count(file.stem().string()) ? states[file.stem().string()] : State::Coming;
+    // By file name, else by name without extension.
+    const std::string name =
+        states.count(file.filename().string()) ? file.filename().string() : file.stem().string();
+    const State s = states.count(name) ? states[name] : State::Coming;
     if (s == State::Failed) error = "HTTP 404";
     return s;
   }
@@ -239,6 +242,20 @@ TEST_F(WindowRig, APictureFetchedOnDemandShowsWhenItArrivesAndAFailedOneIsNamedO
   std::filesystem::copy_file(std::filesystem::path(TG_ASSETS_DIR) / "button.png",
                              assets / "photo_gone.png");
   EXPECT_FALSE(r.isPlaceholder(r.sprite("photo_gone")));
+
+  // A pack's own photo is a JPEG: asked for once there is no PNG of its name, and shown.
+  files.states["photo_camera.png"] = render::OnDemandFiles::State::Failed;
+  EXPECT_FALSE(r.isPlaceholder(r.sprite("photo_camera")));
+  EXPECT_TRUE(r.picturesComing());
+  const std::vector<std::uint8_t> grey(8 * 8 * 4, 128);
+  std::string error;
+  const auto jpeg = render::encodeJpeg(grey.data(), 8, 8, 8 * 4, 90, error);
+  ASSERT_FALSE(jpeg.empty()) << error;
+  std::ofstream(assets / "photo_camera.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  const render::GpuTexture& photo = r.sprite("photo_camera");
+  EXPECT_FALSE(r.isPlaceholder(photo));
+  EXPECT_EQ(photo.width, 8);
 }
 
 TEST_F(WindowRig, MissingPicturesAreNamedOnceAndTheSceneStillWorks) {

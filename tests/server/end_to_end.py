@@ -8,7 +8,6 @@ wrong password refused and slowed, a change without its CSRF token refused), app
 record into a new site with a new radius and publishes; the app started again shows the new
 pin. Exit 77 (skipped) without chromium-headless-shell.
 """
-import json
 import shutil
 import subprocess
 import sys
@@ -25,11 +24,6 @@ PASSWORD = "staff password 1"
 check = Checks()
 
 
-# A marker template for each pin number: the demo scene has 13, one for each of its pins; a
-# pack that expects sites from surveys offers templates beyond its own pins, as this does.
-TEMPLATES = json.dumps(["PinTemplates/" + ["Pumpkin", "Corn", "Flower"][n % 3] for n in range(16)])
-
-
 def run_app(tourguide, script, data, server, content, assets, map_pack):
     base = server.base
     done = subprocess.run(
@@ -37,8 +31,7 @@ def run_app(tourguide, script, data, server, content, assets, map_pack):
          "--content", str(content), "--assets", str(assets), "--map-pack", str(map_pack),
          "--set", f"2:LoadDataLocation.pathMainpoint={base}/points/mainpoint.txt",
          "--set", f"2:LoadDataLocation.pathEnvipoint={base}/points/envipoint.txt",
-         "--set", f"2:LocationManager.serverBaseAddress={base}",
-         "--set", f"2:GODropFeatures.pinPrefab={TEMPLATES}"],
+         "--set", f"2:LocationManager.serverBaseAddress={base}"],
         capture_output=True, text=True, timeout=180)
     ok = check(f"the app's {script}", done.returncode == 0,
                (done.stdout + done.stderr)[-3000:])

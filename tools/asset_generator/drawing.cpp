@@ -1,9 +1,13 @@
 #include "drawing.h"
 
+#include <SDL2/SDL_image.h>
+
 #include "character.h"
+#include "scenes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tg::assets {
@@ -50,6 +54,19 @@ float noise(int x, int y, std::uint32_t seed) {
   return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65536.0f;
 }
 
+// A picture's name without its language ("photo_3_1_th" -> "photo_3_1").
+std::string baseName(const std::string& name) {
+  for (const char* suffix : {"_th", "_en"})
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, suffix) == 0)
+      return name.substr(0, name.size() - 3);
+  return name;
+}
+
+float smoothstep(float e0, float e1, float x) {
+  const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
 const Rgb kInk{0.15f, 0.14f, 0.13f};
 const Rgb kPaper{0.99f, 0.98f, 0.96f};
 
@@ -57,6 +74,10 @@ const Rgb kPaper{0.99f, 0.98f, 0.96f};
 
 Rgb mix(Rgb a, Rgb b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+Rgb shade(Rgb c, float t) {
+  return t >= 0 ? mix(c, {1, 1, 1}, t) : mix(c, {0, 0, 0}, -t);
 }
 
 Picture::Picture(int w, int h)
@@ -82,6 +103,14 @@ void Picture::set(int x, int y, Rgb c, float alpha) {
   p[1] = blend(p[1], c.g);
   p[2] = blend(p[2], c.b);
   p[3] = static_cast<std::uint8_t>(std::lround(oa * 255));
+}
+
+void Picture::put(int x, int y, Rgb c) {
+  auto* p = static_cast<std::uint8_t*>(s_->pixels) + y * s_->pitch + x * 4;
+  p[0] = static_cast<std::uint8_t>(std::lround(clamp01(c.r) * 255));
+  p[1] = static_cast<std::uint8_t>(std::lround(clamp01(c.g) * 255));
+  p[2] = static_cast<std::uint8_t>(std::lround(clamp01(c.b) * 255));
+  p[3] = 255;
 }
 
 void Picture::fill(Rgb c) {
@@ -128,7 +157,21 @@ void Picture::ring(float cx, float cy, float r, float t, Rgb c, float alpha) {
     }
 }
 
-void Picture::triangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c) {
+void Picture::triangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c,
+                       float alpha) {
+  fillTriangle(ax, ay, bx, by, cx, cy, c, alpha, false);
+}
+
+void Picture::quad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy,
+                   Rgb c, float alpha) {
+  fillTriangle(ax, ay, bx, by, cx, cy, c, alpha, false);
+  // The second half leaves out the diagonal a-c that the first drew, so that a translucent
+  // quad stays even.
+  fillTriangle(ax, ay, cx, cy, dx, dy, c, alpha, true);
+}
+
+void Picture::fillTriangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c,
+                           float alpha, bool openAB) {
   const int x0 = std::max(0, static_cast<int>(std::min({ax, bx, cx})));
   const int x1 = std::min(w_ - 1, static_cast<int>(std::max({ax, bx, cx})));
   const int y0 = std::max(0, static_cast<int>(std::min({ay, by, cy})));
@@ -144,7 +187,20 @@ void Picture::triangle(float ax, float ay, float bx, float by, float cx, float c
       const float w0 = edge(bx, by, cx, cy, px, py) / area;
       const float w1 = edge(cx, cy, ax, ay, px, py) / area;
       const float w2 = edge(ax, ay, bx, by, px, py) / area;
-      if (w0 >= 0 && w1 >= 0 && w2 >= 0) set(x, y, c);
+      if (w0 >= 0 && w1 >= 0 && (openAB ? w2 > 0 : w2 >= 0)) set(x, y, c, alpha);
+    }
+}
+
+void Picture::blit(const Picture& from, int x, int y) {
+  for (int j = 0; j < from.h_; ++j)
+    for (int i = 0; i < from.w_; ++i) {
+      const auto* q =
+          static_cast<const std::uint8_t*>(from.s_->pixels) + j * from.s_->pitch + i * 4;
+      if (q[3] == 255 && x + i >= 0 && y + j >= 0 && x + i < w_ && y + j < h_)
+        std::memcpy(static_cast<std::uint8_t*>(s_->pixels) + (y + j) * s_->pitch + (x + i) * 4, q,
+                    4);
+      else if (q[3])
+        set(x + i, y + j, {q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f}, q[3] / 255.0f);
     }
 }
 
@@ -175,7 +231,65 @@ int Picture::text(render::FontSet& fonts, const std::string& t, int px, Rgb c, i
   return h;
 }
 
-void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::FontSet& fonts) {
+// Text set round a circle between radii r0 and r1: over the top reading left to right with
+// the letters' tops outwards, or under the bottom with their tops inwards.
+void arcText(Picture& p, render::FontSet& fonts, const std::string& t, Rgb c, float cx, float cy,
+             float r0, float r1, bool top) {
+  if (t.empty()) return;
+  const float band = r1 - r0, mid = (r0 + r1) / 2;
+  // The largest size whose line fits in 150 degrees of the band.
+  SDL_Surface* s = nullptr;
+  for (int px = static_cast<int>(band * 0.8f); px >= 8; px -= 1) {
+    if (s) SDL_FreeSurface(s);
+    s = fonts.render(t, px, SDL_Color{255, 255, 255, 255}, 100000, render::Align::Center);
+    if (!s || (s->w <= mid * 2.6f && s->h <= band * 1.15f)) break;
+  }
+  if (!s) return;
+  const float span = s->w / mid;
+  const int x0 = std::max(0, static_cast<int>(cx - r1 - 1)),
+            x1 = std::min(p.width(), static_cast<int>(cx + r1 + 2));
+  const int y0 = std::max(0, static_cast<int>(cy - r1 - 1)),
+            y1 = std::min(p.height(), static_cast<int>(cy + r1 + 2));
+  const float inset = (band - std::min(band, static_cast<float>(s->h))) / 2;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const float dx = x + 0.5f - cx, dy = y + 0.5f - cy, r = std::hypot(dx, dy);
+      if (r < r0 || r > r1) continue;
+      const float a = std::atan2(dy, dx);  // y down: -pi/2 is the top
+      float u, v;
+      if (top) {
+        u = (a - (-kPi / 2 - span / 2)) / span;
+        v = (r1 - inset - r) / std::max(1.0f, band - 2 * inset);
+      } else {
+        float b = a;
+        if (b < -kPi / 2) b += 2 * kPi;
+        u = ((kPi / 2 + span / 2) - b) / span;
+        v = (r - r0 - inset) / std::max(1.0f, band - 2 * inset);
+      }
+      if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+      const int sx = std::min(s->w - 1, static_cast<int>(u * s->w));
+      const int sy = std::min(s->h - 1, static_cast<int>(v * s->h));
+      const auto* q = static_cast<const std::uint8_t*>(s->pixels) + sy * s->pitch + sx * 4;
+      if (q[3]) p.set(x, y, c, q[3] / 255.0f);
+    }
+  SDL_FreeSurface(s);
+}
+
+std::string sceneKey(const std::string& name, const nlohmann::json& e) {
+  const std::string kind = e.value("kind", "");
+  if (kind != "photo" && kind != "entry") return "";
+  nlohmann::json k = e;
+  k.erase("subject");
+  k["seed"] = e.value("seed", baseName(name));
+  return k.dump();
+}
+
+void drawSceneOf(Picture& p, const std::string& name, const nlohmann::json& e) {
+  drawScene(p, e, hashOf(e.value("seed", baseName(name))));
+}
+
+void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::FontSet& fonts,
+          const Picture* scene) {
   const std::string kind = e.value("kind", "panel");
   const float w = static_cast<float>(p.width()), h = static_cast<float>(p.height());
   const float m = std::min(w, h);
@@ -199,39 +313,170 @@ void draw(Picture& p, const std::string& name, const nlohmann::json& e, render::
       y += used + px / 2;
     }
   } else if (kind == "photo") {
-    const Rgb sky = colourAt(e, 0, {0.55f, 0.75f, 0.95f});
-    const Rgb ground = colourAt(e, 1, {0.35f, 0.6f, 0.3f});
-    const float horizon = h * (0.45f + 0.15f * noise(1, 2, seed));
-    p.verticalGradient(0, horizon, mix(sky, {1, 1, 1}, 0.3f), sky);
-    p.circle(w * (0.2f + 0.6f * noise(3, 4, seed)), horizon * 0.35f, m * 0.08f, {1, 0.95f, 0.7f});
-    for (int x = 0; x < p.width(); ++x) {
-      const float t = x / w;
-      const float hill = horizon - h * 0.12f *
-                                       (1 + std::sin(t * 6.0f + seed % 7) * 0.6f +
-                                        std::sin(t * 13.0f + seed % 5) * 0.3f);
-      for (int y = static_cast<int>(hill); y < p.height(); ++y)
-        p.set(x, y, mix(ground, {0, 0, 0}, 0.25f * (y - hill) / h));
-    }
+    // The same photo in both languages: only its caption differs.
+    if (scene)
+      p.blit(*scene, 0, 0);
+    else
+      drawSceneOf(p, name, e);
     const std::string subject = e.value("subject", name);
     p.rect(0, h * 0.84f, w, h, {0, 0, 0}, 0.45f);
     p.text(fonts, subject, std::clamp(static_cast<int>(h / 16), 12, 40), {1, 1, 1}, p.width() / 2,
            static_cast<int>(h * 0.86f), static_cast<int>(w * 0.92f));
   } else if (kind == "stamp") {
-    const Rgb c = colourAt(e, 0, {0.75f, 0.25f, 0.2f});
-    p.circle(w / 2, h / 2, m * 0.47f, mix(c, {1, 1, 1}, 0.85f));
-    p.ring(w / 2, h / 2, m * 0.47f, m * 0.05f, c);
-    p.ring(w / 2, h / 2, m * 0.38f, m * 0.015f, c);
-    int y = static_cast<int>(h * 0.36f);
-    for (const auto& l : lines)
-      y += p.text(fonts, l, static_cast<int>(m / 9), c, p.width() / 2, y,
-                  static_cast<int>(m * 0.66f));
-    // Without a name in the picture (the scene writes it in the chosen language), an emblem:
-    // hills under the sun.
-    if (lines.empty()) {
-      p.circle(w * 0.62f, h * 0.4f, m * 0.08f, c);
-      p.triangle(w * 0.24f, h * 0.66f, w * 0.76f, h * 0.66f, w * 0.45f, h * 0.36f, c);
-      p.triangle(w * 0.45f, h * 0.66f, w * 0.8f, h * 0.66f, w * 0.64f, h * 0.48f,
-                 mix(c, {1, 1, 1}, 0.35f));
+    // A pack's stamp without art of its own shows its site's photo (a square file) in the disc,
+    // with the name on a band across it.
+    SDL_Surface* photo = nullptr;
+    if (const auto file = e.value("photo", std::string()); !file.empty())
+      if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+        photo = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+      }
+    if (photo != nullptr) {
+      const Rgb c = colourAt(e, 0, {0.75f, 0.25f, 0.2f});
+      const float r = m * 0.47f;
+      for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x) {
+          const float dx = x + 0.5f - w / 2, dy = y + 0.5f - h / 2;
+          if (dx * dx + dy * dy > r * r) continue;
+          const int sx = std::clamp(static_cast<int>((dx / r + 1) / 2 * photo->w), 0, photo->w - 1);
+          const int sy = std::clamp(static_cast<int>((dy / r + 1) / 2 * photo->h), 0, photo->h - 1);
+          const auto* px =
+              static_cast<const std::uint8_t*>(photo->pixels) + sy * photo->pitch + sx * 4;
+          const Rgb seen{px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f};
+          // The name's band, within the disc.
+          const bool band = !lines.empty() && y >= h * 0.6f && y < h * 0.8f;
+          p.set(x, y, band ? mix(seen, kPaper, 0.85f) : seen);
+        }
+      SDL_FreeSurface(photo);
+      p.ring(w / 2, h / 2, m * 0.47f, m * 0.05f, c);
+      p.ring(w / 2, h / 2, m * 0.38f, m * 0.015f, c);
+      int y = static_cast<int>(h * 0.62f);
+      for (const auto& l : lines)
+        y += p.text(fonts, l, static_cast<int>(m / 9), c, p.width() / 2, y,
+                    static_cast<int>(m * 0.66f));
+    } else {
+      // A rubber stamp in one ink: rings, the site's names round the band (Thai along the top,
+      // English along the bottom), its emblem in the middle, and the ink's uneven print.
+      Rgb c = colourAt(e, 0, {0.75f, 0.25f, 0.2f});
+      if (const auto one = e.value("colour", nlohmann::json()); one.is_array() && one.size() >= 3)
+        c = {one[0].get<float>(), one[1].get<float>(), one[2].get<float>()};
+      const float R = m * 0.47f;
+      p.circle(w / 2, h / 2, R, mix(c, {1, 1, 1}, 0.88f));
+      p.ring(w / 2, h / 2, R, m * 0.035f, c);
+      p.ring(w / 2, h / 2, R * 0.62f, m * 0.015f, c);
+      const auto names = e.value("names", nlohmann::json::object());
+      if (names.is_object() && (names.contains("th") || names.contains("en"))) {
+        const float band0 = R * 0.65f, band1 = R * 0.9f;
+        arcText(p, fonts, names.value("th", ""), c, w / 2, h / 2, band0, band1, true);
+        arcText(p, fonts, names.value("en", ""), c, w / 2, h / 2, band0, band1, false);
+        for (int side = -1; side <= 1; side += 2)
+          p.circle(w / 2 + side * (band0 + band1) / 2, h / 2, m * 0.018f, c);
+        drawEmblem(p, e.value("emblem", ""), w / 2, h / 2, R * 0.5f, c);
+      } else {
+        int y = static_cast<int>(h * 0.36f);
+        for (const auto& l : lines)
+          y += p.text(fonts, l, static_cast<int>(m / 9), c, p.width() / 2, y,
+                      static_cast<int>(m * 0.66f));
+        if (lines.empty()) drawEmblem(p, e.value("emblem", ""), w / 2, h / 2, R * 0.5f, c);
+      }
+      // The print of a rubber stamp: a few specks where the ink did not take.
+      const Rgb paper = mix(c, {1, 1, 1}, 0.88f);
+      for (int k = 0; k < static_cast<int>(m * m / 180); ++k) {
+        const float x = noise(k, 31, seed) * w, y = noise(k, 32, seed) * h;
+        if (std::hypot(x - w / 2, y - h / 2) < R - 2)
+          p.circle(x, y, 0.6f + noise(k, 33, seed), paper, 0.7f);
+      }
+    }
+  } else if (kind == "entry") {
+    // A site's scene behind a label: a light band where the label stands, edged in the topic's
+    // colour.
+    if (scene)
+      p.blit(*scene, 0, 0);
+    else
+      drawSceneOf(p, name, e);
+    Rgb frame{0.5f, 0.5f, 0.5f};
+    if (const auto f = e.value("frame", nlohmann::json()); f.is_array() && f.size() >= 3)
+      frame = {f[0].get<float>(), f[1].get<float>(), f[2].get<float>()};
+    p.rect(0, h * 0.3f, w, h * 0.7f, {1, 1, 1}, 0.72f);
+    p.rect(0, h * 0.3f, w, h * 0.33f, frame, 0.9f);
+    p.rect(0, h * 0.67f, w, h * 0.7f, frame, 0.9f);
+    p.rect(0, 0, w, 4, frame);
+    p.rect(0, h - 4, w, h, frame);
+    p.rect(0, 0, 4, h, frame);
+    p.rect(w - 4, 0, w, h, frame);
+  } else if (kind == "backdrop_scene") {
+    // The menu's paper with the province's scenes at its top, behind the title, and at its
+    // foot, each fading into the paper.
+    p.fill(kPaper);
+    const auto scenes = e.value("scenes", nlohmann::json::array());
+    for (std::size_t k = 0; k < scenes.size() && k < 2; ++k) {
+      const int sh = static_cast<int>(w * 0.62f);
+      Picture part(p.width(), sh);
+      drawScene(part, scenes[k], hashOf(scenes[k].value("seed", name)));
+      for (int y = 0; y < sh; ++y) {
+        const float t = static_cast<float>(y) / sh;
+        const float veil = k == 0 ? 0.62f + 0.38f * smoothstep(0.55f, 1.0f, t)
+                                  : 0.35f + 0.65f * (1 - smoothstep(0.0f, 0.45f, t));
+        part.rect(0, static_cast<float>(y), w, y + 1.0f, kPaper, veil);
+      }
+      p.blit(part, 0, k == 0 ? 0 : p.height() - sh);
+    }
+  } else if (kind == "strip") {
+    // Pictures of each topic side by side, under a band for the label.
+    const auto scenes = e.value("scenes", nlohmann::json::array());
+    const int n = std::max<int>(1, static_cast<int>(scenes.size()));
+    for (int k = 0; k < static_cast<int>(scenes.size()); ++k) {
+      const int x0 = k * p.width() / n, x1 = (k + 1) * p.width() / n;
+      Picture part(x1 - x0, p.height());
+      drawScene(part, scenes[k], hashOf(scenes[k].value("seed", name)) ^ 0x51u);
+      p.blit(part, x0, 0);
+      if (k > 0) p.rect(static_cast<float>(x0) - 2, 0, static_cast<float>(x0) + 2, h, {1, 1, 1});
+    }
+    p.rect(0, h * 0.3f, w, h * 0.7f, {1, 1, 1}, 0.72f);
+  } else if (kind == "map_art") {
+    // A small map: green land, a river, roads, and a pin at each site.
+    p.fill({0.86f, 0.9f, 0.78f});
+    for (int k = 0; k < 6; ++k)
+      ellipse(p, noise(k, 1, seed) * w, noise(k, 2, seed) * h, m * 0.3f, m * 0.18f,
+              {0.72f, 0.84f, 0.66f});
+    for (int k = 0; k < 24; ++k) {
+      const float t0 = k / 24.0f, t1 = (k + 1) / 24.0f;
+      capsule(p, w * t0, h * (0.75f - 0.3f * t0 + 0.08f * std::sin(t0 * 9)), w * t1,
+              h * (0.75f - 0.3f * t1 + 0.08f * std::sin(t1 * 9)), m * 0.05f, {0.55f, 0.75f, 0.9f});
+    }
+    capsule(p, 0, h * 0.3f, w, h * 0.55f, m * 0.03f, {1, 1, 1});
+    capsule(p, w * 0.35f, 0, w * 0.6f, h, m * 0.03f, {1, 1, 1});
+    for (const auto& pin : e.value("pins", nlohmann::json::array())) {
+      const float x = w * (0.08f + 0.84f * pin.value("x", 0.5f));
+      const float y = h * (0.08f + 0.84f * pin.value("y", 0.5f));
+      Rgb c{0.85f, 0.3f, 0.25f};
+      if (const auto pc = pin.value("colour", nlohmann::json()); pc.is_array() && pc.size() >= 3)
+        c = shade({pc[0].get<float>(), pc[1].get<float>(), pc[2].get<float>()}, -0.35f);
+      p.triangle(x - m * 0.04f, y - m * 0.07f, x + m * 0.04f, y - m * 0.07f, x, y, c);
+      p.circle(x, y - m * 0.08f, m * 0.045f, c);
+      p.circle(x, y - m * 0.08f, m * 0.018f, {1, 1, 1});
+    }
+    p.rect(0, h * 0.3f, w, h * 0.7f, {1, 1, 1}, 0.6f);
+  } else if (kind == "stamp_row") {
+    // The passport's stamps in a row on its page.
+    p.fill({0.96f, 0.93f, 0.85f});
+    const auto stamps = e.value("stamps", nlohmann::json::array());
+    const int n = static_cast<int>(stamps.size());
+    for (int k = 0; k < n; ++k) {
+      const auto& st = stamps[k];
+      Rgb c{0.75f, 0.25f, 0.2f};
+      if (const auto one = st.value("colour", nlohmann::json()); one.is_array() && one.size() >= 3)
+        c = {one[0].get<float>(), one[1].get<float>(), one[2].get<float>()};
+      // Half at each end, clear of the label in the middle.
+      const int half = (n + 1) / 2, i = k < half ? k : k - half;
+      const int count = k < half ? half : n - half;
+      const float r = std::min(h * 0.3f, w * 0.3f / std::max(1, count) * 0.55f);
+      const float x0 = k < half ? w * 0.03f : w * 0.72f;
+      const float cx = x0 + (w * 0.25f) * (i + 0.5f) / std::max(1, count);
+      const float cy = h * (i % 2 ? 0.64f : 0.36f);
+      p.circle(cx, cy, r, mix(c, {1, 1, 1}, 0.85f));
+      p.ring(cx, cy, r, r * 0.1f, c);
+      drawEmblem(p, st.value("emblem", ""), cx, cy, r * 0.6f, c);
     }
   } else if (kind == "sticker") {
     const Rgb c = colourAt(e, 0, {1, 0.85f, 0.2f});

@@ -9,10 +9,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iostream>
+#include <latch>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -20,6 +26,7 @@
 
 #include "drawing.h"
 #include "render/jpeg_codec.h"
+#include "scenes.h"
 
 namespace {
 
@@ -109,6 +116,12 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
+    // A scene the generator does not know is drawn as a plain landscape, and said so.
+    if (const auto scene = entry.value("scene", nlohmann::json());
+        scene.is_string() && entry.value("kind", "") != "panorama" &&
+        !tg::assets::knownScene(scene.get<std::string>()))
+      std::cerr << catalogue.string() << ": " << name << ": scene \"" << scene.get<std::string>()
+                << "\" is not one the generator draws; a landscape is drawn\n";
     Job job{name, &entry, std::clamp(size[0].get<int>(), 1, 8192),
             std::clamp(size[1].get<int>(), 1, 8192)};
     (entry.value("kind", "") == "panorama" ? panoramas : pictures).push_back(std::move(job));
@@ -137,10 +150,40 @@ int main(int argc, char** argv) {
       ++failures;
     }
   };
+  // Scenes under text (photos) need no font either: they are drawn first, each once, by every
+  // thread, then the pictures with text are finished here while the workers go on with the
+  // panoramas.
+  struct SceneJob {
+    const Job* job;
+    std::unique_ptr<tg::assets::Picture> picture;
+  };
+  std::map<std::string, SceneJob> sceneByKey;
+  std::vector<std::pair<const Job*, std::string>> withScene;
+  for (const Job& job : pictures) {
+    const std::string key = tg::assets::sceneKey(job.name, *job.entry);
+    if (key.empty()) continue;
+    // The size is part of what is drawn.
+    const std::string sized = key + "@" + std::to_string(job.w) + "x" + std::to_string(job.h);
+    sceneByKey.try_emplace(sized, SceneJob{&job, nullptr});
+    withScene.emplace_back(&job, sized);
+  }
+  std::vector<SceneJob*> scenes;
+  for (auto& [key, s] : sceneByKey) scenes.push_back(&s);
+  std::latch scenesDone(static_cast<std::ptrdiff_t>(scenes.size()));
+  std::atomic<std::size_t> nextScene = 0;
+  auto drawScenes = [&] {
+    for (std::size_t k = nextScene++; k < scenes.size(); k = nextScene++) {
+      SceneJob& s = *scenes[k];
+      s.picture = std::make_unique<tg::assets::Picture>(s.job->w, s.job->h);
+      tg::assets::drawSceneOf(*s.picture, s.job->name, *s.job->entry);
+      scenesDone.count_down();
+    }
+  };
   {
     tg::render::FontSet fonts(fontFile);
     std::atomic<std::size_t> next = 0;
     auto drawPanoramas = [&] {
+      drawScenes();
       for (std::size_t k = next++; k < panoramas.size(); k = next++) {
         const Job& job = panoramas[k];
         tg::assets::Picture picture(job.w, job.h);
@@ -151,11 +194,43 @@ int main(int argc, char** argv) {
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < workers; ++k) threads.emplace_back(drawPanoramas);
+    drawScenes();
+    scenesDone.wait();
+    std::map<const Job*, const tg::assets::Picture*> sceneOf;
+    for (const auto& [job, key] : withScene) sceneOf[job] = sceneByKey.at(key).picture.get();
+    // Compressing a PNG takes longer than drawing most pictures: savers do it meanwhile.
+    std::mutex queueMutex;
+    std::condition_variable queued;
+    std::deque<std::pair<std::unique_ptr<tg::assets::Picture>, std::string>> toSave;
+    bool drawn = false;
+    auto saver = [&] {
+      while (true) {
+        std::unique_lock lock(queueMutex);
+        queued.wait(lock, [&] { return drawn || !toSave.empty(); });
+        if (toSave.empty()) return;
+        auto item = std::move(toSave.front());
+        toSave.pop_front();
+        lock.unlock();
+        save(*item.first, item.second, false);
+      }
+    };
+    std::vector<std::thread> savers;
+    for (unsigned k = 0; k < workers; ++k) savers.emplace_back(saver);
     for (const Job& job : pictures) {
-      tg::assets::Picture picture(job.w, job.h);
-      tg::assets::draw(picture, job.name, *job.entry, fonts);
-      save(picture, job.name, false);
+      auto picture = std::make_unique<tg::assets::Picture>(job.w, job.h);
+      const auto s = sceneOf.find(&job);
+      tg::assets::draw(*picture, job.name, *job.entry, fonts,
+                       s == sceneOf.end() ? nullptr : s->second);
+      std::lock_guard lock(queueMutex);
+      toSave.emplace_back(std::move(picture), job.name);
+      queued.notify_one();
     }
+    {
+      std::lock_guard lock(queueMutex);
+      drawn = true;
+    }
+    queued.notify_all();
+    for (auto& t : savers) t.join();
     for (auto& t : threads) t.join();
   }
   writeClick(outDir / "click.wav");

@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
-"""Renders the demo province's offline map pack from its GeoJSON with mapnik: the base map
-without names as an MBTiles file, zooms 12 to 18 (the highest cover only the surroundings of
-the sites), and the names in both languages as data (province_labels.json), which the app
-draws in screen space at the screen's own pixel size.
+"""Renders a province's offline map pack with mapnik: the base map without names as an MBTiles
+file, zooms 12 to 18 (the highest cover only the surroundings of the sites), and the names in
+both languages as data (province_labels.json), which the app draws in screen space at the
+screen's own pixel size.
 
-usage: build_pack.py PROVINCE.geojson OUT_DIR"""
-import json, math, os, sqlite3, sys, time
+The map data is an OpenStreetMap extract (.osm, .osm.pbf, .osm.bz2, .osm.gz; read through
+osmium export, of osmium-tool) or GeoJSON: features with OpenStreetMap tags as properties, or
+with the properties kind, class, name_th and name_en. Names are taken per language from name:th
+and name:en, falling back to name.
+
+usage: build_pack.py SOURCE OUT_DIR [--area W,S,E,N] [--site LAT,LON ...] [--name NAME]
+                     [--attribution TEXT]
+Without --area and --site, a GeoJSON's own "bounds" and "sites" serve."""
+import argparse, json, math, os, shutil, sqlite3, subprocess, sys, tempfile, time
 
 import mapnik
 
@@ -15,10 +22,264 @@ BUFFER = 128  # pixels drawn beyond a metatile so labels and lines meet across i
 MIN_ZOOM, MAX_ZOOM = 12, 18
 # Beyond this zoom only tiles within this many metres of a site are drawn.
 NEAR_SITES_FROM, NEAR_SITES_M = 17, 450
-ATTRIBUTION = "Map data: Phu Phanawan province (demo), drawn by the tour guide"
+# Features are kept when they reach this far (a share of the area's size) beyond the map area.
+MARGIN = 0.1
 MERC = "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +nadgrids=@null +no_defs"
 R = 6378137.0
 
+# [SECTION] From map data to the features the styles draw
+
+# Which ways osmium makes lines and which closed ways and multipolygons areas.
+OSMIUM_CONFIG = {
+    "attributes": {},
+    "linear_tags": ["highway", "waterway!=riverbank,dock", "railway"],
+    "area_tags": ["building", "landuse", "natural", "leisure", "water", "waterway=riverbank,dock",
+                  "area=yes"],
+}
+
+ROAD_CLASSES = {
+    "motorway": "motorway", "motorway_link": "motorway", "trunk": "trunk", "trunk_link": "trunk",
+    "primary": "primary", "primary_link": "primary", "secondary": "secondary",
+    "secondary_link": "secondary", "tertiary": "tertiary", "tertiary_link": "tertiary",
+    "residential": "residential", "unclassified": "residential", "living_street": "residential",
+    "road": "residential", "service": "service", "track": "track",
+}
+PATHS = {"path", "footway", "cycleway", "bridleway", "steps", "pedestrian"}
+# Roads are drawn minor first, so that a major road crosses over a minor one.
+ROAD_RANK = {"path": 0, "track": 1, "service": 2, "residential": 3, "tertiary": 4, "secondary": 5,
+             "primary": 6, "trunk": 7, "motorway": 8, "rail": 9}
+LANDUSE = {
+    ("landuse", "forest"): "forest", ("natural", "wood"): "forest",
+    ("landuse", "farmland"): "farmland", ("landuse", "meadow"): "farmland",
+    ("landuse", "orchard"): "farmland", ("landuse", "farmyard"): "farmland",
+    ("landuse", "plant_nursery"): "farmland", ("landuse", "vineyard"): "farmland",
+    ("landuse", "residential"): "residential",
+    ("landuse", "commercial"): "urban", ("landuse", "retail"): "urban",
+    ("landuse", "industrial"): "urban",
+    ("leisure", "park"): "park", ("landuse", "grass"): "park",
+    ("landuse", "recreation_ground"): "park", ("landuse", "village_green"): "park",
+    ("natural", "grassland"): "scrub", ("natural", "scrub"): "scrub", ("natural", "heath"): "scrub",
+    ("natural", "water"): "water", ("landuse", "reservoir"): "water",
+    ("landuse", "basin"): "water", ("waterway", "riverbank"): "water", ("waterway", "dock"): "water",
+}
+# Areas are drawn in this order: water over land, small over large.
+AREA_ORDER = ["farmland", "scrub", "park", "residential", "urban", "forest", "water"]
+PLACES = {"city", "town", "village", "suburb", "hamlet", "neighbourhood", "isolated_dwelling"}
+SITE_TAGS = {("tourism", "attraction"), ("tourism", "viewpoint"), ("tourism", "museum"),
+             ("amenity", "place_of_worship"), ("waterway", "waterfall"),
+             ("natural", "cave_entrance"), ("natural", "peak")}
+
+
+def names_of(props):
+    """Thai and English names, each falling back to name."""
+    name = props.get("name") or ""
+    th = props.get("name_th") or props.get("name:th") or name
+    en = props.get("name_en") or props.get("name:en") or name
+    return th, en
+
+
+def classify(props, geometry):
+    """(group, kind, class) of a feature, or None when the map does not draw it."""
+    kind = props.get("kind")
+    if kind:  # the pack's own GeoJSON: kind and class given
+        cls = props.get("class") or ""
+        if kind in ("road", "path"):
+            return "roads", kind, cls or kind
+        if kind in ("river", "stream"):
+            return "waterways", kind, ""
+        if kind == "building":
+            return "buildings", kind, ""
+        if kind in ("village", "site"):
+            return "places", kind, cls or kind
+        return "areas", kind, ""
+    line = geometry in ("LineString", "MultiLineString")
+    area = geometry in ("Polygon", "MultiPolygon")
+    point = geometry == "Point"
+    highway, waterway = props.get("highway"), props.get("waterway")
+    if line and highway in ROAD_CLASSES:
+        return "roads", "road", ROAD_CLASSES[highway]
+    if line and highway in PATHS:
+        return "roads", "path", "path"
+    if line and props.get("railway") in ("rail", "narrow_gauge", "light_rail"):
+        return "roads", "rail", "rail"
+    if line and waterway in ("river", "canal"):
+        return "waterways", "river", ""
+    if line and waterway in ("stream", "ditch", "drain"):
+        return "waterways", "stream", ""
+    if area and props.get("building", "no") != "no":
+        return "buildings", "building", ""
+    if area:
+        for key in ("natural", "landuse", "leisure", "waterway"):
+            kind = LANDUSE.get((key, props.get(key)))
+            if kind:
+                return "areas", kind, ""
+        if props.get("water"):
+            return "areas", "water", ""
+    if point and props.get("place") in PLACES:
+        return "places", "village", props["place"]
+    if point and any((k, props.get(k)) in SITE_TAGS for k in ("tourism", "amenity", "waterway", "natural")) \
+            or point and props.get("historic"):
+        return "places", "site", "site"
+    return None
+
+
+def coordinates(geometry):
+    """Every position of a geometry."""
+    def walk(c):
+        if c and isinstance(c[0], (int, float)):
+            yield c
+        else:
+            for part in c:
+                yield from walk(part)
+    return walk(geometry.get("coordinates") or [])
+
+
+def overlaps(geometry, box):
+    west, south, east, north = box
+    xs, ys = [], []
+    for p in coordinates(geometry):
+        xs.append(p[0])
+        ys.append(p[1])
+    return xs and min(xs) <= east and max(xs) >= west and min(ys) <= north and max(ys) >= south
+
+
+def ring_area(geometry):
+    """Rough size in square degrees, to draw small areas over large ones."""
+    ring = geometry["coordinates"][0] if geometry["type"] == "Polygon" else geometry["coordinates"][0][0]
+    return abs(sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(ring, ring[1:]))) / 2
+
+
+def osm_features(source, work):
+    """The features of an OpenStreetMap file, read through osmium export."""
+    if not shutil.which("osmium"):
+        sys.exit("build_pack: %s is OpenStreetMap data; reading it needs osmium (install osmium-tool)" % source)
+    config = os.path.join(work, "osmium.json")
+    with open(config, "w") as f:
+        json.dump(OSMIUM_CONFIG, f)
+    out = os.path.join(work, "export.geojsonseq")
+    done = subprocess.run(["osmium", "export", "--no-progress", "-c", config, "-f", "geojsonseq",
+                           "-O", "-o", out, source], capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit("build_pack: %s: osmium could not read it: %s" % (source, done.stderr.strip()))
+    with open(out, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip("\x1e \n")
+            if line:
+                yield json.loads(line)
+
+
+def geojson_features(doc):
+    if doc.get("type") == "FeatureCollection":
+        yield from doc.get("features", [])
+    elif doc.get("type") == "Feature":
+        yield doc
+
+
+def normalise(features, box, work):
+    """Writes one GeoJSON file per group of what the styles draw; returns their paths."""
+    margin_x, margin_y = (box[2] - box[0]) * MARGIN, (box[3] - box[1]) * MARGIN
+    wide = (box[0] - margin_x, box[1] - margin_y, box[2] + margin_x, box[3] + margin_y)
+    groups = {g: [] for g in ("areas", "waterways", "roads", "buildings", "places")}
+    for feature in features:
+        geometry = feature.get("geometry") or {}
+        props = feature.get("properties") or {}
+        found = classify(props, geometry.get("type"))
+        if not found or not overlaps(geometry, wide):
+            continue
+        group, kind, cls = found
+        # osmium writes every area as a MultiPolygon; one of a single part is a Polygon.
+        if geometry.get("type") == "MultiPolygon" and len(geometry.get("coordinates") or []) == 1:
+            geometry = {"type": "Polygon", "coordinates": geometry["coordinates"][0]}
+        th, en = names_of(props)
+        groups[group].append({"type": "Feature", "geometry": geometry,
+                              "properties": {"kind": kind, "class": cls, "name_th": th, "name_en": en}})
+    groups["areas"].sort(key=lambda f: (AREA_ORDER.index(f["properties"]["kind"])
+                                        if f["properties"]["kind"] in AREA_ORDER else 0,
+                                        -ring_area(f["geometry"])))
+    groups["roads"].sort(key=lambda f: ROAD_RANK.get(f["properties"]["class"], 3))
+    # What the names are taken from: the named features, and the areas a village's name may
+    # stand over.
+    named = [f for g in ("areas", "waterways", "roads", "places") for f in groups[g]]
+    paths = {}
+    for group, features in groups.items():
+        # An empty layer has no extent, which mapnik cannot project.
+        if not features:
+            continue
+        paths[group] = os.path.join(work, group + ".geojson")
+        with open(paths[group], "w", encoding="utf-8") as f:
+            json.dump({"type": "FeatureCollection", "features": features}, f, ensure_ascii=False)
+    return paths, named, {g: len(v) for g, v in groups.items()}
+
+
+# [SECTION] Styles
+
+# Widths at zoom 15 and above, and below (0: not drawn there).
+ROADS = [  # class, fill, casing, width, width below zoom 15, dashes
+    ("motorway", "#e892a2", "#c24e6b", 10, 5, None),
+    ("trunk", "#f9b29c", "#c84e2f", 10, 5, None),
+    ("primary", "#f6c667", "#b07a30", 9, 4.5, None),
+    ("secondary", "#f7e8a0", "#a09070", 7, 3.5, None),
+    ("tertiary", "#fdf4c8", "#a09070", 6.5, 3, None),
+    ("residential", "#ffffff", "#b8b0a8", 5, 2, None),
+    ("service", "#ffffff", "#c0b8b0", 3, 0, None),
+    ("track", "#9c7c50", None, 2, 1, "6,3"),
+    ("path", "#d0503c", None, 1.6, 0, "4,3"),
+]
+Z15 = 30000  # scale denominators: below this, zoom 15 and above
+Z14 = 60000  # below this, zoom 14 and above
+AREAS = {"forest": "#b9d8a6", "farmland": "#eef0c4", "residential": "#e4dcd6", "urban": "#e6dce4",
+         "park": "#cde8b8", "scrub": "#d7e6b8", "water": "#9ec9ea"}
+
+
+def line_rules(cls, colour, width, narrow, dashes=None, casing=0):
+    """A road's line at zoom 15 and above and, narrower, below."""
+    out = []
+    for w, scale in ((width + casing, "<MaxScaleDenominator>%d</MaxScaleDenominator>" % Z15),
+                     (narrow and narrow + casing / 2, "<MinScaleDenominator>%d</MinScaleDenominator>" % Z15)):
+        if not w:
+            continue
+        dash = ' stroke-dasharray="%s"' % dashes if dashes else ""
+        out.append("<Rule><Filter>[class] = '%s'</Filter>%s<LineSymbolizer stroke=\"%s\" stroke-width=\"%s\" "
+                   "stroke-linecap=\"round\" stroke-linejoin=\"round\"%s/></Rule>"
+                   % (cls, scale, colour, w, dash))
+    return "".join(out)
+
+
+def style_base():
+    areas = "".join("<Rule><Filter>[kind] = '%s'</Filter><PolygonSymbolizer fill=\"%s\"/></Rule>" % kv
+                    for kv in AREAS.items())
+    casing = "".join(line_rules(c, cas, w, n, casing=3) for c, _, cas, w, n, _ in ROADS if cas)
+    roads = "".join(line_rules(c, fill, w, n, d) for c, fill, _, w, n, d in ROADS)
+    rail = ("<Rule><Filter>[class] = 'rail'</Filter><LineSymbolizer stroke=\"#707070\" stroke-width=\"3\"/>"
+            "<LineSymbolizer stroke=\"#ffffff\" stroke-width=\"1.5\" stroke-dasharray=\"8,8\"/></Rule>")
+    return """
+<Style name="areas">%s</Style>
+<Style name="waterways">
+  <Rule><Filter>[kind] = 'river'</Filter><MaxScaleDenominator>%d</MaxScaleDenominator><LineSymbolizer stroke="#9ec9ea" stroke-width="9" stroke-linecap="round"/></Rule>
+  <Rule><Filter>[kind] = 'river'</Filter><MinScaleDenominator>%d</MinScaleDenominator><LineSymbolizer stroke="#9ec9ea" stroke-width="4" stroke-linecap="round"/></Rule>
+  <Rule><Filter>[kind] = 'stream'</Filter><LineSymbolizer stroke="#9ec9ea" stroke-width="3.5" stroke-linecap="round"/></Rule>
+</Style>
+<Style name="casing">%s</Style>
+<Style name="roads">%s%s</Style>
+<Style name="buildings">
+  <Rule><MaxScaleDenominator>%d</MaxScaleDenominator><PolygonSymbolizer fill="#c9b8a8"/><LineSymbolizer stroke="#a8968a" stroke-width="0.8"/></Rule>
+</Style>
+""" % (areas, Z15, Z15, casing, roads, rail, Z15)
+
+
+def map_xml(files):
+    names = [("areas", "areas"), ("waterways", "waterways"), ("roads", "casing"),
+             ("roads", "roads"), ("buildings", "buildings")]
+    layers = "".join(
+        '<Layer name="%s" srs="+proj=longlat +datum=WGS84 +no_defs"><StyleName>%s</StyleName>'
+        '<Datasource><Parameter name="type">geojson</Parameter><Parameter name="file">%s</Parameter>'
+        '</Datasource></Layer>' % (style, style, files[group]) for group, style in names
+        if group in files)
+    return '<?xml version="1.0" encoding="utf-8"?><Map srs="%s" background-color="#f4f1e8" buffer-size="%d">%s%s</Map>' % (
+        MERC, BUFFER, style_base(), layers)
+
+
+# [SECTION] Tiles
 
 def tile_of(lon, lat, z):
     n = 2 ** z
@@ -59,51 +320,12 @@ def wanted_tiles(bounds, sites, z):
             yield x, y
 
 
-STYLE_BASE = """
-<Style name="landuse">
-  <Rule><Filter>[kind] = 'forest'</Filter><PolygonSymbolizer fill="#b9d8a6"/></Rule>
-  <Rule><Filter>[kind] = 'farmland'</Filter><PolygonSymbolizer fill="#eef0c4"/></Rule>
-  <Rule><Filter>[kind] = 'residential'</Filter><PolygonSymbolizer fill="#e4dcd6"/></Rule>
-  <Rule><Filter>[kind] = 'water'</Filter><PolygonSymbolizer fill="#9ec9ea"/></Rule>
-</Style>
-<Style name="water">
-  <Rule><Filter>[kind] = 'river'</Filter><LineSymbolizer stroke="#9ec9ea" stroke-width="9" stroke-linecap="round"/></Rule>
-  <Rule><Filter>[kind] = 'stream'</Filter><LineSymbolizer stroke="#9ec9ea" stroke-width="3.5" stroke-linecap="round"/></Rule>
-</Style>
-<Style name="casing">
-  <Rule><Filter>[kind] = 'road' and [class] = 'primary'</Filter><LineSymbolizer stroke="#b07a30" stroke-width="12" stroke-linecap="round" stroke-linejoin="round"/></Rule>
-  <Rule><Filter>[kind] = 'road' and ([class] = 'secondary' or [class] = 'tertiary')</Filter><LineSymbolizer stroke="#a09070" stroke-width="9" stroke-linecap="round" stroke-linejoin="round"/></Rule>
-  <Rule><Filter>[kind] = 'road' and [class] = 'residential'</Filter><LineSymbolizer stroke="#b8b0a8" stroke-width="7" stroke-linecap="round" stroke-linejoin="round"/></Rule>
-</Style>
-<Style name="roads">
-  <Rule><Filter>[kind] = 'road' and [class] = 'primary'</Filter><LineSymbolizer stroke="#f6c667" stroke-width="9" stroke-linecap="round" stroke-linejoin="round"/></Rule>
-  <Rule><Filter>[kind] = 'road' and ([class] = 'secondary' or [class] = 'tertiary')</Filter><LineSymbolizer stroke="#fdf4c8" stroke-width="6.5" stroke-linecap="round" stroke-linejoin="round"/></Rule>
-  <Rule><Filter>[kind] = 'road' and [class] = 'residential'</Filter><LineSymbolizer stroke="#ffffff" stroke-width="5" stroke-linecap="round" stroke-linejoin="round"/></Rule>
-  <Rule><Filter>[kind] = 'road' and [class] = 'track'</Filter><LineSymbolizer stroke="#9c7c50" stroke-width="2" stroke-dasharray="6,3"/></Rule>
-  <Rule><Filter>[kind] = 'path'</Filter><MaxScaleDenominator>30000</MaxScaleDenominator><LineSymbolizer stroke="#d0503c" stroke-width="1.6" stroke-dasharray="4,3"/></Rule>
-</Style>
-<Style name="buildings">
-  <Rule><Filter>[kind] = 'building'</Filter><MaxScaleDenominator>30000</MaxScaleDenominator><PolygonSymbolizer fill="#c9b8a8"/><LineSymbolizer stroke="#a8968a" stroke-width="0.8"/></Rule>
-</Style>
-"""
-
-
-
-def map_xml(geojson):
-    styles, names = STYLE_BASE, ["landuse", "water", "casing", "roads", "buildings"]
-    background = ' background-color="#f4f1e8"'
-    layers = "".join(
-        '<Layer name="%s" srs="+proj=longlat +datum=WGS84 +no_defs"><StyleName>%s</StyleName>'
-        '<Datasource><Parameter name="type">geojson</Parameter><Parameter name="file">%s</Parameter>'
-        '</Datasource></Layer>' % (n, n, geojson) for n in names)
-    return '<?xml version="1.0" encoding="utf-8"?><Map srs="%s"%s buffer-size="%d">%s%s</Map>' % (
-        MERC, background, BUFFER, styles, layers)
-
+# [SECTION] Names
 
 # Names placed first win where two would overlap; a road offers a place every ANCHOR_M metres.
 # The main road comes first: a village's name has places all over it to move to.
-RANKS = {"primary": 0, "village": 1, "secondary": 2, "tertiary": 2, "site": 3, "residential": 3,
-         "river": 4, "stream": 4, "water": 4}
+RANKS = {"motorway": 0, "trunk": 0, "primary": 0, "village": 1, "secondary": 2, "tertiary": 2,
+         "site": 3, "residential": 3, "river": 4, "stream": 4, "water": 4}
 ANCHOR_M = 150
 
 
@@ -157,12 +379,13 @@ def across(point, ring, step):
     return ([point] + grid)[:256]
 
 
-def labels_of(doc):
-    """The names of the map: kind, rank, both languages and where each may stand."""
-    areas = [f["geometry"]["coordinates"][0] for f in doc["features"]
+def labels_of(features):
+    """The names of the map (normalised features): kind, rank, both languages and where each may
+    stand."""
+    areas = [f["geometry"]["coordinates"][0] for f in features
              if f["properties"].get("kind") == "residential" and f["geometry"]["type"] == "Polygon"]
     out = []
-    for f in doc["features"]:
+    for f in features:
         p, g = f["properties"], f["geometry"]
         th, en = p.get("name_th", ""), p.get("name_en", "")
         kind = p.get("kind")
@@ -190,6 +413,8 @@ def labels_of(doc):
     return out
 
 
+# [SECTION] The pack
+
 def open_pack(path):
     if os.path.exists(path):
         os.remove(path)
@@ -201,54 +426,88 @@ def open_pack(path):
     return db
 
 
+def numbers(text, count, what):
+    try:
+        values = [float(v) for v in text.split(",")]
+    except ValueError:
+        values = []
+    if len(values) != count:
+        sys.exit("build_pack: %s: expected %d numbers separated by commas, got %r" % (what, count, text))
+    return values
+
+
 def main():
-    geojson, out_dir = os.path.abspath(sys.argv[1]), sys.argv[2]
-    with open(geojson, encoding="utf-8") as f:
-        doc = json.load(f)
-    bounds, sites = doc["bounds"], doc["sites"]
-    os.makedirs(out_dir, exist_ok=True)
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("source")
+    ap.add_argument("out_dir")
+    ap.add_argument("--area", help="west,south,east,north in degrees")
+    ap.add_argument("--site", action="append", default=[], help="lat,lon of a site (repeated)")
+    ap.add_argument("--name", default="Province")
+    ap.add_argument("--attribution", default="")
+    args = ap.parse_args()
+
+    source = os.path.abspath(args.source)
     started = time.time()
-    path = os.path.join(out_dir, "province.mbtiles")
-    db = open_pack(path + ".part")
-    m = mapnik.Map(TILE * META, TILE * META)
-    mapnik.load_map_from_string(m, map_xml(geojson))
-    count = 0
-    for z in range(MIN_ZOOM, MAX_ZOOM + 1):
-        wanted = set(wanted_tiles(bounds, sites, z))
-        metas = sorted({(x // META, y // META) for x, y in wanted})
-        for mx, my in metas:
-            x0, y0 = mx * META, my * META
-            a = tile_bounds(x0, y0 + META - 1, z)
-            b = tile_bounds(x0 + META - 1, y0, z)
-            m.zoom_to_box(mapnik.Box2d(a[0], a[1], b[2], b[3]))
-            image = mapnik.Image(TILE * META, TILE * META)
-            mapnik.render(m, image)
-            for dx in range(META):
-                for dy in range(META):
-                    if (x0 + dx, y0 + dy) not in wanted:
-                        continue
-                    png = image.view(dx * TILE, dy * TILE, TILE, TILE).tostring("png8:z=9")
-                    row = 2 ** z - 1 - (y0 + dy)
-                    db.execute("INSERT INTO tiles VALUES (?, ?, ?, ?)", (z, x0 + dx, row, png))
-                    count += 1
-    west, south, east, north = bounds
-    meta = {"name": "Phu Phanawan map", "format": "png", "type": "baselayer", "version": "1",
-            "description": "The demo province's offline map",
-            "bounds": "%.6f,%.6f,%.6f,%.6f" % (west, south, east, north),
-            "center": "%.6f,%.6f,16" % ((west + east) / 2, (south + north) / 2),
-            "minzoom": str(MIN_ZOOM), "maxzoom": str(MAX_ZOOM), "attribution": ATTRIBUTION}
-    db.executemany("INSERT INTO metadata VALUES (?, ?)", meta.items())
-    db.commit()
-    db.close()
-    os.replace(path + ".part", path)
-    print("map pack: %s: %d tiles, %d KB" % (os.path.basename(path), count, os.path.getsize(path) // 1024))
-    labels = os.path.join(out_dir, "province_labels.json")
+    with tempfile.TemporaryDirectory(prefix="tg-map-") as work:
+        doc = {}
+        if source.endswith((".geojson", ".json")):
+            try:
+                with open(source, encoding="utf-8") as f:
+                    doc = json.load(f)
+            except (OSError, ValueError) as e:
+                sys.exit("build_pack: %s: not readable GeoJSON: %s" % (source, e))
+            features = geojson_features(doc)
+        else:
+            features = osm_features(source, work)
+        bounds = numbers(args.area, 4, "--area") if args.area else doc.get("bounds")
+        if not bounds:
+            sys.exit("build_pack: no map area: give --area west,south,east,north")
+        sites = [numbers(s, 2, "--site") for s in args.site] or doc.get("sites", [])
+        files, named, counts = normalise(features, bounds, work)
+        print("map pack: %s: %s" % (os.path.basename(source), ", ".join(
+            "%d %s" % (counts[g], g) for g in ("areas", "waterways", "roads", "buildings", "places"))))
+        os.makedirs(args.out_dir, exist_ok=True)
+        path = os.path.join(args.out_dir, "province.mbtiles")
+        db = open_pack(path + ".part")
+        m = mapnik.Map(TILE * META, TILE * META)
+        mapnik.load_map_from_string(m, map_xml(files))
+        count = 0
+        for z in range(MIN_ZOOM, MAX_ZOOM + 1):
+            wanted = set(wanted_tiles(bounds, sites, z))
+            metas = sorted({(x // META, y // META) for x, y in wanted})
+            for mx, my in metas:
+                x0, y0 = mx * META, my * META
+                a = tile_bounds(x0, y0 + META - 1, z)
+                b = tile_bounds(x0 + META - 1, y0, z)
+                m.zoom_to_box(mapnik.Box2d(a[0], a[1], b[2], b[3]))
+                image = mapnik.Image(TILE * META, TILE * META)
+                mapnik.render(m, image)
+                for dx in range(META):
+                    for dy in range(META):
+                        if (x0 + dx, y0 + dy) not in wanted:
+                            continue
+                        png = image.view(dx * TILE, dy * TILE, TILE, TILE).tostring("png8:z=9")
+                        row = 2 ** z - 1 - (y0 + dy)
+                        db.execute("INSERT INTO tiles VALUES (?, ?, ?, ?)", (z, x0 + dx, row, png))
+                        count += 1
+        west, south, east, north = bounds
+        meta = {"name": "%s map" % args.name, "format": "png", "type": "baselayer", "version": "1",
+                "description": "%s's offline map" % args.name,
+                "bounds": "%.6f,%.6f,%.6f,%.6f" % (west, south, east, north),
+                "center": "%.6f,%.6f,16" % ((west + east) / 2, (south + north) / 2),
+                "minzoom": str(MIN_ZOOM), "maxzoom": str(MAX_ZOOM), "attribution": args.attribution}
+        db.executemany("INSERT INTO metadata VALUES (?, ?)", meta.items())
+        db.commit()
+        db.close()
+        os.replace(path + ".part", path)
+        print("map pack: %s: %d tiles, %d KB" % (os.path.basename(path), count, os.path.getsize(path) // 1024))
+    labels = os.path.join(args.out_dir, "province_labels.json")
     with open(labels + ".part", "w", encoding="utf-8") as f:
-        json.dump({"labels": labels_of(doc)}, f, ensure_ascii=False, separators=(",", ":"))
+        json.dump({"labels": labels_of(named)}, f, ensure_ascii=False, separators=(",", ":"))
     os.replace(labels + ".part", labels)
     for old in ("province_labels_th.mbtiles", "province_labels_en.mbtiles"):
-        if os.path.exists(os.path.join(out_dir, old)):
-            os.remove(os.path.join(out_dir, old))
+        if os.path.exists(os.path.join(args.out_dir, old)):
+            os.remove(os.path.join(args.out_dir, old))
     print("map pack: drawn in %.1f s" % (time.time() - started))
 
 

@@ -105,6 +105,10 @@ std::string human(std::uintmax_t bytes) {
 
 // [SECTION] One build
 
+// Changes when the way media are made changes, so that a rebuild makes them again.
+constexpr int kMediaVersion = 2;
+constexpr int kStages = 7;
+
 class Build {
  public:
   Build(const fs::path& dir, const fs::path& out, const Tools& tools, std::ostream& log)
@@ -132,6 +136,13 @@ class Build {
          " pins, " + std::to_string(warnings) + " warnings");
     problems_.print(log_);
     for (const auto& line : describePins(*plan)) log_ << "  " << line << "\n";
+    if (manifest->sparePins > 0 && !manifest->markers.empty()) {
+      const int first = static_cast<int>(plan->pins.size());
+      log_ << "  pins " << first << " to " << first + manifest->sparePins - 1
+           << ": markers for the sites the province's server approves (marker "
+           << (manifest->spareMarker.empty() ? manifest->markers.front().id : manifest->spareMarker)
+           << ")\n";
+    }
 
     stage("voices");
     Voices voices;
@@ -153,7 +164,6 @@ class Build {
     for (const auto& f : recordedClips_) keep.insert(f);
     prune(out_ / "content", keep);
     changed += writeIfChanged(out_ / "province.json", provinceSummary(*manifest));
-    fs::create_directories(out_ / "web");
     done(std::to_string(content.files.size()) + " files, " + std::to_string(changed) + " changed");
 
     stage("pictures");
@@ -161,9 +171,17 @@ class Build {
     stage("media");
     if (!media(*manifest, content)) return 1;
     stage("map");
-    map(*manifest);
-    // Assets that no longer belong to the pack go.
+    if (!map(*manifest, *plan)) {
+      saveState();
+      return 1;
+    }
+    // Assets that no longer belong to the pack go, before the web site takes its copy.
     prune(out_ / "assets", assets_);
+    stage("web");
+    if (!web()) {
+      saveState();
+      return 1;
+    }
     saveState();
 
     long long tiles = 0;
@@ -210,13 +228,15 @@ class Build {
     stageName_ = name;
     redone_ = 0;
     stageStart_ = std::chrono::steady_clock::now();
-    log_ << "[" << stageNo_ << "/6] " << name << " ..." << std::flush;
+    log_ << "[" << stageNo_ << "/" << kStages << "] " << name << " ..." << std::flush;
   }
   void done(const std::string& what) {
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart_).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", s);
+    if (interrupted_) log_ << "[" << stageNo_ << "/" << kStages << "] " << stageName_ << " ...";
+    interrupted_ = false;
     log_ << " " << what << " (" << time << ")\n";
   }
 
@@ -257,18 +277,28 @@ class Build {
         std::string error;
         if (!clip.empty()) {
           const fs::path src = dir_ / clip;
-          const std::string ext = mediaKind(src) == MediaKind::Ogg ? ".ogg" : ".wav";
+          // A WAV is played as it comes; an Ogg Vorbis or MP3 clip is decoded into one, the
+          // kind every build of the app plays (the web app's sound library reads only WAV).
+          const MediaKind kind = mediaKind(src);
+          const std::string ext = ".wav";
           const fs::path asset = out_ / "assets" / (name + ext);
           const fs::path content = out_ / "content" / "voices" / (name + ext);
           const std::string hash = fingerprint(readFile(src) + text + std::to_string(ref.number));
           if (!reuse("voices", key, hash, {asset, content}, voice)) {
-            if (!recordedVoice(src, sentences, ref.number, voice, error)) {
-              log_ << "\nprovince.toml:" << ref.talk->line << ": " << clip << ": " << error << "\n";
+            Clip decoded;
+            if (!decodeClip(src, decoded, error)) {
+              log_ << "\nprovince.toml:" << (thai ? ref.talk->clipThLine : ref.talk->clipEnLine)
+                   << ": " << clip << ": " << error << "\n";
               return false;
             }
+            recordedVoice(decoded, voice);
             fs::create_directories(content.parent_path());
-            fs::copy_file(src, asset, fs::copy_options::overwrite_existing);
-            fs::copy_file(src, content, fs::copy_options::overwrite_existing);
+            if (kind != MediaKind::Wav) {
+              writeWav(asset, decoded.samples, decoded.rate);
+            } else {
+              fs::copy_file(src, asset, fs::copy_options::overwrite_existing);
+            }
+            fs::copy_file(asset, content, fs::copy_options::overwrite_existing);
             ++redone_;
           }
           assets_.insert(asset);
@@ -320,13 +350,19 @@ class Build {
   bool draw(const Content& content) {
     const std::string generator = fingerprint(readFile(tools_.generator));
     Json todo = Json::object();
-    for (const auto& [name, entry] : content.drawn.items()) {
+    for (const auto& [name, described] : content.drawn.items()) {
+      Json entry = described;
+      // A picture drawn from one of the pack's photos changes with the photo.
+      const std::string photo = entry.value("photoSource", "");
+      if (!photo.empty()) entry["photoHash"] = fingerprint(readFile(dir_ / photo));
       const std::string hash = fingerprint(entry.dump(), std::stoull(generator, nullptr, 16));
       const std::string ext = entry.value("kind", "") == "panorama" ? ".jpg" : ".png";
       const fs::path file = out_ / "assets" / (name + ext);
       assets_.insert(file);
       remember("drawn", name, {{"hash", hash}});
-      if (!unchanged("drawn", name, hash) || !fs::exists(file)) todo[name] = entry;
+      if (unchanged("drawn", name, hash) && fs::exists(file)) continue;
+      if (!photo.empty() && !squarePhoto(name, entry)) return false;
+      todo[name] = entry;
     }
     // The click sound comes with the drawn pictures.
     assets_.insert(out_ / "assets" / "click.wav");
@@ -348,35 +384,56 @@ class Build {
     return true;
   }
 
+  // The pack's own pictures as the app shows them; the originals stay as they are.
+  // The part of a photo a round picture shows (a stamp), square, for the drawing to use.
+  bool squarePhoto(const std::string& name, Json& entry) {
+    const std::string photo = entry.value("photoSource", "");
+    const Json focus = entry.value("focus", Json::array({0.5, 0.5}));
+    Rgb picture;
+    std::string error;
+    const fs::path square = out_ / ".pack" / "photos" / (name + ".jpg");
+    fs::create_directories(square.parent_path());
+    if (!readPhoto(dir_ / photo, picture, error) ||
+        !writeJpeg(
+            framePhoto(picture, 520, 520, "crop", {focus[0].get<double>(), focus[1].get<double>()}),
+            square, 90, error)) {
+      log_ << "\n" << photo << ": " << error << "\n";
+      return false;
+    }
+    entry["photo"] = square.string();
+    return true;
+  }
+
   bool media(const Manifest& m, const Content& content) {
     int redone = 0;
     for (const auto& job : content.media) {
       const fs::path src = m.dir / job.source;
-      const bool jpeg = mediaKind(src) == MediaKind::Jpeg;
-      const std::string ext = job.kind == MediaJob::Kind::Photo || jpeg ? ".jpg" : ".png";
-      const fs::path asset = out_ / "assets" / (job.asset + ext);
+      const fs::path asset = out_ / "assets" / job.file;
       assets_.insert(asset);
       const std::string hash =
           fingerprint(readFile(src) + job.fit + std::to_string(job.focus[0]) + "," +
-                      std::to_string(job.focus[1]) + std::to_string(job.width));
+                      std::to_string(job.focus[1]) + std::to_string(job.width) + "x" +
+                      std::to_string(job.height) + " " + std::to_string(kMediaVersion));
       remember("media", job.asset, {{"hash", hash}});
       if (unchanged("media", job.asset, hash) && fs::exists(asset)) continue;
       ++redone;
-      std::string error;
+      std::string error, what;
       bool ok = true;
-      if (job.kind == MediaJob::Kind::Photo) {
-        Rgb photo;
-        ok = readPhoto(src, photo, error) &&
-             writeJpeg(framePhoto(photo, job.width, job.height, job.fit, job.focus), asset, 90,
-                       error);
-      } else if (jpeg) {
-        // FIXME: panoramas are not yet scaled to the quality levels' sizes; they are copied
-        // at their own size with restart markers added.
-        ok = addRestartMarkers(src, asset, error);
+      if (job.kind == MediaJob::Kind::Panorama) {
+        ok = preparePanorama(src, asset, what, error);
+      } else if (job.kind == MediaJob::Kind::Stamp && mediaKind(src) == MediaKind::Png) {
+        ok = shrinkPng(src, asset, 2 * job.width, error);
       } else {
-        std::error_code ec;
-        fs::copy_file(src, asset, fs::copy_options::overwrite_existing, ec);
-        if (ec) error = ec.message(), ok = false;
+        // A photo or a stamp's JPEG: upright, in its frame's shape, at the frame's size times
+        // the pixels the photo has for it.
+        Rgb photo;
+        ok = readPhoto(src, photo, error);
+        if (ok) {
+          const double k = photoScale(photo.width, photo.height, job.width, job.height, job.fit);
+          const int w = static_cast<int>(std::lround(job.width * k));
+          const int h = static_cast<int>(std::lround(job.height * k));
+          ok = writeJpeg(framePhoto(photo, w, h, job.fit, job.focus), asset, 90, error);
+        }
       }
       if (!ok) {
         log_ << "\nprovince.toml:" << job.line << ": " << job.path << ": " << job.source.string()
@@ -385,41 +442,110 @@ class Build {
         saveState();
         return false;
       }
+      if (!what.empty()) {
+        log_ << (interrupted_ ? "" : "\n") << "  " << job.path << ": " << what << "\n";
+        interrupted_ = true;
+      }
     }
     done(std::to_string(content.media.size()) + " files, " + std::to_string(redone) +
          " made again");
     return true;
   }
 
-  // FIXME: the map is drawn from the pack's GeoJSON; the path from an OpenStreetMap extract
-  // (.osm/.osm.pbf through osmium or GDAL) belongs in this stage, behind the same source.
-  void map(const Manifest& m) {
+  // A map that cannot be drawn for want of a tool is skipped (the app shows its grid); map data
+  // the drawing refuses fails the build, since it is the officer's to mend.
+  bool map(const Manifest& m, const PinPlan& plan) {
     const fs::path dir = out_ / "map";
     if (m.mapSource.empty() || tools_.mapScript.empty()) {
       done("skipped: no map source; the app's map shows its grid");
-      return;
+      return true;
     }
     const fs::path source = m.dir / m.mapSource;
-    const std::string hash =
-        fingerprint(readFile(source) + readFile(tools_.mapScript) + m.attribution);
-    remember("map", "pack", {{"hash", hash}});
-    if (unchanged("map", "pack", hash) && fs::exists(dir / "province.mbtiles")) {
+    char area[128];
+    std::snprintf(area, sizeof area, "%.7f,%.7f,%.7f,%.7f", m.mapArea.west, m.mapArea.south,
+                  m.mapArea.east, m.mapArea.north);
+    std::vector<std::string> args{tools_.python,   tools_.mapScript.string(),
+                                  source.string(), dir.string(),
+                                  "--area",        area,
+                                  "--name",        m.name.en,
+                                  "--attribution", m.attribution};
+    // The highest zooms are drawn around the pins only.
+    for (const Site* s : plan.pins)
+      if (s) args.insert(args.end(), {"--site", s->latitude->text + "," + s->longitude->text});
+    std::string job;
+    for (const auto& a : args) job += a + '\0';
+    const std::string hash = fingerprint(readFile(source) + readFile(tools_.mapScript) + job);
+    if (unchanged("map", "pack", hash) && fs::exists(dir / "province.mbtiles") &&
+        fs::exists(dir / "province_labels.json")) {
+      remember("map", "pack", {{"hash", hash}});
       done("unchanged");
-      return;
+      return true;
     }
     if (runProgram({tools_.python, "-c", "import mapnik"}, true) != 0) {
-      state_["map"].erase("pack");
       done("skipped: no Python with mapnik (install python3-mapnik); the app's map shows its grid");
-      return;
+      return true;
+    }
+    if (mapDataKind(source) == MapData::Osm && runProgram({"osmium", "--version"}, true) != 0) {
+      done(
+          "skipped: reading OpenStreetMap data needs osmium (install osmium-tool); the app's map "
+          "shows its grid");
+      return true;
     }
     fs::create_directories(dir);
-    if (runProgram({tools_.python, tools_.mapScript.string(), source.string(), dir.string()}) !=
-        0) {
-      state_["map"].erase("pack");
-      done("failed: the app's map shows its grid");
-      return;
+    // The drawing prints its own lines; the stage's line is told again after them.
+    log_ << "\n" << std::flush;
+    interrupted_ = true;
+    if (runProgram(args) != 0) {
+      log_ << "province.toml:" << m.mapSourceLine << ": province.map_source: " << m.mapSource
+           << ": the map could not be drawn (see above)\n";
+      return false;
     }
+    remember("map", "pack", {{"hash", hash}});
     done("drawn");
+    return true;
+  }
+
+  // The web site: the web app with this province beside it, for the province's server to
+  // serve. Laid out again when the app or any file of the pack changed.
+  bool web() {
+    const fs::path app = tools_.webApp / "tourguide-web.js";
+    std::error_code ec;
+    if (tools_.webScript.empty() || tools_.webApp.empty() || !fs::is_regular_file(app, ec)) {
+      // A site laid out before would no longer match the pack.
+      if (fs::exists(out_ / "web" / ".tourguide-web", ec)) fs::remove_all(out_ / "web", ec);
+      fs::create_directories(out_ / "web", ec);
+      done(
+          "skipped: no web app built (cmake --preset web-app && cmake --build --preset "
+          "web-app, or give --web-app DIR); the server serves no web app");
+      return true;
+    }
+    std::string inputs = readFile(tools_.webScript);
+    for (const char* f : {"tourguide-web.js", "tourguide-web.wasm", "tourguide-web.data"})
+      inputs += readFile(tools_.webApp / f);
+    for (const char* part : {"content", "assets", "map"})
+      for (auto it = fs::recursive_directory_iterator(out_ / part, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec))
+          inputs += it->path().string() + "\n" + std::to_string(it->file_size(ec)) + "\n" +
+                    std::to_string(it->last_write_time(ec).time_since_epoch().count()) + "\n";
+    inputs += readFile(out_ / "province.json");
+    const std::string hash = fingerprint(inputs);
+    if (unchanged("web", "site", hash) && fs::exists(out_ / "web" / "index.html")) {
+      remember("web", "site", {{"hash", hash}});
+      done("unchanged");
+      return true;
+    }
+    log_ << "\n" << std::flush;
+    interrupted_ = true;
+    if (runProgram({tools_.python, tools_.webScript.string(), "site", "--app-dir",
+                    tools_.webApp.string(), "--province", out_.string(), "--out",
+                    (out_ / "web").string()}) != 0) {
+      log_ << "tourguide-pack: laying out the web site failed (see above)\n";
+      return false;
+    }
+    remember("web", "site", {{"hash", hash}});
+    done("laid out");
+    return true;
   }
 
   fs::path dir_, out_;
@@ -431,6 +557,7 @@ class Build {
   std::vector<fs::path> recordedClips_;
   int stageNo_ = 0;
   int redone_ = 0;
+  bool interrupted_ = false;  // another program wrote lines since the stage's line began
   std::string stageName_;
   std::chrono::steady_clock::time_point stageStart_;
 };
@@ -457,6 +584,11 @@ Tools findTools(const fs::path& exe) {
   if (fs::exists("/usr/bin/python3")) t.python = "/usr/bin/python3";
   t.mapScript = first({bin / ".." / "share" / "tourguide" / "pack" / "build_pack.py",
                        fs::path(TG_PACK_SOURCE_DIR) / ".." / "map_pack" / "build_pack.py"});
+  t.webScript = first({bin / ".." / "share" / "tourguide" / "pack" / "web_site" / "lay_out.py",
+                       fs::path(TG_PACK_SOURCE_DIR) / ".." / "web_site" / "lay_out.py"});
+  // The web app a package installs, or the source tree's web-app build.
+  t.webApp = first({bin / ".." / "share" / "tourguide" / "web-app",
+                    fs::path(TG_PACK_SOURCE_DIR) / ".." / ".." / "build" / "web-app" / "app"});
   return t;
 }
 

@@ -5,7 +5,7 @@
 //   OUT/content/     scenes, sprites/catalogue.json, timelines, location/*.txt, voices/
 //   OUT/assets/      pictures, panoramas, sounds
 //   OUT/map/         province.mbtiles (the base map), province_labels.json (its names)
-//   OUT/web/         the web site (FIXME: not built yet)
+//   OUT/web/         the web site: the web app with the province (when the web app is built)
 //   OUT/province.json
 //
 // A rebuild redoes only what changed: each stage compares content hashes with those of the
@@ -21,6 +21,8 @@ struct Tools {
   std::filesystem::path frames;     // the scenes' frames
   std::filesystem::path generator;  // tg_asset_generator
   std::filesystem::path mapScript;  // build_pack.py (empty: no map)
+  std::filesystem::path webScript;  // lay_out.py (empty: no web site)
+  std::filesystem::path webApp;     // the web-app build's tourguide-web.{js,wasm,data}
   std::string python = "python3";
 };
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "tools/pack/media.h"
+#include "tools/pack/voices.h"
 
 namespace tg::pack {
 
@@ -58,13 +59,30 @@ class Checker {
 
   void clip(const std::string& name, int line, const std::string& path) {
     if (name.empty()) return;
-    if (!file(name, line, path, {MediaKind::Wav, MediaKind::Ogg})) return;
+    const auto kind = file(name, line, path, {MediaKind::Wav, MediaKind::Ogg, MediaKind::Mp3});
+    if (!kind) return;
     std::error_code ec;
-    const auto size = fs::file_size(m_.dir / name, ec);
+    auto size = fs::file_size(m_.dir / name, ec);
+    Clip decoded;
+    std::string error;
+    if (!decodeClip(m_.dir / name, decoded, error)) {
+      p_.error(line, path, name + ": " + error);
+      return;
+    }
+    // An Ogg or MP3 clip is played as the WAV it becomes.
+    const bool decodedToWav = *kind != MediaKind::Wav;
+    if (decodedToWav) size = 44 + 2 * decoded.samples.size();
     if (!ec && size > kClipLimitBytes)
       p_.error(line, path,
-               name + ": " + std::to_string(size / (1024 * 1024)) +
-                   " MiB; a clip may be at most 16 MiB (shorten it or save it as Ogg)");
+               name + ": " + std::to_string(size / (1024 * 1024)) + " MiB" +
+                   (decodedToWav ? " as the WAV it becomes" : "") +
+                   "; a clip may be at most 16 MiB (shorten it, or save it in mono or at a "
+                   "lower rate)");
+    else if (decoded.seconds() > SoundClipLimits{}.maxSeconds)
+      p_.error(line, path,
+               name + ": " + std::to_string(static_cast<int>(decoded.seconds())) +
+                   " s; a clip may last at most " +
+                   std::to_string(static_cast<int>(SoundClipLimits{}.maxSeconds)) + " s");
   }
 
   void inArea(const std::optional<Number>& lat, const std::optional<Number>& lon,
@@ -98,6 +116,14 @@ class Checker {
       std::error_code ec;
       if (!fs::is_regular_file(m_.dir / rel, ec))
         p_.error(m_.mapSourceLine, "province.map_source", "file not found: " + m_.mapSource);
+      else if (mapDataKind(rel) == MapData::Unknown)
+        p_.error(m_.mapSourceLine, "province.map_source",
+                 m_.mapSource +
+                     ": not map data (an OpenStreetMap extract, .osm or .osm.pbf, or .geojson)");
+      if (m_.attribution.empty())
+        p_.warn(m_.mapSourceLine, "province.attribution",
+                "missing: the map shows no credit for its data (OpenStreetMap data must be "
+                "credited, e.g. \"© OpenStreetMap contributors\")");
     }
     if (m_.originLatitude.line)
       inArea(m_.originLatitude, m_.originLongitude, "province.list_origin");
@@ -160,16 +186,9 @@ class Checker {
                    "unknown panorama \"" + s.panoramas[i] + "\"");
       }
     }
-    for (const auto& t : m_.topics) {
-      int entries = 0;
-      for (const auto& s : m_.sites) entries += s.topic == t.id;
-      // FIXME: a topic page does not scroll yet; its entries are laid out for three.
-      if (entries > 3)
-        p_.warn(t.line, "topics." + t.id,
-                std::to_string(entries) +
-                    " sites on this page; it shows three, a fourth overlaps its back button");
-    }
     if (pins > 0 && m_.markers.empty()) p_.error(0, "markers", "no marker look for the pins");
+    if (!m_.spareMarker.empty() && !m_.marker(m_.spareMarker))
+      p_.error(m_.spareLine, "server.spare_marker", "unknown marker \"" + m_.spareMarker + "\"");
     for (const auto& pano : m_.panoramas) {
       const std::string at = "panoramas." + pano.id;
       image(pano.picture, at, true);

@@ -6,6 +6,9 @@
 #include <set>
 #include <sstream>
 
+#include "tools/pack/media.h"
+#include "tools/pack/photo.h"
+
 namespace tg::pack {
 
 namespace fs = std::filesystem;
@@ -143,6 +146,21 @@ std::string extensionFor(const fs::path& file) {
   return h[0] == 0xFF && h[1] == 0xD8 ? ".jpg" : ".png";
 }
 
+// The drawing hints of a site's first drawn photo, for the menu's pictures of it; empty when
+// its photos are the pack's own files.
+Json sceneOf(const Site& s) {
+  for (const Photo& ph : s.photos) {
+    if (!ph.picture.file.empty()) continue;
+    Json d = parseDrawing(ph.picture.draw);
+    if (d.contains("colour") && !d.contains("colours"))
+      d["colours"] = Json::array({d["colour"], lighter(d["colour"])});
+    d.erase("colour");
+    d["seed"] = s.id;
+    return d;
+  }
+  return nullptr;
+}
+
 // [SECTION] The builder
 
 constexpr int kPageWidth = 1000;
@@ -205,8 +223,10 @@ class Builder {
   // A picture from the pack's own file: the catalogue says so, and the generator leaves it be.
   std::string own(const std::string& name, int w, int h, const std::string& kind,
                   const Picture& pic, MediaJob job) {
+    // A stamp's art keeps its kind (a PNG its transparency); the rest are made JPEGs.
     const std::string file =
-        name + (job.kind == MediaJob::Kind::Photo ? ".jpg" : extensionFor(m_.dir / pic.file));
+        name + (job.kind == MediaJob::Kind::Stamp ? extensionFor(m_.dir / pic.file) : ".jpg");
+    job.file = file;
     catalogue_[name] = Json{{"size", {w, h}}, {"kind", kind}, {"file", file}};
     job.source = pic.file;
     job.asset = name;
@@ -289,6 +309,75 @@ class Builder {
             {"pathMap", link}};
   }
 
+  // A menu button or entry showing a site: its scene with a band for the label, or the plain
+  // artwork in the topic's colour when the site brings its own photos.
+  Json entryPicture(const std::string& name, int w, int h, const Site& site, const Colour& colour) {
+    Json scene = sceneOf(site);
+    if (scene.is_null()) return image(rgba(colour), drawn(name, w, h, "artwork"));
+    scene["frame"] = rgb(colour);
+    return image({1, 1, 1, 1}, drawn(name, w, h, "entry", scene));
+  }
+
+  // The base page's buttons carry the province: its three topics, its map with the sites, the
+  // site with the most panoramas, its stamps.
+  void menuPictures(Json& menu,
+                    const std::vector<std::vector<std::pair<const Site*, int>>>& pages) {
+    auto set = [&](const std::string& path, const Json& picture) {
+      Json& c = at(menu, path)["components"][0];
+      c["sprite"] = picture["sprite"];
+      c["color"] = picture["color"];
+    };
+    Json strip = Json::array();
+    const Site* first = nullptr;
+    for (std::size_t t = 0; t < pages.size() && t < m_.topics.size(); ++t) {
+      if (pages[t].empty()) continue;
+      const Site& s = *pages[t].front().first;
+      if (!first) first = &s;
+      set("MainCanvas/PopupRoute/ButtonTopic" + std::to_string(t),
+          entryPicture("topic_" + std::to_string(t), 760, 200, s, m_.topics[t].colour));
+      if (Json sc = sceneOf(s); !sc.is_null()) strip.push_back(sc);
+    }
+    if (!first) return;
+    if (!strip.empty())
+      set("MainCanvas/Base/ButtonRoute",
+          image({1, 1, 1, 1}, drawn("menu_routes", 760, 180, "strip", {{"scenes", strip}})));
+    const Site* most = first;
+    for (const auto& s : m_.sites)
+      if (!s.topic.empty() && s.panoramas.size() > most->panoramas.size()) most = &s;
+    set("MainCanvas/Base/ButtonVR", entryPicture("menu_360", 340, 180, *most, {0.82, 0.7, 0.9}));
+    // The map: the sites' places within the map's area, in their topics' colours.
+    Json pins = Json::array();
+    const auto& a = m_.mapArea;
+    for (const auto& s : m_.sites) {
+      if (!s.latitude || !s.longitude || a.east <= a.west || a.north <= a.south) continue;
+      Colour colour{0.85, 0.3, 0.25};
+      for (const auto& t : m_.topics)
+        if (t.id == s.topic) colour = t.colour;
+      pins.push_back({{"x", num(round3((s.longitude->value - a.west) / (a.east - a.west)))},
+                      {"y", num(round3((a.north - s.latitude->value) / (a.north - a.south)))},
+                      {"colour", rgb(colour)}});
+    }
+    set("MainCanvas/Base/ButtonMap",
+        image({1, 1, 1, 1}, drawn("menu_map", 340, 180, "map_art", {{"pins", pins}})));
+    Json stamps = Json::array();
+    for (const auto& st : m_.stamps) {
+      if (!st.art.file.empty()) continue;
+      stamps.push_back(parseDrawing(st.art.draw));
+    }
+    set("MainCanvas/Base/ButtonPassport",
+        image({1, 1, 1, 1}, drawn("menu_passport", 760, 180, "stamp_row", {{"stamps", stamps}})));
+    // The background: the first topic's site behind the title, the last one's at the foot.
+    Json ends = Json::array();
+    if (!strip.empty()) ends.push_back(strip.front());
+    if (strip.size() > 1) ends.push_back(strip.back());
+    if (!ends.empty())
+      set("MainCanvas/Base/Background",
+          image({1, 1, 1, 1},
+                drawn("menu_province", 1080, 1920, "backdrop_scene", {{"scenes", ends}})));
+  }
+
+  // A topic page: its entries, each with its name in both languages, in a column that scrolls
+  // between the page's title and its back button once they are more than the band shows.
   void topicPage(Json& menu, int ti, const Topic& topic,
                  const std::vector<std::pair<const Site*, int>>& entries) {
     const std::string page = kTopicPages[ti];
@@ -299,9 +388,9 @@ class Builder {
     th["children"][0]["components"][0]["text"] = topic.name.th;
     en["children"][0]["components"][0]["text"] = topic.name.en;
     content["children"] = Json::array();
+    constexpr int kTop = 150, kStep = 330, kHeight = 280, kBottom = 60;
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const auto& [site, idx] = entries[k];
-      const double y = 400 - static_cast<double>(k) * 330;
       Json info{{"type", "ButtonRouteInfo"},
                 {"indexInfo", idx},
                 {"indexRoute", ti},
@@ -310,20 +399,28 @@ class Builder {
       const Json fields = entryContent(*site, idx);
       for (auto& [key, v] : fields.items()) info[key] = v;
       const std::string entry = "Entry" + std::to_string(k);
-      content["children"].push_back(
-          object(entry,
-                 Json::array({image(rgba(topic.colour),
-                                    drawn("entry_" + std::to_string(idx), 900, 280, "artwork")),
-                              info,
-                              {{"type", "Button"},
-                               {"onClick",
-                                {{"target", base + "/Content/" + entry},
-                                 {"component", "ButtonRouteInfo"},
-                                 {"handler", "OnButtonInfo"}}}}}),
-                 nullptr, box(0, y, 900, 280)));
-      th["children"].push_back(label(entry + "Label", site->name.th, box(0, y, 860, 120), 46));
-      en["children"].push_back(label(entry + "Label", site->name.en, box(0, y, 860, 120), 42));
+      Json rect = box(0, -(kTop + static_cast<double>(k) * kStep), 900, kHeight);
+      rect["anchorMin"] = rect["anchorMax"] = {0.5, 1};
+      rect["pivot"] = {0.5, 1};
+      Json names = Json::array(
+          {langSet("TH", Json::array({label("Label", site->name.th, box(0, 0, 860, 120), 46)}),
+                   true),
+           langSet("EN", Json::array({label("Label", site->name.en, box(0, 0, 860, 120), 42)}),
+                   false)});
+      content["children"].push_back(object(
+          entry,
+          Json::array(
+              {entryPicture("entry_" + std::to_string(idx), 900, kHeight, *site, topic.colour),
+               info,
+               {{"type", "Button"},
+                {"onClick",
+                 {{"target", base + "/Content/" + entry},
+                  {"component", "ButtonRouteInfo"},
+                  {"handler", "OnButtonInfo"}}}}}),
+          std::move(names), std::move(rect)));
     }
+    const int n = static_cast<int>(entries.size());
+    content["rect"]["size"] = {0, n ? kTop + (n - 1) * kStep + kHeight + kBottom : 0};
   }
 
   void passport(Json& menu) {
@@ -366,10 +463,24 @@ class Builder {
           job.path = "stamps." + st.id;
           stamp = own(stampName, 260, 260, "stamp", st.art, job);
         } else {
-          Json extra{{"colours", {{0.75, 0.25, 0.2}}}};
+          Json extra{{"colours", {{0.75, 0.25, 0.2}}},
+                     {"names", {{"th", st.name.th}, {"en", st.name.en}}}};
           const Json hints = parseDrawing(st.art.draw);
           for (auto& [k, v] : hints.items()) extra[k] = v;
+          // Without art of its own, the stamp shows its first site's photo and name.
+          const Site* pictured = nullptr;
+          for (const auto& id : st.sites)
+            if (const Site* s = m_.site(id);
+                !pictured && s && !s->photos.empty() && !s->photos[0].picture.file.empty())
+              pictured = s;
+          if (pictured && hints.empty()) extra["lines"] = {{"th", {pictured->name.th}}};
           stamp = drawn(stampName, 260, 260, "stamp", extra);
+          if (pictured && hints.empty()) {
+            // Only the drawing needs the photo; the catalogue the app reads does not name it.
+            const Photo& ph = pictured->photos[0];
+            content_.drawn[stampName]["photoSource"] = ph.picture.file;
+            content_.drawn[stampName]["focus"] = {ph.focus[0], ph.focus[1]};
+          }
         }
         sticker = drawn("sticker_" + std::to_string(i), 90, 90, "sticker",
                         {{"colours", {{1, 0.85, 0.2}}}});
@@ -381,7 +492,7 @@ class Builder {
       Json stampImage = image({1, 1, 1, 1}, stamp);
       stampImage["material"] = "grayscale";
       Json kids = Json::array({object("Sticker", Json::array({image({1, 1, 1, 1}, sticker, false)}),
-                                      nullptr, box(80, -80, 90, 90), false)});
+                                      nullptr, box(118, 0, 80, 80), false)});
       for (auto& n : names) kids.push_back(n);
       stamps["children"].push_back(
           object(name, Json::array({stampImage}), kids, box(x, y, 260, 260), active));
@@ -415,6 +526,7 @@ class Builder {
     }
     for (std::size_t t = 0; t < 3 && t < m_.topics.size(); ++t)
       topicPage(menu, static_cast<int>(t), m_.topics[t], pages[t]);
+    menuPictures(menu, pages);
     passport(menu);
     Json th = Json::array(), en = Json::array();
     collectLanguageSets(at(menu, "MainCanvas"), "MainCanvas", th, en);
@@ -497,6 +609,12 @@ class Builder {
       points += ";" + (s->pointName.empty() ? s->id : s->pointName) + ";" + s->latitude->text +
                 ";" + s->longitude->text + ";" + s->radius->text;
     }
+    // The sites the province's server approves come after the pack's pins, each with a marker.
+    const Marker* spare = m_.spareMarker.empty()
+                              ? (m_.markers.empty() ? nullptr : &m_.markers.front())
+                              : m_.marker(m_.spareMarker);
+    if (spare)
+      for (int n = 0; n < m_.sparePins; ++n) prefabs.push_back("PinTemplates/" + spare->object);
     if (placeholder) {
       templates["children"].push_back(
           object("Hidden", Json::array({{{"type", "TimelinePlayer"}, {"asset", "figure_hidden"}}}),
@@ -539,16 +657,16 @@ class Builder {
 
   // Talking: open arms with a pointing gesture every few seconds; idle: breathing every second
   // and a wave once in each round of the idle section.
-  static std::vector<std::pair<double, std::string>> body(double talkEndAt) {
+  std::vector<std::pair<double, std::string>> body(double talkEndAt) const {
     std::vector<std::pair<double, std::string>> out;
     double t = 0;
     for (int k = 0; t < talkEndAt - 1e-9; ++k, t += 1.4)
       out.emplace_back(t, k % 3 == 1 ? "point" : "talk");
-    for (t = talkEndAt; t < kIdleStart - 1e-9; t += 1.0)
+    for (t = talkEndAt; t < idleStart_ - 1e-9; t += 1.0)
       out.emplace_back(t, "idle_" + std::to_string(out.size() % 2));
-    t = kIdleStart;
-    for (int k = 0; t < kLoopEnd - 1e-9; ++k) {
-      const double in = t - kIdleStart;
+    t = idleStart_;
+    for (int k = 0; t < loopEnd_ - 1e-9; ++k) {
+      const double in = t - idleStart_;
       out.emplace_back(t, 1.5 <= in && in < 2.5 ? "wave" : "idle_" + std::to_string(k % 2));
       t += 1.0 <= in && in < 3.0 ? 0.5 : 1.0;
     }
@@ -556,8 +674,8 @@ class Builder {
     return out;
   }
 
-  static Json guideTimeline(int seed, const std::vector<std::string>* sentences, const Voice* voice,
-                            const std::string& clip) {
+  Json guideTimeline(int seed, const std::vector<std::string>* sentences, const Voice* voice,
+                     const std::string& clip) {
     const double end = voice ? talkEnd(voice->seconds) : 0.0;
     Json tracks = Json::array();
     tracks.push_back(
@@ -567,7 +685,7 @@ class Builder {
                       {"frames", frames({{0, "guide_head"}})}});
     tracks.push_back({{"kind", "sprite"},
                       {"target", "Character/Eyes"},
-                      {"frames", frames(blinks(seed, kLoopEnd))}});
+                      {"frames", frames(blinks(seed, loopEnd_))}});
     std::vector<std::pair<double, std::string>> mouth{{0, "rest"}};
     if (voice && !voice->mouth.empty()) mouth = voice->mouth;
     for (auto& [t, s] : mouth) s = "guide_mouth_" + s;
@@ -597,13 +715,18 @@ class Builder {
     if (!clip.empty())
       tracks.push_back(
           {{"kind", "audio"}, {"clips", Json::array({{{"time", 0}, {"clip", clip}}})}});
-    Json doc{{"duration", kLoopEnd}, {"wrapMode", "Hold"}, {"tracks", tracks}};
+    Json doc{{"duration", loopEnd_}, {"wrapMode", "Hold"}, {"tracks", tracks}};
     if (voice) doc["talkEnd"] = end;
     return doc;
   }
 
   void guide() {
     Json scene = frame("guide.json");
+    // The idle section follows the longest talk, so that no talk is cut off by its loop.
+    double longest = 0;
+    for (const auto& [key, v] : voices_) longest = std::max(longest, talkEnd(v.seconds));
+    idleStart_ = std::max(kIdleStart, std::ceil(longest));
+    loopEnd_ = idleStart_ + (kLoopEnd - kIdleStart);
     std::set<int> talked;
     for (const auto& t : talksOf(m_, plan_)) {
       talked.insert(t.number);
@@ -623,7 +746,11 @@ class Builder {
         guideTimeline(99, nullptr, nullptr, "").dump(1, ' ', false) + "\n";
     // Entry N is pin N's guide; numbers without a talk of their own hold the general guide.
     Json& control = component(scene["objects"][0], "TimelineControl");
-    const int slots = std::max<int>(kGuideSlots, static_cast<int>(plan_.pins.size()));
+    control["timeIdleState"] = num(idleStart_);
+    control["timeLoopState"] = num(loopEnd_);
+    // Pins the server adds play the general guide.
+    const int slots =
+        std::max<int>(kGuideSlots, static_cast<int>(plan_.pins.size()) + m_.sparePins);
     for (const bool thai : {true, false}) {
       const std::string lang = thai ? "th" : "en";
       Json names = Json::array(), ends = Json::array();
@@ -652,7 +779,11 @@ class Builder {
         MediaJob job;
         job.kind = MediaJob::Kind::Panorama;
         job.path = "panoramas." + p.id;
-        own(p.id, p.width, p.height, "panorama", p.picture, job);
+        // The size it is made at: its own, up to the widest any quality level shows.
+        int w = p.width;
+        if (const auto info = imageInfo(m_.dir / p.picture.file))
+          w = std::min(info->width, kPanoramaMaxWidth);
+        own(p.id, w, w / 2, "panorama", p.picture, job);
         --content_.pictures;
         continue;
       }
@@ -691,6 +822,7 @@ class Builder {
   fs::path frames_;
   Content content_;
   Json catalogue_;
+  double idleStart_ = kIdleStart, loopEnd_ = kLoopEnd;
 };
 
 }  // namespace

@@ -29,6 +29,7 @@ struct MediaJob {
   enum class Kind { Photo, Panorama, Stamp, Clip } kind = Kind::Photo;
   std::filesystem::path source;  // inside the pack
   std::string asset;             // the asset's name without extension
+  std::string file;              // the asset's file name (photos and panoramas become JPEGs)
   int width = 0, height = 0;     // the size the app lays it out at (photos, stamps)
   std::string fit = "crop";
   std::array<double, 2> focus{0.5, 0.5};

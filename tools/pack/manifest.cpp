@@ -354,8 +354,19 @@ void readServer(Reader& r, const toml::table& root, Manifest& m) {
   if (!s) return;
   r.only(*s, "server",
          {"collection", "main_points", "environment_points", "main_points_test",
-          "environment_points_test"});
+          "environment_points_test", "spare_pins", "spare_marker"});
   m.collectionServer = r.str(*s, "collection", "server", true);
+  if (const auto n = r.number(*s, "spare_pins", "server", false)) {
+    m.spareLine = n->line;
+    if (n->value != std::floor(n->value) || n->value < 0 || n->value > kMostSparePins)
+      r.error(n->line, "server.spare_pins",
+              "expected a whole number from 0 to " + std::to_string(kMostSparePins) + ", not " +
+                  n->text);
+    else
+      m.sparePins = static_cast<int>(n->value);
+  }
+  m.spareMarker = r.str(*s, "spare_marker", "server", false);
+  if (const auto* n = s->get("spare_marker")) m.spareLine = Reader::lineOf(*n);
   m.mainPoints = r.str(*s, "main_points", "server", false);
   m.environmentPoints = r.str(*s, "environment_points", "server", false);
   m.mainPointsTest = r.str(*s, "main_points_test", "server", false);

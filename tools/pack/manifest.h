@@ -125,6 +125,9 @@ struct MapArea {
   }
 };
 
+inline constexpr int kDefaultSparePins = 20;
+inline constexpr int kMostSparePins = 200;
+
 struct Manifest {
   std::filesystem::path dir;  // the pack's folder; files are relative to it
   bool parsed = false;        // false after a syntax error: nothing else was read
@@ -140,6 +143,12 @@ struct Manifest {
   std::optional<Number> startLatitude, startLongitude;
   int startLine = 0;
   std::string collectionServer;
+  // Marker templates left for the sites the province's server approves from surveys, which
+  // become pin numbers after the pack's own, and the look they take (a marker id; the first
+  // marker when empty).
+  int sparePins = kDefaultSparePins;
+  std::string spareMarker;
+  int spareLine = 0;
   std::string mainPoints, environmentPoints, mainPointsTest, environmentPointsTest;
   std::vector<Topic> topics;
   std::vector<Marker> markers;

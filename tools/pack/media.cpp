@@ -139,4 +139,13 @@ const char* kindName(MediaKind kind) {
   return "unknown";
 }
 
+MapData mapDataKind(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  for (const char* end : {".osm", ".osm.pbf", ".pbf", ".osm.bz2", ".osm.gz"})
+    if (name.ends_with(end)) return MapData::Osm;
+  for (const char* end : {".geojson", ".json"})
+    if (name.ends_with(end)) return MapData::GeoJson;
+  return MapData::Unknown;
+}
+
 }  // namespace tg::pack

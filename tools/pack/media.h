@@ -27,4 +27,8 @@ MediaKind mediaKind(const std::filesystem::path& file);
 std::optional<ImageInfo> imageInfo(const std::filesystem::path& file);
 const char* kindName(MediaKind kind);
 
+// Map data by its name: an OpenStreetMap extract (.osm, .osm.pbf, .osm.bz2, .osm.gz) or GeoJSON.
+enum class MapData { Unknown, Osm, GeoJson };
+MapData mapDataKind(const std::filesystem::path& file);
+
 }  // namespace tg::pack

@@ -113,7 +113,7 @@ void onJpegError(j_common_ptr info) {
 
 }  // namespace
 
-bool readPhoto(const std::filesystem::path& file, Rgb& out, std::string& error) {
+bool readPhoto(const std::filesystem::path& file, Rgb& out, std::string& error, int maxWidth) {
   const MediaKind kind = mediaKind(file);
   if (kind == MediaKind::Png) {
     png_image image{};
@@ -143,6 +143,21 @@ bool readPhoto(const std::filesystem::path& file, Rgb& out, std::string& error) 
   tjhandle tj = tjInitDecompress();
   int w = 0, h = 0, sub = 0, space = 0;
   bool ok = tjDecompressHeader3(tj, data.data(), data.size(), &w, &h, &sub, &space) == 0;
+  if (ok && maxWidth > 0 && w > maxWidth) {
+    // The smallest scale the decoder offers that keeps at least maxWidth.
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    int bestW = w, bestH = h;
+    for (int i = 0; i < count; ++i) {
+      const int sw = TJSCALED(w, factors[i]);
+      if (sw >= maxWidth && sw < bestW) {
+        bestW = sw;
+        bestH = TJSCALED(h, factors[i]);
+      }
+    }
+    w = bestW;
+    h = bestH;
+  }
   if (ok) {
     out.width = w;
     out.height = h;
@@ -191,8 +206,26 @@ Rgb framePhoto(const Rgb& photo, int width, int height, const std::string& fit,
   return resample(photo, sx, sy, sw, sh, width, height);
 }
 
-bool writeJpeg(const Rgb& picture, const std::filesystem::path& file, int quality,
-               std::string& error) {
+double photoScale(int photoWidth, int photoHeight, int frameWidth, int frameHeight,
+                  const std::string& fit) {
+  const double frame = static_cast<double>(frameWidth) / frameHeight;
+  const double shape = static_cast<double>(photoWidth) / photoHeight;
+  // Cropped, the photo's shorter side (relative to the frame) spans the frame; fitted, its
+  // longer side does.
+  const bool byHeight = (shape > frame) == (fit != "fit");
+  const double s = byHeight ? static_cast<double>(photoHeight) / frameHeight
+                            : static_cast<double>(photoWidth) / frameWidth;
+  return std::clamp(s, 1.0, 2.0);
+}
+
+Rgb shrink(const Rgb& picture, int width, int height) {
+  return resample(picture, 0, 0, picture.width, picture.height, width, height);
+}
+
+namespace {
+
+bool encodeJpeg(const Rgb& picture, int quality, std::vector<unsigned char>& out,
+                std::string& error) {
   tjhandle tj = tjInitCompress();
   unsigned char* buf = nullptr;
   unsigned long size = 0;
@@ -200,18 +233,101 @@ bool writeJpeg(const Rgb& picture, const std::filesystem::path& file, int qualit
                               &buf, &size, TJSAMP_420, quality, TJFLAG_ACCURATEDCT) == 0;
   if (!ok) error = tjGetErrorStr2(tj);
   tjDestroy(tj);
-  if (ok) {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(buf), static_cast<std::streamsize>(size));
-    if (!out) error = "cannot be written";
-  }
+  if (ok) out.assign(buf, buf + size);
   tjFree(buf);
-  return ok && error.empty();
+  return ok;
 }
 
-bool addRestartMarkers(const std::filesystem::path& in, const std::filesystem::path& out,
+bool writeAll(const std::filesystem::path& file, const std::vector<unsigned char>& bytes,
+              std::string& error) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) error = "cannot be written";
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool writeJpeg(const Rgb& picture, const std::filesystem::path& file, int quality,
+               std::string& error) {
+  std::vector<unsigned char> bytes;
+  return encodeJpeg(picture, quality, bytes, error) && writeAll(file, bytes, error);
+}
+
+bool shrinkPng(const std::filesystem::path& in, const std::filesystem::path& out, int maxSide,
+               std::string& error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, in.c_str())) {
+    error = image.message;
+    return false;
+  }
+  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+  if (std::max(w, h) <= maxSide) {
+    png_image_free(&image);
+    std::error_code ec;
+    std::filesystem::copy_file(in, out, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) error = ec.message();
+    return !ec;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> src(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, src.data(), 0, nullptr)) {
+    error = image.message;
+    png_image_free(&image);
+    return false;
+  }
+  const double k = static_cast<double>(maxSide) / std::max(w, h);
+  const int ow = std::max(1, static_cast<int>(std::lround(w * k)));
+  const int oh = std::max(1, static_cast<int>(std::lround(h * k)));
+  // Area averaging with colours weighted by their opacity, so that clear pixels lend no colour.
+  std::vector<std::uint8_t> dst(static_cast<std::size_t>(ow) * oh * 4);
+  for (int y = 0; y < oh; ++y) {
+    const int y0 = y * h / oh, y1 = std::max(y0 + 1, (y + 1) * h / oh);
+    for (int x = 0; x < ow; ++x) {
+      const int x0 = x * w / ow, x1 = std::max(x0 + 1, (x + 1) * w / ow);
+      double sum[4] = {0, 0, 0, 0};
+      for (int yy = y0; yy < y1; ++yy)
+        for (int xx = x0; xx < x1; ++xx) {
+          const auto* p = &src[(static_cast<std::size_t>(yy) * w + xx) * 4];
+          for (int c = 0; c < 3; ++c) sum[c] += p[c] * p[3];
+          sum[3] += p[3];
+        }
+      auto* d = &dst[(static_cast<std::size_t>(y) * ow + x) * 4];
+      const double n = static_cast<double>(y1 - y0) * (x1 - x0);
+      for (int c = 0; c < 3; ++c)
+        d[c] = static_cast<std::uint8_t>(sum[3] > 0 ? std::lround(sum[c] / sum[3]) : 0);
+      d[3] = static_cast<std::uint8_t>(std::lround(sum[3] / n));
+    }
+  }
+  png_image outImage{};
+  outImage.version = PNG_IMAGE_VERSION;
+  outImage.width = static_cast<png_uint_32>(ow);
+  outImage.height = static_cast<png_uint_32>(oh);
+  outImage.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&outImage, out.c_str(), 0, dst.data(), 0, nullptr)) {
+    error = outImage.message;
+    return false;
+  }
+  return true;
+}
+
+bool hasRestartMarkers(const std::vector<unsigned char>& jpeg) {
+  std::size_t i = 2;
+  while (i + 4 <= jpeg.size() && jpeg[i] == 0xFF) {
+    const unsigned marker = jpeg[i + 1];
+    if (marker == 0xDA) return false;  // the first scan: no interval before it
+    const std::size_t len = (static_cast<std::size_t>(jpeg[i + 2]) << 8) | jpeg[i + 3];
+    if (marker == 0xDD && len == 4 && i + 6 <= jpeg.size())
+      return ((jpeg[i + 4] << 8) | jpeg[i + 5]) > 0;
+    i += 2 + len;
+  }
+  return false;
+}
+
+bool addRestartMarkers(const std::vector<unsigned char>& data, std::vector<unsigned char>& out,
                        std::string& error) {
-  const auto data = readAll(in);
   jpeg_decompress_struct src{};
   jpeg_compress_struct dst{};
   // One error manager for both halves: either one's failure ends the copy.
@@ -241,16 +357,48 @@ bool addRestartMarkers(const std::filesystem::path& in, const std::filesystem::p
   }
   jpeg_destroy_compress(&dst);
   jpeg_destroy_decompress(&src);
-  if (ok) {
-    std::ofstream o(out, std::ios::binary);
-    o.write(reinterpret_cast<const char*>(outBuf), static_cast<std::streamsize>(outSize));
-    if (!o) {
-      error = "cannot be written";
-      ok = false;
-    }
-  }
+  if (ok) out.assign(outBuf, outBuf + outSize);
   std::free(outBuf);
   return ok;
+}
+
+bool addRestartMarkers(const std::filesystem::path& in, const std::filesystem::path& out,
+                       std::string& error) {
+  std::vector<unsigned char> bytes;
+  return addRestartMarkers(readAll(in), bytes, error) && writeAll(out, bytes, error);
+}
+
+bool preparePanorama(const std::filesystem::path& in, const std::filesystem::path& out,
+                     std::string& what, std::string& error) {
+  const auto info = imageInfo(in);
+  if (!info) {
+    error = "the picture cannot be read";
+    return false;
+  }
+  std::vector<unsigned char> bytes;
+  if (info->kind == MediaKind::Jpeg && info->width <= kPanoramaMaxWidth) {
+    bytes = readAll(in);
+    if (hasRestartMarkers(bytes)) {
+      what = "kept as it is";
+    } else {
+      std::vector<unsigned char> marked;
+      if (!addRestartMarkers(bytes, marked, error)) return false;
+      bytes.swap(marked);
+      what = "restart markers added";
+    }
+    return writeAll(out, bytes, error);
+  }
+  Rgb picture;
+  if (!readPhoto(in, picture, error, kPanoramaMaxWidth)) return false;
+  const int w = std::min(picture.width, kPanoramaMaxWidth);
+  if (picture.width != w || picture.height != w / 2) picture = shrink(picture, w, w / 2);
+  std::vector<unsigned char> encoded;
+  if (!encodeJpeg(picture, 92, encoded, error) || !addRestartMarkers(encoded, bytes, error))
+    return false;
+  what = info->width > kPanoramaMaxWidth
+             ? "shrunk to " + std::to_string(w) + "x" + std::to_string(w / 2)
+             : "made a JPEG";
+  return writeAll(out, bytes, error);
 }
 
 }  // namespace tg::pack

@@ -1,5 +1,8 @@
 #include "tools/pack/voices.h"
 
+#include <mpg123.h>
+#include <vorbis/vorbisfile.h>
+
 #include <espeak-ng/speak_lib.h>
 
 #include <cmath>
@@ -9,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+
+#include "tools/pack/media.h"
 
 namespace tg::pack {
 
@@ -63,13 +68,8 @@ int heard(short* wav, int count, espeak_EVENT* events) {
   return 0;
 }
 
-struct WavData {
-  int rate = 0, width = 0, channels = 0;
-  std::vector<std::int16_t> first;  // the first channel's samples (16-bit clips only)
-  std::size_t frames = 0;
-};
-
-bool readWav(const std::filesystem::path& file, WavData& w, std::string& error) {
+// A RIFF WAVE file's first channel as 16-bit samples (from 8, 16, 24 or 32-bit PCM).
+bool readWav(const std::filesystem::path& file, Clip& clip, std::string& error) {
   std::ifstream in(file, std::ios::binary);
   std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
@@ -83,24 +83,32 @@ bool readWav(const std::filesystem::path& file, WavData& w, std::string& error) 
     error = "not a WAV file";
     return false;
   }
-  bool fmt = false;
+  int channels = 0, width = 0, format = 0;
   for (std::size_t i = 12; i + 8 <= d.size();) {
     const std::uint32_t len = u32(i + 4);
     const std::size_t body = i + 8;
     if (body + len > d.size() && std::memcmp(&d[i], "data", 4) != 0) break;
     if (std::memcmp(&d[i], "fmt ", 4) == 0 && len >= 16) {
-      w.channels = static_cast<int>(u16(body + 2));
-      w.rate = static_cast<int>(u32(body + 4));
-      w.width = static_cast<int>(u16(body + 14) / 8);
-      fmt = true;
-    } else if (std::memcmp(&d[i], "data", 4) == 0 && fmt) {
+      format = static_cast<int>(u16(body));
+      channels = static_cast<int>(u16(body + 2));
+      clip.rate = static_cast<int>(u32(body + 4));
+      width = static_cast<int>(u16(body + 14) / 8);
+    } else if (std::memcmp(&d[i], "data", 4) == 0 && channels > 0) {
+      // PCM, or its extensible form.
+      if ((format != 1 && format != 0xFFFE) || width < 1 || width > 4 || clip.rate <= 0) {
+        error = "a WAV file of a kind other than PCM (save it as 16-bit PCM)";
+        return false;
+      }
       const std::size_t n = std::min<std::size_t>(len, d.size() - body);
-      if (w.channels <= 0 || w.width <= 0 || w.rate <= 0) break;
-      w.frames = n / (static_cast<std::size_t>(w.channels) * static_cast<std::size_t>(w.width));
-      if (w.width == 2)
-        for (std::size_t f = 0; f < w.frames; ++f)
-          w.first.push_back(
-              static_cast<std::int16_t>(u16(body + f * 2 * static_cast<std::size_t>(w.channels))));
+      const std::size_t frame = static_cast<std::size_t>(channels) * width;
+      clip.samples.resize(n / frame);
+      for (std::size_t f = 0; f < clip.samples.size(); ++f) {
+        const unsigned char* p = &d[body + f * frame];
+        // The most significant byte of a little-endian sample; 8-bit samples are unsigned.
+        const int high = width == 1 ? p[0] - 128 : static_cast<signed char>(p[width - 1]);
+        const int low = width == 1 ? 0 : p[width - 2];
+        clip.samples[f] = static_cast<std::int16_t>(high * 256 + low);
+      }
       return true;
     }
     i = body + len + (len & 1);
@@ -109,29 +117,83 @@ bool readWav(const std::filesystem::path& file, WavData& w, std::string& error) 
   return false;
 }
 
-// The last page's granule position over the rate.
-bool oggSeconds(const std::filesystem::path& file, double& seconds, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  double rate = 48000;
-  const auto vorbis = d.substr(0, 200).find("\x01vorbis");
-  if (vorbis != std::string::npos && vorbis + 16 <= d.size()) {
-    std::uint32_t r = 0;
-    std::memcpy(&r, d.data() + vorbis + 12, 4);
-    rate = r;
-  }
-  const auto last = d.rfind("OggS");
-  if (last == std::string::npos || last + 14 > d.size() || rate <= 0) {
-    error = "not an Ogg file";
+bool readOgg(const std::filesystem::path& file, Clip& clip, std::string& error) {
+  OggVorbis_File vf;
+  if (ov_fopen(file.c_str(), &vf) != 0) {
+    error = "not an Ogg Vorbis file (save the clip as Ogg Vorbis, WAV or MP3)";
     return false;
   }
-  std::int64_t granule = 0;
-  std::memcpy(&granule, d.data() + last + 6, 8);
-  seconds = static_cast<double>(granule) / rate;
+  const vorbis_info* info = ov_info(&vf, -1);
+  clip.rate = info ? static_cast<int>(info->rate) : 0;
+  const int channels = info ? info->channels : 1;
+  std::vector<char> buf(1 << 15);
+  int section = 0;
+  long got = 0;
+  while ((got = ov_read(&vf, buf.data(), static_cast<int>(buf.size()), 0, 2, 1, &section)) > 0) {
+    const auto* s = reinterpret_cast<const std::int16_t*>(buf.data());
+    for (long k = 0; k < got / 2; k += channels) clip.samples.push_back(s[k]);
+  }
+  ov_clear(&vf);
+  if (got < 0 || clip.rate <= 0) {
+    error = "the Ogg Vorbis clip is damaged";
+    return false;
+  }
+  return true;
+}
+
+bool readMp3(const std::filesystem::path& file, Clip& clip, std::string& error) {
+  int status = MPG123_OK;
+  mpg123_handle* h = mpg123_new(nullptr, &status);
+  if (!h) {
+    error = "the MP3 decoder cannot start";
+    return false;
+  }
+  bool ok = mpg123_open(h, file.c_str()) == MPG123_OK;
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (ok) {
+    // Signed 16-bit at the file's own rate and channels.
+    mpg123_format_none(h);
+    for (const long r : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
+      mpg123_format(h, r, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    ok = mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK && channels > 0;
+  }
+  std::vector<unsigned char> buf(1 << 15);
+  while (ok) {
+    std::size_t got = 0;
+    status = mpg123_read(h, buf.data(), buf.size(), &got);
+    const auto* s = reinterpret_cast<const std::int16_t*>(buf.data());
+    for (std::size_t k = 0; k < got / 2; k += static_cast<std::size_t>(channels))
+      clip.samples.push_back(s[k]);
+    if (status == MPG123_DONE) break;
+    ok = status == MPG123_OK || status == MPG123_NEW_FORMAT;
+  }
+  mpg123_close(h);
+  mpg123_delete(h);
+  clip.rate = static_cast<int>(rate);
+  if (!ok || clip.rate <= 0 || clip.samples.empty()) {
+    error = "not a readable MP3 file";
+    return false;
+  }
   return true;
 }
 
 }  // namespace
+
+bool decodeClip(const std::filesystem::path& file, Clip& clip, std::string& error) {
+  clip = {};
+  switch (mediaKind(file)) {
+    case MediaKind::Wav:
+      return readWav(file, clip, error);
+    case MediaKind::Ogg:
+      return readOgg(file, clip, error);
+    case MediaKind::Mp3:
+      return readMp3(file, clip, error);
+    default:
+      error = "not a WAV, Ogg Vorbis or MP3 clip";
+      return false;
+  }
+}
 
 void writeWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples,
               int rate) {
@@ -208,27 +270,18 @@ bool speakEnglish(const std::vector<std::string>& sentences, const std::filesyst
   return true;
 }
 
-bool recordedVoice(const std::filesystem::path& clip, const std::vector<std::string>& sentences,
-                   int seed, Voice& voice, std::string& error) {
+void recordedVoice(const Clip& clip, Voice& voice) {
   voice.voiced = true;
-  if (clip.extension() == ".ogg") {
-    if (!oggSeconds(clip, voice.seconds, error)) return false;
-    voice.mouth = silentVoice(sentences, voice.seconds, seed).mouth;
-    return true;
-  }
-  WavData w;
-  if (!readWav(clip, w, error)) return false;
-  voice.seconds = static_cast<double>(w.frames) / w.rate;
-  if (w.width != 2) {
-    voice.mouth = {{0.0, "rest"}};
-    return true;
-  }
-  const std::size_t step = std::max<std::size_t>(1, static_cast<std::size_t>(w.rate * kMouthStep));
+  voice.seconds = clip.seconds();
+  // The mouth opens with the clip's loudness, step by step.
+  const std::size_t step =
+      std::max<std::size_t>(1, static_cast<std::size_t>(clip.rate * kMouthStep));
   std::vector<double> levels;
-  for (std::size_t i = 0; i < w.first.size(); i += step) {
+  for (std::size_t i = 0; i < clip.samples.size(); i += step) {
     double sum = 0;
-    const std::size_t end = std::min(w.first.size(), i + step);
-    for (std::size_t k = i; k < end; ++k) sum += static_cast<double>(w.first[k]) * w.first[k];
+    const std::size_t end = std::min(clip.samples.size(), i + step);
+    for (std::size_t k = i; k < end; ++k)
+      sum += static_cast<double>(clip.samples[k]) * clip.samples[k];
     levels.push_back(std::sqrt(sum / static_cast<double>(std::max<std::size_t>(1, end - i))));
   }
   double top = 0;
@@ -236,13 +289,12 @@ bool recordedVoice(const std::filesystem::path& clip, const std::vector<std::str
   MouthKeys shapes;
   for (std::size_t k = 0; k < levels.size(); ++k) {
     const double r = top > 0 ? levels[k] / top : 0;
-    shapes.emplace_back(static_cast<double>(k * step) / w.rate, r < 0.12   ? "rest"
-                                                                : r < 0.45 ? "mid"
-                                                                           : "open");
+    shapes.emplace_back(static_cast<double>(k * step) / clip.rate, r < 0.12   ? "rest"
+                                                                   : r < 0.45 ? "mid"
+                                                                              : "open");
   }
-  shapes.emplace_back(static_cast<double>(w.first.size()) / w.rate, "rest");
+  shapes.emplace_back(voice.seconds, "rest");
   voice.mouth = keys(shapes);
-  return true;
 }
 
 Voice silentVoice(const std::vector<std::string>& sentences, double seconds, int seed) {

@@ -3,7 +3,7 @@
 // espeak-ng; Thai has no synthetic voice (espeak-ng's Thai is not intelligible) and lasts as
 // long as the English talk of the same guide. Each voice comes with the mouth shapes that the
 // guide's timeline plays: espeak-ng's phonemes for a spoken voice, the loudness of a recorded
-// WAV, a syllable rhythm for a talk without voice.
+// clip, a syllable rhythm for a talk without voice.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,9 +36,18 @@ std::size_t characters(const std::string& text);
 bool speakEnglish(const std::vector<std::string>& sentences, const std::filesystem::path& wav,
                   Voice& voice, std::string& error);
 
-// A recorded clip's length and mouth (WAV: its loudness; Ogg: a rhythm over the sentences).
-bool recordedVoice(const std::filesystem::path& clip, const std::vector<std::string>& sentences,
-                   int seed, Voice& voice, std::string& error);
+// A recorded clip decoded: its first channel as 16-bit samples at its own rate.
+struct Clip {
+  int rate = 0;
+  std::vector<std::int16_t> samples;
+  double seconds() const { return rate > 0 ? static_cast<double>(samples.size()) / rate : 0; }
+};
+
+// Decodes a WAV (PCM), Ogg Vorbis or MP3 clip; false with the reason otherwise.
+bool decodeClip(const std::filesystem::path& file, Clip& clip, std::string& error);
+
+// A recorded clip's voice: its length, and a mouth that opens with its loudness.
+void recordedVoice(const Clip& clip, Voice& voice);
 
 // A talk without voice: subtitles and a moving mouth for the given length.
 Voice silentVoice(const std::vector<std::string>& sentences, double seconds, int seed);
