@@ -82,31 +82,30 @@ struct SizedTexture {
   GpuTexture shown;
 };
 
+namespace gl_detail {
+template <class Object, class Generate>
+Object generated(Generate generate) {
+  GLuint id = 0;
+  generate(1, &id);
+  return Object(id);
+}
+}  // namespace gl_detail
+
 // New, empty objects of each kind.
 inline GlTexture newTexture() {
-  GLuint id = 0;
-  glGenTextures(1, &id);
-  return GlTexture(id);
+  return gl_detail::generated<GlTexture>(glGenTextures);
 }
 inline GlBuffer newBuffer() {
-  GLuint id = 0;
-  glGenBuffers(1, &id);
-  return GlBuffer(id);
+  return gl_detail::generated<GlBuffer>(glGenBuffers);
 }
 inline GlVertexArray newVertexArray() {
-  GLuint id = 0;
-  glGenVertexArrays(1, &id);
-  return GlVertexArray(id);
+  return gl_detail::generated<GlVertexArray>(glGenVertexArrays);
 }
 inline GlFramebuffer newFramebuffer() {
-  GLuint id = 0;
-  glGenFramebuffers(1, &id);
-  return GlFramebuffer(id);
+  return gl_detail::generated<GlFramebuffer>(glGenFramebuffers);
 }
 inline GlRenderbuffer newRenderbuffer() {
-  GLuint id = 0;
-  glGenRenderbuffers(1, &id);
-  return GlRenderbuffer(id);
+  return gl_detail::generated<GlRenderbuffer>(glGenRenderbuffers);
 }
 
 }  // namespace tg::render
