@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "province_pack.h"
@@ -113,6 +115,21 @@ int addStaff(const CommandLine& cl) {
   }
 }
 
+// The map's names as the staff page reads them: a JSON object with its "labels".
+bool mapLabelsReadable(const std::filesystem::path& file, std::string& problem) {
+  std::ifstream in(file, std::ios::binary);
+  const auto labels = nlohmann::json::parse(in, nullptr, false);
+  if (!in.is_open()) {
+    problem = file.string() + ": cannot be read";
+  } else if (labels.is_discarded() || !labels.is_object() || !labels.contains("labels") ||
+             !labels["labels"].is_array()) {
+    problem = file.string() + ": labels: expected {\"labels\": [...]}";
+  } else {
+    return true;
+  }
+  return false;
+}
+
 int check(const CommandLine& cl) {
   std::vector<std::string> problems;
   const auto& s = cl.settings;
@@ -128,11 +145,9 @@ int check(const CommandLine& cl) {
     if (!std::filesystem::is_regular_file(pack->web() / "index.html"))
       std::cout << "note: " << (pack->web() / "index.html").string()
                 << " is missing: no web app is served\n";
-    for (const char* f :
-         {"province.mbtiles", "province_labels_th.mbtiles", "province_labels_en.mbtiles"}) {
-      std::string problem;
-      if (!tg::MbtilesReader::open(pack->map() / f, problem)) problems.push_back(problem);
-    }
+    std::string problem;
+    if (!tg::MbtilesReader::open(pack->baseMap(), problem)) problems.push_back(problem);
+    if (!mapLabelsReadable(pack->mapLabels(), problem)) problems.push_back(problem);
   }
   if (!std::filesystem::is_regular_file(s.leaflet / "leaflet.js"))
     problems.push_back("leaflet: " + (s.leaflet / "leaflet.js").string() +

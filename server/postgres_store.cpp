@@ -212,33 +212,41 @@ class PostgresStore final : public Store {
     return out;
   }
 
-  std::optional<std::int64_t> approve(std::int64_t surveyId, const Approval& a,
-                                      std::int64_t now) override {
+  Approved approve(std::int64_t surveyId, const Approval& a, std::int64_t now) override {
     std::lock_guard lock(mutex_);
     Tx tx(*this);
+    using Refusal = Approved::Refusal;
     const auto entry = surveyLocked(surveyId, true);
-    if (!entry || entry->state != RecordState::Pending) return std::nullopt;
-    std::int64_t siteId = a.siteId;
-    if (siteId != 0) {
-      auto r = run("UPDATE sites SET name=$1, lat=$2, lon=$3, radius=$4, updated_at=$5 WHERE id=$6",
-                   {a.name, num(a.lat), num(a.lon), num(a.radius), num(now), num(siteId)});
-      if (r.changed() == 0) return std::nullopt;
+    if (!entry || entry->state != RecordState::Pending) return {Refusal::NotPending};
+    Approved done;
+    done.siteId = a.siteId;
+    if (done.siteId != 0) {
+      auto r =
+          run("UPDATE sites SET name=$1, lat=$2, lon=$3, radius=$4, updated_at=$5 WHERE id=$6 "
+              "RETURNING position",
+              {a.name, num(a.lat), num(a.lon), num(a.radius), num(now), num(done.siteId)});
+      if (r.rows() == 0) return {Refusal::NoSuchSite};
+      done.position = r.integer(0, 0);
     } else {
       // The list's row lock orders two processes placing a site after the same last one.
       if (run("SELECT name FROM point_lists WHERE name = $1 FOR UPDATE", {a.list}).rows() == 0)
-        return std::nullopt;
-      auto r =
-          run("INSERT INTO sites(list, position, name, lat, lon, radius, updated_at) "
-              "SELECT $1, coalesce(max(position) + 1, 0), $2, $3, $4, $5, $6 FROM sites "
-              "WHERE list = $1 RETURNING id",
-              {a.list, a.name, num(a.lat), num(a.lon), num(a.radius), num(now)});
-      siteId = r.integer(0, 0);
+        return {Refusal::NoSuchList};
+      const auto last =
+          run("SELECT coalesce(max(position), -1) FROM sites WHERE list = $1", {a.list});
+      const auto number = nextNumber(a.numbers, last.integer(0, 0));
+      if (!number) return {Refusal::NoNumberLeft};
+      done.position = *number;
+      auto r = run(
+          "INSERT INTO sites(list, position, name, lat, lon, radius, updated_at) "
+          "VALUES($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+          {a.list, num(done.position), a.name, num(a.lat), num(a.lon), num(a.radius), num(now)});
+      done.siteId = r.integer(0, 0);
     }
     run("UPDATE surveys SET state='approved', site_id=$1, decided_at=$2, decided_by=$3 "
         "WHERE id=$4",
-        {num(siteId), num(now), a.staff, num(surveyId)});
+        {num(done.siteId), num(now), a.staff, num(surveyId)});
     tx.commit();
-    return siteId;
+    return done;
   }
 
   bool reject(std::int64_t surveyId, const std::string& staff, std::int64_t now) override {

@@ -1,5 +1,6 @@
 #include "province_pack.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -27,7 +28,44 @@ bool plainListName(const std::string& name) {
   return true;
 }
 
+// The numbers of an older pack's map scene that have a shown pin template (marker 13's is
+// laid out but never shown); nothing when the scene cannot be read.
+std::optional<std::vector<std::int64_t>> sceneTemplates(const std::filesystem::path& root) {
+  std::string text;
+  if (!readFile(root / "content" / "scenes" / "map.json", text)) return std::nullopt;
+  const auto scene = nlohmann::json::parse(text, nullptr, false);
+  if (scene.is_discarded() || !scene.contains("objects") || !scene["objects"].is_array())
+    return std::nullopt;
+  for (const auto& object : scene["objects"]) {
+    if (!object.is_object() || !object.contains("components")) continue;
+    for (const auto& c : object["components"]) {
+      if (!c.is_object() || c.value("type", "") != "GODropFeatures" || !c.contains("pinPrefab") ||
+          !c["pinPrefab"].is_array())
+        continue;
+      std::vector<std::int64_t> out;
+      const auto& prefabs = c["pinPrefab"];
+      for (std::size_t n = 0; n < prefabs.size(); ++n) {
+        if (static_cast<std::int64_t>(n) != kHiddenMarker && prefabs[n].is_string() &&
+            prefabs[n].get<std::string>() != "PinTemplates/Hidden")
+          out.push_back(static_cast<std::int64_t>(n));
+      }
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<std::int64_t> ProvincePack::newPinNumbers(const std::string& list) const {
+  if (const auto it = sparePins.find(list); it != sparePins.end()) return it->second;
+  // Far more pins than any province has; only marker 13 is left out.
+  constexpr std::int64_t kAnyNumber = 10000;
+  std::vector<std::int64_t> out;
+  for (std::int64_t n = 0; n < kAnyNumber; ++n)
+    if (n != kHiddenMarker) out.push_back(n);
+  return out;
+}
 
 std::optional<ProvincePack> readProvincePack(const std::filesystem::path& root,
                                              std::vector<std::string>& problems) {
@@ -105,6 +143,41 @@ std::optional<ProvincePack> readProvincePack(const std::filesystem::path& root,
       list.file = root / rel;
       pack.lists.push_back(std::move(list));
     }
+  }
+  if (json.contains("sparePins")) {
+    const auto& spares = json["sparePins"];
+    if (!spares.is_object()) {
+      problems.push_back(where + "sparePins: expected {LIST: [N, ...]}");
+    } else {
+      for (const auto& [name, numbers] : spares.items()) {
+        const std::string at = where + "sparePins." + name + ": ";
+        const bool listed = std::any_of(pack.lists.begin(), pack.lists.end(), [&](const auto& l) {
+          return l.name == name && l.form == PointListForm::Pins;
+        });
+        if (!listed) {
+          problems.push_back(at + "not a pin list of pointLists");
+          continue;
+        }
+        std::vector<std::int64_t> out;
+        bool good = numbers.is_array();
+        for (const auto& n : good ? numbers : nlohmann::json::array()) {
+          good = good && n.is_number_integer() && n.get<std::int64_t>() >= 0 &&
+                 (out.empty() || n.get<std::int64_t>() > out.back());
+          if (good) out.push_back(n.get<std::int64_t>());
+        }
+        if (!good) {
+          problems.push_back(at + "expected pin numbers in ascending order");
+        } else if (std::find(out.begin(), out.end(), kHiddenMarker) != out.end()) {
+          problems.push_back(at + "pin 13 cannot take a site: the app never shows its marker");
+        } else {
+          pack.sparePins[name] = std::move(out);
+        }
+      }
+    }
+  } else if (const auto templates = sceneTemplates(root);
+             templates && std::any_of(pack.lists.begin(), pack.lists.end(),
+                                      [](const auto& l) { return l.name == "mainpoint"; })) {
+    pack.sparePins["mainpoint"] = *templates;
   }
   if (problems.size() != before) return std::nullopt;
   return pack;

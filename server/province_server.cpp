@@ -195,14 +195,11 @@ std::optional<std::string> siteProblem(const std::string& name, double lat, doub
 
 }  // namespace
 
-// [SECTION] Tiles of the map pack
+// [SECTION] The map pack
 
 struct ProvinceServer::Tiles {
-  struct Layer {
-    std::mutex mutex;
-    std::unique_ptr<MbtilesReader> reader;
-  };
-  std::map<std::string, Layer> layers;
+  std::mutex mutex;
+  std::unique_ptr<MbtilesReader> base;
 };
 
 // [SECTION] Set-up
@@ -220,20 +217,14 @@ ProvinceServer::ProvinceServer(ServerSettings settings, ProvincePack pack, Store
       site_(pack_.web()),
       leaflet_(settings_.leaflet),
       throttle_(5, 15 * 60),
-      tiles_(std::make_unique<Tiles>()) {
-  const std::pair<const char*, const char*> layers[] = {
-      {"base", "province.mbtiles"},
-      {"labels-th", "province_labels_th.mbtiles"},
-      {"labels-en", "province_labels_en.mbtiles"}};
-  for (const auto& [name, file] : layers) {
-    std::string problem;
-    auto reader = MbtilesReader::open(pack_.map() / file, problem);
-    if (!reader) {
-      log_("Map pack: " + problem + "; /tiles/" + name + " answers 404");
-      continue;
-    }
-    tiles_->layers[name].reader = std::move(reader);
-  }
+      tiles_(std::make_unique<Tiles>()),
+      map_(pack_.map()) {
+  std::string problem;
+  tiles_->base = MbtilesReader::open(pack_.baseMap(), problem);
+  if (!tiles_->base) log_("Map pack: " + problem + "; /tiles/base answers 404");
+  if (!std::filesystem::is_regular_file(pack_.mapLabels()))
+    log_("Map pack: " + pack_.mapLabels().string() + " is missing; " + std::string(kMapLabelsPath) +
+         " answers 404");
 }
 
 ProvinceServer::~ProvinceServer() = default;
@@ -273,8 +264,8 @@ void ProvinceServer::mount(httplib::Server& http) {
   };
   http.Get(std::string(kSurveyPath), route(&ProvinceServer::intake));
   http.Get(R"(/points/([A-Za-z0-9_-]+)\.txt)", route(&ProvinceServer::pointList));
-  http.Get(R"(/tiles/(base|labels-th|labels-en)/(\d+)/(\d+)/(\d+)\.png)",
-           route(&ProvinceServer::tile));
+  http.Get(R"(/tiles/base/(\d+)/(\d+)/(\d+)\.png)", route(&ProvinceServer::tile));
+  http.Get(std::string(kMapLabelsPath), route(&ProvinceServer::mapLabels));
   http.Get("/staff", route(&ProvinceServer::staffPage));
   http.Get("/staff/", route(&ProvinceServer::staffPage));
   http.Get(R"(/staff/(index\.html|staff\.js|staff\.css))", route(&ProvinceServer::staffPage));
@@ -387,15 +378,14 @@ void ProvinceServer::pointList(const Request& req, Response& res) {
 }
 
 void ProvinceServer::tile(const Request& req, Response& res) {
-  const auto layer = tiles_->layers.find(req.matches[1]);
   TileKey key;
-  key.z = std::atoi(req.matches[2].str().c_str());
-  key.x = std::atoll(req.matches[3].str().c_str());
-  key.y = std::atoll(req.matches[4].str().c_str());
+  key.z = std::atoi(req.matches[1].str().c_str());
+  key.x = std::atoll(req.matches[2].str().c_str());
+  key.y = std::atoll(req.matches[3].str().c_str());
   std::string bytes;
-  const bool found = layer != tiles_->layers.end() && key.z <= 30 && [&] {
-    std::lock_guard lock(layer->second.mutex);
-    return layer->second.reader->fetch(key, bytes) == TileStatus::Ready;
+  const bool found = tiles_->base && key.z <= 30 && [&] {
+    std::lock_guard lock(tiles_->mutex);
+    return tiles_->base->fetch(key, bytes) == TileStatus::Ready;
   }();
   if (!found) {
     text(res, 404, "No such tile");
@@ -403,6 +393,14 @@ void ProvinceServer::tile(const Request& req, Response& res) {
   }
   res.set_header("Cache-Control", "public, max-age=86400");
   res.set_content(std::move(bytes), "image/png");
+}
+
+void ProvinceServer::mapLabels(const Request& req, Response& res) {
+  if (auto file = map_.find("/" + pack_.mapLabels().filename().string())) {
+    serveFile(req, res, *file);
+    return;
+  }
+  text(res, 404, "The map pack has no names");
 }
 
 void ProvinceServer::serveFile(const Request& req, Response& res, const SiteFile& file) {
@@ -536,9 +534,7 @@ void ProvinceServer::sessionInfo(const Request& req, Response& res) {
   const auto who = signedIn(req, res, false);
   if (!who) return;
   const auto& b = pack_.bounds;
-  const auto base = tiles_->layers.find("base");
-  const std::string attribution =
-      base != tiles_->layers.end() ? base->second.reader->info().attribution : "";
+  const std::string attribution = tiles_->base ? tiles_->base->info().attribution : "";
   answerJson(res, 200,
              {{"staff", who->staff},
               {"csrf", who->csrf},
@@ -548,7 +544,7 @@ void ProvinceServer::sessionInfo(const Request& req, Response& res) {
                 {"nameEn", pack_.nameEn},
                 {"centre", {pack_.centreLat, pack_.centreLon}},
                 {"bounds", {b[0], b[1], b[2], b[3]}},
-                {"tiles", !tiles_->layers.empty()},
+                {"tiles", tiles_->base != nullptr},
                 {"attribution", attribution}}}});
 }
 
@@ -641,14 +637,33 @@ void ProvinceServer::approve(const Request& req, Response& res) {
     error(res, 400, *problem);
     return;
   }
-  const auto site = store_.approve(*id, a, clock());
-  if (!site) {
-    error(res, 409, "The record is no longer pending");
-    return;
+  if (a.siteId == 0 && form == PointListForm::Pins) a.numbers = pack_.newPinNumbers(a.list);
+  const auto done = store_.approve(*id, a, clock());
+  using Refusal = Approved::Refusal;
+  switch (done.refusal) {
+    case Refusal::None:
+      break;
+    case Refusal::NotPending:
+      error(res, 409, "The record is no longer pending");
+      return;
+    case Refusal::NoSuchSite:
+      error(res, 404, "No such site");
+      return;
+    case Refusal::NoSuchList:
+      error(res, 400, "No point list is named \"" + a.list + "\"");
+      return;
+    case Refusal::NoNumberLeft:
+      log_("Staff " + who->staff + " could not approve survey " + std::to_string(*id) +
+           ": no spare pin left in " + a.list);
+      error(res, 409,
+            "No pin number with a marker is left in " + a.list +
+                ": the app would show this site without one. Build the province pack with a "
+                "larger [server] spare_pins, restart the server with it, and approve again");
+      return;
   }
   log_("Staff " + who->staff + " approved survey " + std::to_string(*id) + " into site " +
-       std::to_string(*site));
-  answerJson(res, 200, {{"site", *site}});
+       std::to_string(done.siteId) + " (" + a.list + " " + std::to_string(done.position) + ")");
+  answerJson(res, 200, {{"site", done.siteId}, {"list", a.list}, {"position", done.position}});
 }
 
 void ProvinceServer::reject(const Request& req, Response& res) {

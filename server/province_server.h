@@ -1,6 +1,6 @@
 #pragma once
 // The province's server: survey intake, the published point lists, the staff review page and
-// its API, the map pack's tiles and the web site, mounted on one HTTP server.
+// its API, the map pack's base tiles and names and the web site, mounted on one HTTP server.
 
 #include <cstdint>
 #include <filesystem>
@@ -77,6 +77,7 @@ class ProvinceServer {
   void intake(const httplib::Request& req, httplib::Response& res);
   void pointList(const httplib::Request& req, httplib::Response& res);
   void tile(const httplib::Request& req, httplib::Response& res);
+  void mapLabels(const httplib::Request& req, httplib::Response& res);
   void siteFile(const httplib::Request& req, httplib::Response& res);
   void staffPage(const httplib::Request& req, httplib::Response& res);
   void leafletFile(const httplib::Request& req, httplib::Response& res);
@@ -111,7 +112,11 @@ class ProvinceServer {
   SiteFiles leaflet_;
   SignInThrottle throttle_;
   std::unique_ptr<Tiles> tiles_;
+  SiteFiles map_;
 };
+
+// The map pack's names (OUT/map/province_labels.json), which the staff page's map draws.
+inline constexpr std::string_view kMapLabelsPath = "/tiles/labels.json";
 
 // An HTTP date (RFC 9110 IMF-fixdate) of seconds since the epoch, and back.
 std::string httpDate(std::int64_t seconds);

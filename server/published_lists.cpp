@@ -13,7 +13,13 @@ std::vector<PublishedList> buildLists(const std::vector<ListInfo>& lists,
     list.originLat = info.originLat;
     list.originLon = info.originLon;
     for (const auto& s : sites) {
-      if (s.list == info.name) list.points.push_back({s.name, s.lat, s.lon, s.radius});
+      if (s.list != info.name) continue;
+      // A number a new pin skipped (one the app shows no marker for) holds a placeholder far
+      // away with no area, as the pack writes it, so the pins after it keep their numbers.
+      while (info.form == PointListForm::Pins &&
+             static_cast<std::int64_t>(list.points.size()) < s.position)
+        list.points.push_back({"Placeholder_" + std::to_string(list.points.size()), 0, 0, 0});
+      list.points.push_back({s.name, s.lat, s.lon, s.radius});
     }
     out.push_back({info.name, writePointList(list)});
   }

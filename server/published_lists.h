@@ -13,7 +13,8 @@
 
 namespace tg::server {
 
-// One text per list, the sites in their order.
+// One text per list, the sites in their order; in a pin list a number no site holds is a
+// placeholder.
 std::vector<PublishedList> buildLists(const std::vector<ListInfo>& lists,
                                       const std::vector<Site>& sites);
 

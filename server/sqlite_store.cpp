@@ -277,36 +277,44 @@ class SqliteStore final : public Store {
     return out;
   }
 
-  std::optional<std::int64_t> approve(std::int64_t surveyId, const Approval& a,
-                                      std::int64_t now) override {
+  Approved approve(std::int64_t surveyId, const Approval& a, std::int64_t now) override {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
+    using Refusal = Approved::Refusal;
     const auto entry = surveyLocked(surveyId);
-    if (!entry || entry->state != RecordState::Pending) return std::nullopt;
-    std::int64_t siteId = a.siteId;
-    if (siteId != 0) {
+    if (!entry || entry->state != RecordState::Pending) return {Refusal::NotPending};
+    Approved done;
+    done.siteId = a.siteId;
+    if (done.siteId != 0) {
       Statement s(db_, "UPDATE sites SET name=?, lat=?, lon=?, radius=?, updated_at=? WHERE id=?");
       s.bind(1, a.name).bind(2, a.lat).bind(3, a.lon).bind(4, a.radius).bind(5, now);
-      s.bind(6, siteId).run();
-      if (sqlite3_changes(db_) == 0) return std::nullopt;
+      s.bind(6, done.siteId).run();
+      if (sqlite3_changes(db_) == 0) return {Refusal::NoSuchSite};
+      Statement at(db_, "SELECT position FROM sites WHERE id = ?");
+      at.bind(1, done.siteId).step();
+      done.position = at.integer(0);
     } else {
       Statement known(db_, "SELECT count(*) FROM point_lists WHERE name = ?");
       known.bind(1, a.list).step();
-      if (known.integer(0) == 0) return std::nullopt;
+      if (known.integer(0) == 0) return {Refusal::NoSuchList};
+      Statement last(db_, "SELECT coalesce(max(position), -1) FROM sites WHERE list = ?");
+      last.bind(1, a.list).step();
+      const auto number = nextNumber(a.numbers, last.integer(0));
+      if (!number) return {Refusal::NoNumberLeft};
+      done.position = *number;
       Statement s(db_,
                   "INSERT INTO sites(list, position, name, lat, lon, radius, updated_at) "
-                  "SELECT ?1, coalesce(max(position) + 1, 0), ?2, ?3, ?4, ?5, ?6 FROM sites "
-                  "WHERE list = ?1");
-      s.bind(1, a.list).bind(2, a.name).bind(3, a.lat).bind(4, a.lon).bind(5, a.radius);
-      s.bind(6, now).run();
-      siteId = sqlite3_last_insert_rowid(db_);
+                  "VALUES(?, ?, ?, ?, ?, ?, ?)");
+      s.bind(1, a.list).bind(2, done.position).bind(3, a.name).bind(4, a.lat).bind(5, a.lon);
+      s.bind(6, a.radius).bind(7, now).run();
+      done.siteId = sqlite3_last_insert_rowid(db_);
     }
-    Statement done(db_,
-                   "UPDATE surveys SET state='approved', site_id=?, decided_at=?, decided_by=? "
-                   "WHERE id=?");
-    done.bind(1, siteId).bind(2, now).bind(3, a.staff).bind(4, surveyId).run();
+    Statement decided(db_,
+                      "UPDATE surveys SET state='approved', site_id=?, decided_at=?, decided_by=? "
+                      "WHERE id=?");
+    decided.bind(1, done.siteId).bind(2, now).bind(3, a.staff).bind(4, surveyId).run();
     tx.commit();
-    return siteId;
+    return done;
   }
 
   bool reject(std::int64_t surveyId, const std::string& staff, std::int64_t now) override {

@@ -27,6 +27,14 @@ std::optional<RecordState> stateFromName(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::int64_t> nextNumber(const std::vector<std::int64_t>& numbers,
+                                       std::int64_t last) {
+  if (numbers.empty()) return last + 1;
+  for (const std::int64_t n : numbers)
+    if (n > last) return n;
+  return std::nullopt;
+}
+
 std::unique_ptr<Store> openStore(const std::string& database) {
   if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0) {
     return openPostgresStore(database);

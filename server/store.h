@@ -96,7 +96,25 @@ struct Approval {
   double lon = 0;
   double radius = 0;
   std::string staff;
+  // The pin numbers a new site may take, ascending: it takes the first after the list's last
+  // site (the app gives a pin a marker only where its scene has one for the number), and is
+  // refused when none is left. Empty: the number after the last.
+  std::vector<std::int64_t> numbers;
 };
+
+// What an approval came to.
+struct Approved {
+  enum class Refusal { None, NotPending, NoSuchSite, NoSuchList, NoNumberLeft };
+  Refusal refusal = Refusal::None;
+  std::int64_t siteId = 0;
+  // Its place in its list: the pin number of a pin list's site.
+  std::int64_t position = 0;
+
+  explicit operator bool() const { return refusal == Refusal::None; }
+};
+
+// The number a new site takes after `last` (-1: the list is empty), from Approval::numbers.
+std::optional<std::int64_t> nextNumber(const std::vector<std::int64_t>& numbers, std::int64_t last);
 
 struct PublishedList {
   std::string name;
@@ -140,10 +158,10 @@ class Store {
   // removal would renumber the pins after it, which the app's guides and stamps index.
   virtual std::vector<Site> sites() = 0;
 
-  // A pending record into a site (a new one is placed after the list's last). Returns the
-  // site's id; nothing when the record is not pending, the site or the list does not exist.
-  virtual std::optional<std::int64_t> approve(std::int64_t surveyId, const Approval& approval,
-                                              std::int64_t now) = 0;
+  // A pending record into a site (a new one is placed after the list's last, at the number
+  // nextNumber gives). Refused, with nothing changed, when the record is not pending, the site
+  // or the list does not exist, or no number is left.
+  virtual Approved approve(std::int64_t surveyId, const Approval& approval, std::int64_t now) = 0;
   virtual bool reject(std::int64_t surveyId, const std::string& staff, std::int64_t now) = 0;
   // A pending record into another pending one, which moves to the mean of the two positions
   // and takes the larger radius.

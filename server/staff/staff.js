@@ -56,9 +56,33 @@ function makeMap(p) {
   // The pack's own attribution, whatever its map was drawn from.
   state.base = L.tileLayer("/tiles/base/{z}/{x}/{y}.png", { maxNativeZoom: 18, maxZoom: 19,
     attribution: p ? p.attribution : "" }).addTo(state.map);
-  L.tileLayer("/tiles/labels-th/{z}/{x}/{y}.png", { maxNativeZoom: 18, maxZoom: 19 })
-    .addTo(state.map);
   state.layers = L.layerGroup().addTo(state.map);
+  drawNames();
+}
+
+// The pack's names (villages, roads, sites, waters) over its tiles, in Thai with the English
+// beside them; a wide view shows only the villages and waters, as the app does.
+async function drawNames() {
+  const r = await fetch("/tiles/labels.json", { credentials: "same-origin" });
+  if (!r.ok) return;
+  const doc = await r.json().catch(() => null);
+  if (!doc || !Array.isArray(doc.labels)) return;
+  const wide = L.layerGroup().addTo(state.map);
+  const near = L.layerGroup();
+  for (const l of doc.labels) {
+    if (!Array.isArray(l.at) || l.at.length === 0) continue;
+    const text = document.createElement("span");
+    text.textContent = l.th && l.en && l.th !== l.en ? l.th + " · " + l.en : (l.th || l.en || "");
+    const at = l.at[Math.floor(l.at.length / 2)];
+    const name = L.marker(at, { icon: L.divIcon({ className: "map-name", html: text, iconSize: null }),
+                               interactive: false, keyboard: false });
+    (l.kind === "village" || l.kind === "water" ? wide : near).addLayer(name);
+  }
+  const zoomed = () => {
+    if (state.map.getZoom() >= 16) near.addTo(state.map); else near.remove();
+  };
+  state.map.on("zoomend", zoomed);
+  zoomed();
 }
 
 async function refresh() {
@@ -178,7 +202,8 @@ async function approve(event) {
   const id = state.selected;
   const answer = await api("records/" + id + "/approve", body);
   if (!answer.ok) { say(answer.data.error, true); return; }
-  say("Record #" + id + " approved into site " + answer.data.site + "; publish to send it to the app");
+  say("Record #" + id + " approved into site " + answer.data.site + " (" + answer.data.list + " pin " +
+      answer.data.position + "); publish to send it to the app");
   closeEditor();
   refresh();
 }

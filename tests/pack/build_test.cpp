@@ -254,13 +254,22 @@ TEST_F(PackBuild, TheBuiltPackHasTheAppsLayoutAndTheOfficersOwnMedia) {
     if (o["name"] == "Features")
       for (const auto& c : o["components"])
         if (c["type"] == "GODropFeatures") prefabs = c["pinPrefab"];
-  ASSERT_EQ(prefabs.size(), 2u + kDefaultSparePins);
+  // Marker 13 is never shown: its number stays hidden and the range goes on after it, as
+  // province.json tells the server.
+  ASSERT_EQ(prefabs.size(), 3u + kDefaultSparePins);
   EXPECT_EQ(prefabs[2], "PinTemplates/Ring");
+  EXPECT_EQ(prefabs[13], "PinTemplates/Hidden");
+  EXPECT_EQ(prefabs[14], "PinTemplates/Ring");
+  std::vector<int> spares;
+  for (int n = 2; n < 3 + kDefaultSparePins; ++n)
+    if (n != 13) spares.push_back(n);
+  EXPECT_EQ(province["sparePins"]["mainpoint"], json(spares));
+  EXPECT_NE(log.find("pins 2 to 12, 14 to 22: markers for the sites"), std::string::npos) << log;
   // The general guide is the falls' talk, at 16.
   const json guide = readJson(out() / "content/scenes/guide.json");
   EXPECT_EQ(guide["objects"][0]["components"][0]["timelinesTH"][16], "guide_16_th");
   EXPECT_EQ(guide["objects"][0]["components"][0]["timelinesTH"][2], "guide_16_th");
-  EXPECT_EQ(guide["objects"][0]["components"][0]["timelinesTH"].size(), 2u + kDefaultSparePins);
+  EXPECT_EQ(guide["objects"][0]["components"][0]["timelinesTH"].size(), 3u + kDefaultSparePins);
 }
 
 TEST_F(PackBuild, ARebuildAfterOnePhotoChangesRedoesOnlyThatPhoto) {

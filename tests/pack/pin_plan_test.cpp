@@ -14,8 +14,8 @@ struct Planned {
 };
 
 // A manifest of pinned sites in the given order; each stamp lists its sites.
-Planned plan(const std::vector<std::string>& sites,
-             const std::vector<std::vector<std::string>>& stamps) {
+std::string manifestText(const std::vector<std::string>& sites,
+                         const std::vector<std::vector<std::string>>& stamps) {
   std::string text = "[province]\nid = \"p\"\n";
   for (const auto& s : sites)
     text += "[[sites]]\nid = \"" + s +
@@ -28,8 +28,13 @@ Planned plan(const std::vector<std::string>& sites,
       text += (k ? ", \"" : "\"") + stamps[i][k] + "\"";
     text += "]\n";
   }
+  return text;
+}
+
+Planned plan(const std::vector<std::string>& sites,
+             const std::vector<std::vector<std::string>>& stamps) {
   Problems problems;
-  const Manifest m = readManifest(text, ".", problems);
+  const Manifest m = readManifest(manifestText(sites, stamps), ".", problems);
   Planned out;
   if (auto p = planPins(m, problems))
     for (const Site* s : p->pins) out.pins.push_back(s ? s->id : "-");
@@ -85,6 +90,43 @@ TEST(PinPlan, EachSiteGetsTheNumberThatShowsTheStampItAsksFor) {
     const Planned p = plan(c.sites, c.stamps);
     EXPECT_EQ(p.errors, std::vector<std::string>{});
     EXPECT_EQ(p.pins, c.pins);
+  }
+}
+
+// The numbers left for the server's sites never show marker 13 nor another site's stamp.
+TEST(PinPlan, SparePinsSkipHiddenAndStampedNumbers) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sites;
+    std::vector<std::vector<std::string>> stamps;
+    int count;
+    std::vector<int> spares;
+  };
+  const std::vector<Case> cases = {
+      {"a range across 13 leaves it out",
+       {"a", "b"},
+       own({"a", "b"}),
+       12,
+       {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}},
+      {"the free pins of a stamp three sites share stay unused",
+       {"t0", "t1", "t2"},
+       {{"t0", "t1", "t2"}},
+       4,
+       {11, 12, 14, 15}},
+      {"a group whose stamp no site shows is free",
+       {"a", "p", "q", "b"},
+       {{"a"}, {"p", "q"}, {"b"}},
+       8,
+       {6, 7, 8, 9, 10, 11, 12, 14}},
+      {"none asked, none given", {"a"}, {}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Problems problems;
+    const Manifest m = readManifest(manifestText(c.sites, c.stamps), ".", problems);
+    const auto p = planPins(m, problems);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(sparePins(*p, c.count), c.spares);
   }
 }
 

@@ -325,11 +325,116 @@ TEST_P(HttpTest, ServesTheSiteTheStaffPageAndTheTiles) {
   ASSERT_EQ(tile->status, 200);
   EXPECT_EQ(tile->body, "\x89PNG");
   EXPECT_EQ(c.Get("/tiles/base/16/50846/30179.png")->status, 404);
-  EXPECT_EQ(c.Get("/tiles/labels-th/16/50846/30178.png")->status, 404);
+  // The map's names are the pack's file, revalidated like the page.
+  auto labels = c.Get(std::string(kMapLabelsPath));
+  ASSERT_EQ(labels->status, 200);
+  EXPECT_EQ(labels->body, kMapLabels);
+  EXPECT_EQ(labels->get_header_value("Cache-Control"), "no-cache");
+  EXPECT_EQ(
+      c.Get(std::string(kMapLabelsPath), {{"If-None-Match", labels->get_header_value("ETag")}})
+          ->status,
+      304);
+}
+
+// The pack laid out markers for pins 2, 3 and 5 only: new sites take those, the published list
+// holds a placeholder at 4, and a site past them is refused with nothing kept.
+TEST_P(HttpTest, NewSitesTakeOnlyTheSparePinsThePackLaidOut) {
+  for (int i = 0; i < 4; ++i)
+    client().Get(("/gateway/tallowmere/test/write.php?file=m.txt&lat=14.09;&long=99.30" +
+                  std::to_string(i) + ";&name=S" + std::to_string(i) + ";&radius=0.02;")
+                     .c_str());
+  signIn();
+  for (int i = 1; i <= 3; ++i) {
+    auto approved = change("/staff/api/records/" + std::to_string(i) + "/approve", json::object());
+    ASSERT_EQ(approved->status, 200) << approved->body;
+    EXPECT_EQ(json::parse(approved->body)["position"], i == 3 ? 5 : i + 1);
+  }
+  auto refused = change("/staff/api/records/4/approve", json::object());
+  EXPECT_EQ(refused->status, 409);
+  EXPECT_NE(refused->body.find("No pin number with a marker is left in mainpoint"),
+            std::string::npos)
+      << refused->body;
+  EXPECT_EQ(store->survey(4)->state, RecordState::Pending);
+  EXPECT_EQ(store->sites().size(), 7u);
+  ASSERT_EQ(change("/staff/api/publish", json::object())->status, 200);
+  EXPECT_EQ(client().Get("/points/mainpoint.txt")->body,
+            std::string(kMainList) +
+                "S0;14.09;99.3;0.02;S1;14.09;99.301;0.02;"
+                "Placeholder_4;0;0;0;S2;14.09;99.302;0.02");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HttpTest, testing::Values(Backend::Sqlite, Backend::Postgres),
                          backendName);
+
+// The numbers a new pin may take: what province.json records, else an older pack's map scene's
+// shown templates, else any; never marker 13.
+TEST(ProvincePack, ReadsTheSparePinsAndNeverOffersPin13) {
+  json scene = {{"objects", json::array({{{"name", "Features"}, {"components", json::array()}}})}};
+  json prefabs = json::array();
+  for (int n = 0; n < 16; ++n)
+    prefabs.push_back(n == 4 ? "PinTemplates/Hidden" : "PinTemplates/Ring");
+  scene["objects"][0]["components"].push_back({{"type", "GODropFeatures"}, {"pinPrefab", prefabs}});
+  const struct {
+    const char* what;
+    json extra;
+    bool withScene;
+    std::vector<std::int64_t> first;  // the first numbers offered
+    std::size_t count;
+    std::string problem;
+  } cases[] = {
+      {"recorded", json::object(), true, {2, 3, 5}, 3, ""},
+      {"an older pack's scene",
+       {{"sparePins", nullptr}},
+       true,
+       {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15},
+       14,
+       ""},
+      {"nothing recorded",
+       {{"sparePins", nullptr}},
+       false,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15},
+       9999,
+       ""},
+      {"13 recorded",
+       {{"sparePins", {{"mainpoint", {12, 13}}}}},
+       false,
+       {},
+       0,
+       "sparePins.mainpoint: pin 13 cannot take a site"},
+      {"out of order",
+       {{"sparePins", {{"mainpoint", {5, 2}}}}},
+       false,
+       {},
+       0,
+       "sparePins.mainpoint: expected pin numbers in ascending order"},
+      {"an object list",
+       {{"sparePins", {{"envipoint", {5}}}}},
+       false,
+       {},
+       0,
+       "sparePins.envipoint: not a pin list"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir out{"tg-pack"};
+    writePack(out, k.extra);
+    if (k.withScene) out.write("content/scenes/map.json", scene.dump());
+    std::vector<std::string> problems;
+    const auto pack = readProvincePack(out.path, problems);
+    if (!k.problem.empty()) {
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_NE(problems[0].find(k.problem), std::string::npos) << problems[0];
+      continue;
+    }
+    ASSERT_TRUE(pack) << problems.front();
+    const auto numbers = pack->newPinNumbers("mainpoint");
+    EXPECT_EQ(numbers.size(), k.count);
+    ASSERT_GE(numbers.size(), k.first.size());
+    EXPECT_EQ(std::vector<std::int64_t>(numbers.begin(), numbers.begin() + k.first.size()),
+              k.first);
+    EXPECT_EQ(std::find(numbers.begin(), numbers.end(), 13), numbers.end());
+  }
+}
 
 TEST(SiteFiles, TellsHashedNamesAndCompressibleTypes) {
   for (const auto* name : {"app.0123abcd.js", "tourguide-web-89abcdef01.wasm", "x.ABCDEF12.css"})

@@ -4,8 +4,8 @@
 
 OUT/content is a copy of the content directory (and OUT/province.json that of the pack it
 belongs to, when it is a built pack's), OUT/assets a link to the assets, OUT/map a copy
-of a map pack (or one tile of each layer when none is given), OUT/web the web site given or a
-small stand-in page, and OUT/province.json the summary the server reads.
+of a map pack (or one base tile and one name when none is given), OUT/web the web site given or
+a small stand-in page, and OUT/province.json the summary the server reads.
 """
 import argparse
 import json
@@ -38,6 +38,12 @@ def stand_in_tiles(file, name):
     db.close()
 
 
+def stand_in_labels(file, name):
+    labels = [{"kind": "village", "rank": 0, "th": "บ้านภูพนาวัน", "en": "Ban Phu Phanawan",
+               "at": [[14.0909, 99.3046]]}]
+    file.write_text(json.dumps({"labels": labels}, ensure_ascii=False) + "\n")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("out", type=Path)
@@ -53,12 +59,13 @@ def main():
     if a.assets:
         (out / "assets").symlink_to(a.assets.resolve())
     (out / "map").mkdir()
-    layers = ["province.mbtiles", "province_labels_th.mbtiles", "province_labels_en.mbtiles"]
-    for layer in layers:
-        if a.map and (a.map / layer).exists():
-            shutil.copy(a.map / layer, out / "map" / layer)
+    # As tourguide-pack writes the map: the base tiles and the names beside them.
+    for name, stand_in in [("province.mbtiles", stand_in_tiles),
+                           ("province_labels.json", stand_in_labels)]:
+        if a.map and (a.map / name).exists():
+            shutil.copy(a.map / name, out / "map" / name)
         else:
-            stand_in_tiles(out / "map" / layer, layer)
+            stand_in(out / "map" / name, name)
     if a.web:
         shutil.copytree(a.web, out / "web", symlinks=True)
     else:

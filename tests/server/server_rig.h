@@ -36,13 +36,25 @@ inline const char* kMainList =
     "OC_Corn_Hat;14.0904655456543;99.3074798583984;0.015;";
 inline const char* kEnviList = "tree03;14.090878;99.304575;tree01;14.090175;99.305028";
 
-// OUT/province.json, two lists, a web site of three files and one tile of the base map.
-inline void writePack(const TempDir& out) {
-  out.write("province.json", R"({"id": "test-province", "name": {"th": "ทดสอบ", "en": "Test"},
+inline const char* kMapLabels =
+    R"({"labels": [{"kind": "village", "rank": 0, "th": "บ้านทดสอบ", "en": "Ban Test",
+    "at": [[14.09, 99.30]]}]})";
+
+// OUT/province.json (with the spare pins 2, 3 and 5 of mainpoint; `extra` adds fields or
+// replaces them), two lists, a web site of three files, one tile of the base map and its names.
+inline void writePack(const TempDir& out, const nlohmann::json& extra = nlohmann::json::object()) {
+  auto summary =
+      nlohmann::json::parse(R"({"id": "test-province", "name": {"th": "ทดสอบ", "en": "Test"},
     "bounds": {"west": 99.28, "south": 14.08, "east": 99.32, "north": 14.10},
     "centre": {"latitude": 14.09, "longitude": 99.30},
     "pointLists": {"mainpoint": "content/location/mainpoint.txt",
-                   "envipoint": "content/location/envipoint.txt"}})");
+                   "envipoint": "content/location/envipoint.txt"},
+    "sparePins": {"mainpoint": [2, 3, 5]}})");
+  summary.update(extra);
+  for (const auto& [k, v] : extra.items())
+    if (v.is_null()) summary.erase(k);
+  out.write("province.json", summary.dump());
+  out.write("map/province_labels.json", kMapLabels);
   out.write("content/location/mainpoint.txt", kMainList);
   out.write("content/location/envipoint.txt", kEnviList);
   out.write("web/index.html", std::string(2000, 'x'));

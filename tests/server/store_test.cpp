@@ -78,25 +78,56 @@ TEST_P(StoreTest, SeedsOnceAndApprovesIntoNewAndExistingSites) {
   const auto a = store->addSurvey(survey("Falls"), 2000, 0).id;
   const auto b = store->addSurvey(survey("Cave again"), 2000, 0).id;
   // A new site goes after the list's last, so the pin numbers of the others stay.
-  const auto site = store->approve(a, {0, "mainpoint", "Falls", 14.3, 99.5, 0.04, "anna"}, 2100);
+  const auto site =
+      store->approve(a, {0, "mainpoint", "Falls", 14.3, 99.5, 0.04, "anna", {}}, 2100);
   ASSERT_TRUE(site);
+  EXPECT_EQ(site.position, 2);
   EXPECT_EQ(siteNamed("Falls").position, 2);
   EXPECT_EQ(store->survey(a)->state, RecordState::Approved);
-  EXPECT_EQ(store->survey(a)->siteId, *site);
+  EXPECT_EQ(store->survey(a)->siteId, site.siteId);
   EXPECT_EQ(store->survey(a)->decidedBy, "anna");
   // Into an existing site: its place in the list stays, its values change.
   const auto cave = siteNamed("Cave");
-  ASSERT_EQ(store->approve(b, {cave.id, "", "Cave", 14.25, 99.45, 0.03, "anna"}, 2200), cave.id);
+  const auto into = store->approve(b, {cave.id, "", "Cave", 14.25, 99.45, 0.03, "anna", {}}, 2200);
+  EXPECT_EQ(into.siteId, cave.id);
+  EXPECT_EQ(into.position, 1);
   EXPECT_EQ(siteNamed("Cave").position, 1);
   EXPECT_DOUBLE_EQ(siteNamed("Cave").lat, 14.25);
   // A record decided once cannot be decided again; an unknown list or site takes nothing.
-  EXPECT_FALSE(store->approve(a, {0, "mainpoint", "Twice", 1, 1, 1, "anna"}, 2300));
+  using Refusal = Approved::Refusal;
+  EXPECT_EQ(store->approve(a, {0, "mainpoint", "Twice", 1, 1, 1, "anna", {}}, 2300).refusal,
+            Refusal::NotPending);
   EXPECT_FALSE(store->reject(a, "anna", 2300));
   const auto c = store->addSurvey(survey("Lost"), 2000, 0).id;
-  EXPECT_FALSE(store->approve(c, {0, "nolist", "Lost", 1, 1, 1, "anna"}, 2300));
-  EXPECT_FALSE(store->approve(c, {99999, "", "Lost", 1, 1, 1, "anna"}, 2300));
+  EXPECT_EQ(store->approve(c, {0, "nolist", "Lost", 1, 1, 1, "anna", {}}, 2300).refusal,
+            Refusal::NoSuchList);
+  EXPECT_EQ(store->approve(c, {99999, "", "Lost", 1, 1, 1, "anna", {}}, 2300).refusal,
+            Refusal::NoSuchSite);
   EXPECT_EQ(store->survey(c)->state, RecordState::Pending);
   EXPECT_EQ(store->sites().size(), 4u);
+}
+
+// New pins take only the numbers given, each after the list's last; the numbers skipped are
+// placeholders in the published list, and when none is left the approval changes nothing.
+TEST_P(StoreTest, NewPinsTakeOnlyTheNumbersGivenThenAreRefused) {
+  seedTwoLists();
+  const std::vector<std::int64_t> spares = {2, 4};
+  std::vector<Approved> done;
+  for (const char* name : {"Falls", "Cave hall", "Lost"}) {
+    const auto id = store->addSurvey(survey(name), 2000, 0).id;
+    done.push_back(
+        store->approve(id, {0, "mainpoint", name, 14.3, 99.5, 0.04, "anna", spares}, 2100));
+  }
+  EXPECT_EQ(done[0].position, 2);
+  EXPECT_EQ(done[1].position, 4);
+  EXPECT_EQ(done[2].refusal, Approved::Refusal::NoNumberLeft);
+  EXPECT_EQ(store->surveys(RecordState::Pending).size(), 1u);
+  EXPECT_EQ(store->sites().size(), 5u);
+  const auto lists = buildLists(store->lists(), store->sites());
+  ASSERT_EQ(lists[1].name, "mainpoint");
+  EXPECT_EQ(lists[1].body,
+            "14;99;Gate;14.1;99.3;0.05;Cave;14.2;99.4;0.02;Falls;14.3;99.5;0.04;"
+            "Placeholder_3;0;0;0;Cave hall;14.3;99.5;0.04");
 }
 
 TEST_P(StoreTest, RejectsAndMergesOnlyPendingRecords) {

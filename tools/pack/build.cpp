@@ -24,6 +24,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Ascending numbers as runs: "2 to 12, 14 to 22".
+std::string numberRanges(const std::vector<int>& numbers) {
+  std::string out;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    out += (out.empty() ? "" : ", ") + std::to_string(numbers[i]);
+    if (j > i) out += " to " + std::to_string(numbers[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 // [SECTION] Files, hashes, processes
 
 std::string readFile(const fs::path& p) {
@@ -136,12 +149,10 @@ class Build {
          " pins, " + std::to_string(warnings) + " warnings");
     problems_.print(log_);
     for (const auto& line : describePins(*plan)) log_ << "  " << line << "\n";
-    if (manifest->sparePins > 0 && !manifest->markers.empty()) {
-      const int first = static_cast<int>(plan->pins.size());
-      log_ << "  pins " << first << " to " << first + manifest->sparePins - 1
+    if (const auto spares = laidOutSpares(*manifest, *plan); !spares.empty()) {
+      log_ << "  pins " << numberRanges(spares)
            << ": markers for the sites the province's server approves (marker "
-           << (manifest->spareMarker.empty() ? manifest->markers.front().id : manifest->spareMarker)
-           << ")\n";
+           << spareMarker(*manifest)->id << ")\n";
     }
 
     stage("voices");
@@ -163,7 +174,7 @@ class Build {
     }
     for (const auto& f : recordedClips_) keep.insert(f);
     prune(out_ / "content", keep);
-    changed += writeIfChanged(out_ / "province.json", provinceSummary(*manifest));
+    changed += writeIfChanged(out_ / "province.json", provinceSummary(*manifest, *plan));
     done(std::to_string(content.files.size()) + " files, " + std::to_string(changed) + " changed");
 
     stage("pictures");

@@ -609,12 +609,17 @@ class Builder {
       points += ";" + (s->pointName.empty() ? s->id : s->pointName) + ";" + s->latitude->text +
                 ";" + s->longitude->text + ";" + s->radius->text;
     }
-    // The sites the province's server approves come after the pack's pins, each with a marker.
-    const Marker* spare = m_.spareMarker.empty()
-                              ? (m_.markers.empty() ? nullptr : &m_.markers.front())
-                              : m_.marker(m_.spareMarker);
-    if (spare)
-      for (int n = 0; n < m_.sparePins; ++n) prefabs.push_back("PinTemplates/" + spare->object);
+    // The sites the province's server approves come after the pack's pins, each with a marker;
+    // the numbers between them that a new site must not take stay hidden.
+    if (const Marker* spare = spareMarker(m_)) {
+      for (const int n : laidOutSpares(m_, plan_)) {
+        while (static_cast<int>(prefabs.size()) < n) {
+          placeholder = true;
+          prefabs.push_back("PinTemplates/Hidden");
+        }
+        prefabs.push_back("PinTemplates/" + spare->object);
+      }
+    }
     if (placeholder) {
       templates["children"].push_back(
           object("Hidden", Json::array({{{"type", "TimelinePlayer"}, {"asset", "figure_hidden"}}}),
@@ -749,8 +754,9 @@ class Builder {
     control["timeIdleState"] = num(idleStart_);
     control["timeLoopState"] = num(loopEnd_);
     // Pins the server adds play the general guide.
-    const int slots =
-        std::max<int>(kGuideSlots, static_cast<int>(plan_.pins.size()) + m_.sparePins);
+    const auto spares = laidOutSpares(m_, plan_);
+    const int slots = std::max<int>(
+        {kGuideSlots, static_cast<int>(plan_.pins.size()), spares.empty() ? 0 : spares.back() + 1});
     for (const bool thai : {true, false}) {
       const std::string lang = thai ? "th" : "en";
       Json names = Json::array(), ends = Json::array();
@@ -858,7 +864,17 @@ Content makeContent(const Manifest& manifest, const PinPlan& plan, const Voices&
   }
 }
 
-std::string provinceSummary(const Manifest& m) {
+const Marker* spareMarker(const Manifest& m) {
+  if (!m.spareMarker.empty()) return m.marker(m.spareMarker);
+  return m.markers.empty() ? nullptr : &m.markers.front();
+}
+
+std::vector<int> laidOutSpares(const Manifest& m, const PinPlan& plan) {
+  if (!spareMarker(m)) return {};
+  return sparePins(plan, m.sparePins);
+}
+
+std::string provinceSummary(const Manifest& m, const PinPlan& plan) {
   Json j{{"id", m.id},
          {"name", {{"th", m.name.th}, {"en", m.name.en}}},
          {"bounds",
@@ -872,6 +888,7 @@ std::string provinceSummary(const Manifest& m) {
          {"pointLists",
           {{"mainpoint", "content/location/mainpoint.txt"},
            {"envipoint", "content/location/envipoint.txt"}}},
+         {"sparePins", {{"mainpoint", laidOutSpares(m, plan)}}},
          {"collectionServer", m.collectionServer},
          {"attribution", m.attribution}};
   return j.dump(2, ' ', false) + "\n";

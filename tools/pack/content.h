@@ -55,7 +55,13 @@ std::string voiceKey(int number, const std::string& lang);
 Content makeContent(const Manifest& manifest, const PinPlan& plan, const Voices& voices,
                     const std::filesystem::path& frames, Problems& problems);
 
-// province.json: what a server needs to know of a built pack.
-std::string provinceSummary(const Manifest& manifest);
+// The marker the sites the province's server approves show (nothing: none is laid out), and
+// the pin numbers of mainpoint that have one.
+const Marker* spareMarker(const Manifest& manifest);
+std::vector<int> laidOutSpares(const Manifest& manifest, const PinPlan& plan);
+
+// province.json: what a server needs to know of a built pack (sparePins: the numbers above,
+// by list).
+std::string provinceSummary(const Manifest& manifest, const PinPlan& plan);
 
 }  // namespace tg::pack

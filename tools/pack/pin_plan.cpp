@@ -152,6 +152,18 @@ std::optional<PinPlan> planPins(const Manifest& m, Problems& problems) {
   return plan;
 }
 
+std::vector<int> sparePins(const PinPlan& plan, int count) {
+  std::set<int> stamped;
+  for (const auto& [stamp, slot] : plan.stampSlot) stamped.insert(slot);
+  std::vector<int> out;
+  for (int n = static_cast<int>(plan.pins.size()); static_cast<int>(out.size()) < count; ++n) {
+    const int g = groupOf(n);
+    if (n == kHiddenMarker || (g >= 0 && stamped.contains(kGroups[g].slot))) continue;
+    out.push_back(n);
+  }
+  return out;
+}
+
 std::vector<std::string> describePins(const PinPlan& plan) {
   std::vector<std::string> out;
   for (std::size_t n = 0; n < plan.pins.size(); ++n) {

@@ -33,6 +33,11 @@ inline constexpr int kGuideSlots = 17;
 // Plans the numbers; every reason a manifest cannot fit goes to problems.
 std::optional<PinPlan> planPins(const Manifest& manifest, Problems& problems);
 
+// The numbers after the plan's pins that the province's server may give the sites it approves:
+// `count` of them, leaving out marker 13 (never shown) and the pins of a passport group whose
+// stamp a site of the pack shows (a new site there would colour that site's stamp).
+std::vector<int> sparePins(const PinPlan& plan, int count);
+
 // The assignment, one line per pin ("pin 3: huai_sai_ngam_falls, stamp falls_trail (slot 3)").
 std::vector<std::string> describePins(const PinPlan& plan);
 
