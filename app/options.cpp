@@ -35,12 +35,17 @@ struct Switch {
 };
 // An option whose value is a path, kept as it stands.
 using PathOption = std::filesystem::path Options::*;
+// An option whose value is a positive number; `needs` says what it is to one who gave another.
+struct PositiveOption {
+  double Options::*field;
+  std::string_view needs;
+};
 // Reads its value into the options: the error for a bad value, or the empty text.
 using Parse = std::string (*)(Options& o, const std::string& value);
 
 struct Option {
   std::string_view name;
-  std::variant<Switch, PathOption, Parse> does;
+  std::variant<Switch, PathOption, PositiveOption, Parse> does;
 };
 
 template <class T>
@@ -119,13 +124,7 @@ const Option kOptions[] = {
        o.netFrames = *k;
        return std::string();
      }},
-    {"--gps-speed",
-     [](Options& o, const std::string& v) {
-       const auto x = positiveNumber(v);
-       if (!x) return "--gps-speed needs a positive multiple of real time, not " + v;
-       o.gpsSpeed = *x;
-       return std::string();
-     }},
+    {"--gps-speed", PositiveOption{&Options::gpsSpeed, "a positive multiple of real time"}},
     {"--window",
      [](Options& o, const std::string& v) {
        if (!windowSize(v, o.windowWidth, o.windowHeight))
@@ -145,13 +144,7 @@ const Option kOptions[] = {
        o.seed = *seed;
        return std::string();
      }},
-    {"--dt",
-     [](Options& o, const std::string& v) {
-       const auto dt = positiveNumber(v);
-       if (!dt) return "--dt needs a positive number of seconds, not " + v;
-       o.dt = *dt;
-       return std::string();
-     }},
+    {"--dt", PositiveOption{&Options::dt, "a positive number of seconds"}},
     {"--platform",
      [](Options& o, const std::string& v) {
        if (v == "mobile") {
@@ -195,6 +188,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     const std::string value = argv[++i];
     if (const auto* path = std::get_if<PathOption>(&row->does)) {
       o.*(*path) = value;
+      continue;
+    }
+    if (const auto* number = std::get_if<PositiveOption>(&row->does)) {
+      const auto x = positiveNumber(value);
+      if (!x) {
+        error = std::string(a) + " needs " + std::string(number->needs) + ", not " + value;
+        return std::nullopt;
+      }
+      o.*(number->field) = *x;
       continue;
     }
     error = std::get<Parse>(row->does)(o, value);
