@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/content_check.h"
 #include "app/install_dirs.h"
 #include "app/options.h"
 #include "app/script_runner.h"

@@ -1,5 +1,8 @@
 #include "app/session.h"
 
+#include <cstdio>
+#include <functional>
+
 #include "app/guide_voice_notice.h"
 
 #include "app/headless_backend.h"
@@ -45,15 +48,7 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
     return nullptr;
   }
   std::unique_ptr<Session> s(new Session());
-  s->store_ = PreferenceStore::open(config.dataDir, [&log](std::string_view line) {
-    log.write(line);
-    // The visitor never sees the log; whoever started the app should learn of this.
-    fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-  });
-  if (config.staff) {
-    s->store_->setInt(stored::kStaffMode, 1);
-    s->store_->save();
-  }
+  s->openStore(config, log);
   if (config.backend) {
     s->backend_ = config.backend;
   } else {
@@ -68,69 +63,113 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
       *s->store_, log, trace, screen, backend.application(), backend.headset(), backend.audio()};
   s->engine_ = std::make_unique<detail::Engine>(services, types, std::move(*catalogue));
   s->engine_->seed(config.seed);
-  s->engine_->services().install<Links>(backend.links());
-  s->engine_->services().install<Quality>(backend.quality());
-  s->engine_->services().install<TextInput>(backend.textInput());
-  s->engine_->services().install<Gyroscope>(backend.gyroscope());
-  s->engine_->services().install<detail::SimulatedGyroscope>(backend.gyroscope());
-#ifdef __EMSCRIPTEN__
-  s->orientation_ = std::make_unique<BrowserOrientation>(backend.gyroscope());
-  s->engine_->addFrameService(*s->orientation_);
-#endif
-  if (backend.draws()) s->engine_->onRender = [&backend] { backend.present(); };
-  s->sprites_ = detail::SpriteCatalogue::read(config.contentDir, errors);
-  s->engine_->services().install<Assets>(s->sprites_);
+  // The order of the groups is the order in which their frame services are polled.
+  s->installDevice();
+  s->installContent(config, log, errors);
+  s->installLocation(config, log, trace, errors);
+  s->installViewer();
+  s->installCameras(config, log, trace, errors);
+  s->applySettings(config, types, errors);
+  if (!errors.empty()) return nullptr;
+  if (!s->engine_->launch(errors)) return nullptr;
+  backend.attach(*s->engine_);
+  return s;
+}
 
-  // Location services (web requests, location source) are installed here.
+namespace {
+
+// Problems opening a store of the data directory: the visitor never sees the log, so whoever
+// started the app learns of them too.
+std::function<void(std::string_view)> storeReport(detail::MemoryLog& log) {
+  return [&log](std::string_view line) {
+    log.write(line);
+    fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  };
+}
+
+}  // namespace
+
+void Session::openStore(const SessionConfig& config, detail::MemoryLog& log) {
+  store_ = PreferenceStore::open(config.dataDir, storeReport(log));
+  if (config.staff) {
+    store_->setInt(stored::kStaffMode, 1);
+    store_->save();
+  }
+}
+
+void Session::installDevice() {
+  detail::Backend& backend = *backend_;
+  ServiceRegistry& services = engine_->services();
+  services.install<Links>(backend.links());
+  services.install<Quality>(backend.quality());
+  services.install<TextInput>(backend.textInput());
+  services.install<Gyroscope>(backend.gyroscope());
+  services.install<detail::SimulatedGyroscope>(backend.gyroscope());
+#ifdef __EMSCRIPTEN__
+  orientation_ = std::make_unique<BrowserOrientation>(backend.gyroscope());
+  engine_->addFrameService(*orientation_);
+#endif
+  if (backend.draws()) engine_->onRender = [&backend] { backend.present(); };
+}
+
+void Session::installContent(const SessionConfig& config, detail::MemoryLog& log,
+                             std::vector<std::string>& errors) {
+  ServiceRegistry& services = engine_->services();
+  sprites_ = detail::SpriteCatalogue::read(config.contentDir, errors);
+  services.install<Assets>(sprites_);
+  timelines_ = std::make_unique<detail::FileTimelineLibrary>(config.contentDir);
+  services.install<TimelineLibrary>(*timelines_);
+  noteMissingThaiVoice(config.contentDir, log);
+  contentFiles_ = std::make_unique<detail::ContentLocator>(config.contentDir);
+  services.install<ContentFiles>(*contentFiles_);
+  physics_ = std::make_unique<detail::PhysicsWorld>(engine_->world(), backend_->screen());
+  services.install<Physics>(*physics_);
+}
+
+void Session::installLocation(const SessionConfig& config, detail::MemoryLog& log,
+                              detail::MemoryTrace& trace, std::vector<std::string>& errors) {
+  ServiceRegistry& services = engine_->services();
   WebSettings webSettings;
   webSettings.internetReachable = !config.offline;
   webSettings.virtualTime = config.virtualTime;
   webSettings.deliveryFrames = config.netFrames;
-  s->web_ = std::make_unique<WebClient>(trace, webSettings);
-  s->engine_->services().install<Web>(*s->web_);
-  s->engine_->addFrameService(*s->web_);
+  web_ = std::make_unique<WebClient>(trace, webSettings);
+  services.install<Web>(*web_);
+  engine_->addFrameService(*web_);
 #ifdef __EMSCRIPTEN__
   // No threads in the browser: jobs run between frames.
-  s->jobs_ = std::make_unique<MainThreadJobRunner>();
+  jobs_ = std::make_unique<MainThreadJobRunner>();
 #else
-  s->jobs_ = std::make_unique<JobRunner>(config.virtualTime);
+  jobs_ = std::make_unique<JobRunner>(config.virtualTime);
 #endif
-  s->engine_->services().install<Jobs>(*s->jobs_);
-  s->engine_->addFrameService(*s->jobs_);
-  s->gps_ = std::make_unique<GpsLocation>(s->engine_->context().clock);
-  s->engine_->services().install<LocationService>(*s->gps_);
-  s->engine_->addFrameService(*s->gps_);
-  s->map_ =
-      MapServices::install(*s->engine_,
-                           {config.mapPackDir, config.dataDir, config.gpsTrace, config.gpsSpeed,
-                            config.offline, config.virtualTime, config.netFrames},
-                           *s->gps_, log, trace, errors);
-  s->engine_->services().install<MapMemory>(s->mapMemory_);
-  s->outbox_ = SqliteSurveyOutbox::open(config.dataDir, [&log](std::string_view line) {
-    log.write(line);
-    fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-  });
-  s->engine_->services().install<SurveyOutbox>(*s->outbox_);
-  s->timelines_ = std::make_unique<detail::FileTimelineLibrary>(config.contentDir);
-  s->engine_->services().install<TimelineLibrary>(*s->timelines_);
-  noteMissingThaiVoice(config.contentDir, log);
-  s->contentFiles_ = std::make_unique<detail::ContentLocator>(config.contentDir);
-  s->engine_->services().install<ContentFiles>(*s->contentFiles_);
-  s->physics_ = std::make_unique<detail::PhysicsWorld>(s->engine_->world(), screen);
-  s->engine_->services().install<Physics>(*s->physics_);
+  services.install<Jobs>(*jobs_);
+  engine_->addFrameService(*jobs_);
+  gps_ = std::make_unique<GpsLocation>(engine_->context().clock);
+  services.install<LocationService>(*gps_);
+  engine_->addFrameService(*gps_);
+  map_ = MapServices::install(*engine_,
+                              {config.mapPackDir, config.dataDir, config.gpsTrace, config.gpsSpeed,
+                               config.offline, config.virtualTime, config.netFrames},
+                              *gps_, log, trace, errors);
+  services.install<MapMemory>(mapMemory_);
+  outbox_ = SqliteSurveyOutbox::open(config.dataDir, storeReport(log));
+  services.install<SurveyOutbox>(*outbox_);
+}
 
-  // Viewer services (the skybox) are installed here.
-  s->skybox_ = std::make_unique<Skybox>();
-  s->engine_->services().install<Skybox>(*s->skybox_);
-  s->engine_->addFrameService(*s->skybox_);
+void Session::installViewer() {
+  skybox_ = std::make_unique<Skybox>();
+  engine_->services().install<Skybox>(*skybox_);
+  engine_->addFrameService(*skybox_);
+}
 
-  // Camera and permission services are installed here.
-  s->cameras_ = std::make_unique<CameraService>(log, trace, s->engine_->context().clock);
+void Session::installCameras(const SessionConfig& config, detail::MemoryLog& log,
+                             detail::MemoryTrace& trace, std::vector<std::string>& errors) {
+  cameras_ = std::make_unique<CameraService>(log, trace, engine_->context().clock);
   // The machine's own cameras: V4L2 devices, and in a browser the phone's.
   auto addDeviceCameras = [&] {
-    s->cameras_->addV4l2Devices();
+    cameras_->addV4l2Devices();
 #ifdef __EMSCRIPTEN__
-    detail::addBrowserCameras(*s->cameras_, log, trace);
+    detail::addBrowserCameras(*cameras_, log, trace);
 #endif
   };
   for (const auto& spec : config.cameras) {
@@ -139,20 +178,24 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
     } else if (spec != "none") {
       std::string problem;
       if (auto pattern = parseTestPatternSpec(spec, problem))
-        s->cameras_->addTestPattern(*pattern);
+        cameras_->addTestPattern(*pattern);
       else
         errors.push_back("--camera: " + problem);
     }
   }
   if (config.cameras.empty()) addDeviceCameras();
-  s->engine_->services().install<Cameras>(*s->cameras_);
-  s->engine_->addFrameService(*s->cameras_);
-  s->permissions_ = std::make_unique<DesktopPermissions>(trace, config.deniedPermissions);
-  s->engine_->services().install<Permissions>(*s->permissions_);
+  engine_->services().install<Cameras>(*cameras_);
+  engine_->addFrameService(*cameras_);
+  // FIXME: the browser build answers with the desktop's permissions too (granted unless
+  // --deny); the browser's own answer to its location and camera prompts is not reflected.
+  permissions_ = std::make_unique<DesktopPermissions>(trace, config.deniedPermissions);
+  engine_->services().install<Permissions>(*permissions_);
+}
 
+void Session::applySettings(const SessionConfig& config, const detail::TypeLibrary& types,
+                            std::vector<std::string>& errors) {
   for (const auto& set : config.settings) {
-    const auto* entry = s->engine_->catalogue().byRef(set.scene);
-    if (!entry) {
+    if (!engine_->catalogue().byRef(set.scene)) {
       errors.push_back("--set: no scene " + set.scene);
       continue;
     }
@@ -165,12 +208,8 @@ std::unique_ptr<Session> Session::launch(const SessionConfig& config,
       errors.push_back("--set: " + set.component + " has no field " + set.field);
       continue;
     }
-    s->engine_->addOverride(set.scene, {set.component, set.field, set.value});
+    engine_->addOverride(set.scene, {set.component, set.field, set.value});
   }
-  if (!errors.empty()) return nullptr;
-  if (!s->engine_->launch(errors)) return nullptr;
-  backend.attach(*s->engine_);
-  return s;
 }
 
 }  // namespace tg::app

@@ -89,6 +89,23 @@ class Session {
 
  private:
   Session() = default;
+  // The launch's parts, installed into the runtime in this order.
+  void openStore(const SessionConfig& config, detail::MemoryLog& log);
+  // The backend's own services: links, quality, text input, the gyroscope, drawing.
+  void installDevice();
+  // The content's pictures, timelines and files, and the physics of its scenes.
+  void installContent(const SessionConfig& config, detail::MemoryLog& log,
+                      std::vector<std::string>& errors);
+  // Web requests and off-frame jobs, the location source, the map and the survey outbox.
+  void installLocation(const SessionConfig& config, detail::MemoryLog& log,
+                       detail::MemoryTrace& trace, std::vector<std::string>& errors);
+  void installViewer();
+  // The cameras named by --camera (the machine's own by default) and the permissions.
+  void installCameras(const SessionConfig& config, detail::MemoryLog& log,
+                      detail::MemoryTrace& trace, std::vector<std::string>& errors);
+  // The --set overrides, checked against the scenes and component types.
+  void applySettings(const SessionConfig& config, const detail::TypeLibrary& types,
+                     std::vector<std::string>& errors);
   std::unique_ptr<PreferenceStore> store_;
   std::unique_ptr<detail::Backend> ownBackend_;
   detail::Backend* backend_ = nullptr;

@@ -10,8 +10,6 @@
 #include <iostream>
 #include <memory>
 
-#include "app/web_main.h"
-
 #include "app/map_services.h"
 #include "app/session.h"
 #include "app/web_backend.h"
@@ -223,14 +221,6 @@ void runFrame() {
 }
 
 }  // namespace
-
-namespace tg::app {
-
-Session* webSession() {
-  return state().session.get();
-}
-
-}  // namespace tg::app
 
 extern "C" {
 

@@ -3,13 +3,10 @@
 
 #include <ostream>
 
+#include "app/content_check.h"
 #include "app/window_main.h"
 
 namespace tg::app {
-
-std::filesystem::path assetsDirFor(const Options& options) {
-  return options.assetsDir;
-}
 
 int runWindow(const Options&, RunnerConfig, std::ostream&, std::ostream& err) {
   err << "tourguide: this build has no window; run it with --headless --script FILE\n";

@@ -1,8 +1,9 @@
 #pragma once
 // The platform a launch runs on. One interface supplies every platform service the runtime and
-// the controllers reach; two siblings implement all of it, the headless backend (scripts and
-// tests) and the window backend (a person), chosen by name when the app starts. Input of both
-// enters through the runtime's input state, so a script and a person drive the same path.
+// the controllers reach; siblings implement all of it, the headless backend (scripts and tests),
+// the window backend (a person at a desktop) and the web backend (a phone's browser), the last
+// two over one windowed base, chosen when the app starts. Input of each enters through the
+// runtime's input state, so a script and a person drive the same path.
 
 #include <filesystem>
 #include <string>

@@ -169,10 +169,8 @@ void buildDrawList(const World& world, const DrawInputs& in, DrawList& out) {
   const ScreenRect whole{{0, 0},
                          {static_cast<float>(screen.width()), static_cast<float>(screen.height())}};
 
-  // The 3D views first, one pass per enabled camera in scene order. Drawing runs on one thread;
-  // the list follows whichever world is drawn.
-  static ComponentList<Camera> cameras;
-  for (const Camera* cam : cameras.of(world)) {
+  // The 3D views first, one pass per enabled camera in scene order.
+  for (const Camera* cam : out.cameras().of(world)) {
     if (!cam->enabled || !cam->gameObject().activeInHierarchy()) continue;
     DrawCommand d;
     d.kind = DrawCommand::Kind::Pass3D;

@@ -1,13 +1,15 @@
 #pragma once
 // What a frame hands to drawing: 3D passes through the enabled cameras, then the shown screen
 // canvases as rectangles, pictures and texts in drawing order. Every command carries its clip
-// rectangle, so a scrolled view's content never spills over its neighbours. The renderer draws
-// the list and never walks the scene itself.
+// rectangle, so a scrolled view's content never spills over its neighbours. The screen canvases
+// reach the renderer only through this list; its 3D passes still find their own components
+// (meshes, the map, world-space canvases, the reticle) in the scene.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "engine/component_list.h"
 #include "engine/ui_layout.h"
 #include "engine/world.h"
 #include "platform/camera.h"
@@ -48,9 +50,12 @@ class DrawList {
   void clear() { commands_.clear(); }
   void add(const DrawCommand& c) { commands_.push_back(c); }
   const std::vector<DrawCommand>& commands() const { return commands_; }
+  // The scene's cameras, kept with the list that is built every frame.
+  ComponentList<Camera>& cameras() { return cameras_; }
 
  private:
   std::vector<DrawCommand> commands_;
+  ComponentList<Camera> cameras_;
 };
 
 // A small spinner in the middle of the screen, turning once a second: the visitor waits for

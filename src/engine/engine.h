@@ -79,7 +79,6 @@ class Engine final : public Scenes {
   // The input field that has the keyboard focus, if any (drawn with its focus and caret);
   // focusing one opens text entry.
   InputField* focused() const { return focused_.get(); }
-  const InputField* focusedField() const { return focused_.get(); }
   void setFocus(InputField* field);
   // Seeds the launch's random numbers; the same seed makes the same choices.
   void seed(std::uint32_t seed) { random_.reseed(seed); }

@@ -69,7 +69,6 @@ class MapNavigation : public Component {
   // The lowest zoom the view may take: the scene's minimum, or higher where the map's lowest
   // tile zoom could no longer cover the view with the tiles a frame draws.
   float lowestZoom() const { return std::max(minZoom, coverZoom_); }
-  Vec3 panOffset() const { return pan_; }
 
  private:
   void handleInput();

@@ -165,13 +165,6 @@ std::string_view TimelinePlayer::currentSprite() const {
   return shown;
 }
 
-std::string_view TimelinePlayer::currentSubtitle() const {
-  if (!asset_ || asset_->subtitles.empty()) return {};
-  for (const SubtitleCue& c : asset_->subtitles.front().cues)
-    if (c.start <= time_ && time_ < c.end) return c.text;
-  return {};
-}
-
 void TimelinePlayer::evaluate() {
   if (!asset_) return;
   for (const SpriteTrack& track : asset_->sprites) {

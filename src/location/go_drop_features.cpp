@@ -14,9 +14,6 @@ void GODropFeatures::describe(TypeBuilder<GODropFeatures>& t) {
       .field("tagPin", &GODropFeatures::tagPin)
       .field("pinPrefab", &GODropFeatures::pinPrefab)
       .field("redPin", &GODropFeatures::redPin)
-      .field("testLineMaterial", &GODropFeatures::testLineMaterial)
-      .field("testPolygonMaterial", &GODropFeatures::testPolygonMaterial)
-      .field("uvMappingStyle", &GODropFeatures::uvMappingStyle)
       .field("pinParent", &GODropFeatures::pinParent);
 }
 
@@ -65,6 +62,8 @@ void GODropFeatures::dropTestPin() {
   Random& random = context().random;
 
   // One count for markers and coordinates: complete records that have a template.
+  // FIXME: a pin beyond the last template gets no marker and nothing says so; a default marker
+  // (or one log line naming the first such pin) is missing.
   const std::size_t pins = std::min(data->pinCount(), pinPrefab.size());
   const std::size_t first = redPin.size();
   for (std::size_t n = first; n < pins; ++n) {

@@ -34,17 +34,16 @@ class GODropFeatures : public Component {
   Ref<MapView> map;
   std::string tagPin;
   std::vector<GameObject> pinPrefab;
+  // Every placed marker, whatever its colour: entry N is the marker of pin N.
   std::vector<GameObject> redPin;
-  std::string testLineMaterial;
-  std::string testPolygonMaterial;
-  std::string uvMappingStyle;
   GameObject pinParent;
 
   void onStart() override;
 
   // Waits for the map origin, then places the markers if pins may be placed and none are yet.
   Routine PlacePins();
-  // Places a marker for every pin of the feed that has none yet, marker N for pin N.
+  // Places the real markers (no test ones): one for every pin of the feed that has none yet,
+  // marker N for pin N.
   void dropTestPin();
   // After a placement that came before the feed's lists: places their markers once they arrive.
   Routine PlaceLatePins();

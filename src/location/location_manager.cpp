@@ -7,7 +7,6 @@
 
 #include "location/go_drop_features.h"
 #include "location/load_data_location.h"
-#include "location/survey_feedback.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -16,9 +15,7 @@
 #include "platform/scenes.h"
 #include "platform/screen.h"
 #include "platform/services.h"
-#include "platform/survey_outbox.h"
 #include "platform/timeline.h"
-#include "platform/web.h"
 #include "shell/scene_names.h"
 #include "shell/stored_keys.h"
 
@@ -33,11 +30,6 @@ double arcToKm(double arcRadians) {
 constexpr double kNearAreaKm = 1.0;
 constexpr double kLoopAt = 385.0;
 constexpr double kLoopTo = 6.0;
-
-// Assigns without a new allocation once the text's storage is large enough.
-void setText(const Ref<Text>& target, std::string_view value) {
-  if (Text* t = target.get(); t != nullptr && t->text != value) t->text.assign(value);
-}
 }  // namespace
 
 void LocationManager::describe(TypeBuilder<LocationManager>& t) {
@@ -45,15 +37,11 @@ void LocationManager::describe(TypeBuilder<LocationManager>& t) {
   t.field("useLocationServices", &LocationManager::useLocationServices)
       .field("demoLocation", &LocationManager::demoLocation)
       .field("updateDistance", &LocationManager::updateDistance)
-      .field("simulateMotion", &LocationManager::simulateMotion)
       .field("demo_WASDspeed", &LocationManager::demo_WASDspeed)
-      .field("useWsadInEditor", &LocationManager::useWsadInEditor)
       .field("motionMode", &LocationManager::motionMode)
       .field("avatar", &LocationManager::avatar)
-      .field("useBannerInsideEditor", &LocationManager::useBannerInsideEditor)
       .field("banner", &LocationManager::banner)
       .field("bannerText", &LocationManager::bannerText)
-      .field("UseLocationServices", &LocationManager::UseLocationServices)
       .field("status", &LocationManager::status)
       .field("updateEvery", &LocationManager::updateEvery)
       .field("cam", &LocationManager::cam)
@@ -66,20 +54,20 @@ void LocationManager::describe(TypeBuilder<LocationManager>& t) {
       .field("isPin", &LocationManager::isPin)
       .field("isReady", &LocationManager::isReady)
       .field("isNearPin", &LocationManager::isNearPin)
-      .field("pathSaveLocation", &LocationManager::pathSaveLocation)
-      .field("fileID", &LocationManager::fileID)
-      .field("areaRadius", &LocationManager::areaRadius)
-      .field("namePrefab", &LocationManager::namePrefab)
-      .field("panelConfirm", &LocationManager::panelConfirm)
-      .field("saveButton", &LocationManager::saveButton)
-      .field("saveLocation", &LocationManager::saveLocation)
+      .field("pathSaveLocation", &LocationManager::survey, &SurveyPanel::pathSaveLocation)
+      .field("fileID", &LocationManager::survey, &SurveyPanel::fileID)
+      .field("areaRadius", &LocationManager::survey, &SurveyPanel::areaRadius)
+      .field("namePrefab", &LocationManager::survey, &SurveyPanel::namePrefab)
+      .field("panelConfirm", &LocationManager::survey, &SurveyPanel::panelConfirm)
+      .field("saveButton", &LocationManager::survey, &SurveyPanel::saveButton)
+      .field("saveLocation", &LocationManager::survey, &SurveyPanel::saveLocation)
       .field("isNearAreaPin", &LocationManager::isNearAreaPin)
-      .field("getLat", &LocationManager::getLat)
-      .field("getLon", &LocationManager::getLon)
+      .field("getLat", &LocationManager::survey, &SurveyPanel::getLat)
+      .field("getLon", &LocationManager::survey, &SurveyPanel::getLon)
       .field("tempTime", &LocationManager::tempTime)
-      .field("serverBaseAddress", &LocationManager::serverBaseAddress)
-      .field("surveyMessage", &LocationManager::surveyMessage)
-      .field("surveyStatus", &LocationManager::surveyStatus)
+      .field("serverBaseAddress", &LocationManager::survey, &SurveyPanel::serverBaseAddress)
+      .field("surveyMessage", &LocationManager::survey, &SurveyPanel::surveyMessage)
+      .field("surveyStatus", &LocationManager::survey, &SurveyPanel::surveyStatus)
       .handler("OnRefresh", &LocationManager::OnRefresh)
       .handler("OnBackToMain", &LocationManager::OnBackToMain)
       .handler("OnSvaeLocation", &LocationManager::OnSvaeLocation)
@@ -128,7 +116,7 @@ void LocationManager::onStart() {
       break;
   }
   start(DelayCheckReady());
-  RetryWaitingSurveys();
+  survey.RetryWaitingSurveys();
 }
 
 void LocationManager::onFrame() {
@@ -193,13 +181,7 @@ bool LocationManager::stillMeasured(const LoadDataLocation& data) const {
 void LocationManager::revisit(GODropFeatures& drop) {
   for (const std::uint32_t n : inside_)
     if (Collider* collider = drop.markerCollider(n)) collider->enabled = true;
-  for (const std::uint32_t n : near_) {
-    TimelinePlayer* figure = drop.markerTimeline(n);
-    if (figure && figure->time() >= kLoopAt) {
-      figure->setTime(kLoopTo);
-      figure->play();
-    }
-  }
+  for (const std::uint32_t n : near_) loopFigure(drop, n);
 }
 
 void LocationManager::CheckNearPin() {
@@ -229,66 +211,79 @@ void LocationManager::CheckNearPin() {
   if (pinTerms_.size() < pins)
     pinTerms_.resize(pins, {std::numeric_limits<float>::quiet_NaN(), 0, 0});
 
-  // The same arithmetic as DistanceTo, with the terms that do not change between pins or
-  // frames worked out once.
-  const double lat1 = currentLocation.latitude;
-  const double lon1 = currentLocation.longitude;
-  const double phi1 = lat1 * kPi / 180.0;
-  const double sin1 = std::sin(phi1);
-  const double cos1 = std::cos(phi1);
-
+  const double phi1 = currentLocation.latitude * kPi / 180.0;
+  const Here here{std::sin(phi1), std::cos(phi1), currentLocation.longitude};
   for (std::size_t n = 0; n < pins; ++n) {
-    PinTerms& terms = pinTerms_[n];
-    if (!(terms.latitude == data->latPin[n])) {
-      const double phi2 = static_cast<double>(data->latPin[n]) * kPi / 180.0;
-      terms = {data->latPin[n], std::sin(phi2), std::cos(phi2)};
-    }
-    const double delta = (lon1 - static_cast<double>(data->lonPin[n])) * kPi / 180.0;
-    const double c = sin1 * terms.sinLat + cos1 * terms.cosLat * std::cos(delta);
-    const double d = arcToKm(std::acos(std::clamp(c, -1.0, 1.0)));
+    const double d = pinDistance(*data, n, here);
     disBetween[n] = d;
     if (d < kNearAreaKm) isNearAreaPin = true;
-
     const double radius = static_cast<double>(data->disPin[n]);
-    const bool hasMarker = n < drop->redPin.size() && drop->redPin[n].valid();
     const bool near = n < isNearPin.size() && isNearPin[n];
     if (d <= radius && isPin) {
       inside_.push_back(static_cast<std::uint32_t>(n));
-      if (Collider* collider = drop->markerCollider(n)) collider->enabled = true;
-      if (hasMarker && n < isNearPin.size() && !near) {
-        isNearPin[n] = true;
-        TimelinePlayer* figure = drop->markerTimeline(n);
-        if (context().prefs.hasKey(stored::pinKey(n))) {
-          if (figure) figure->resume();
-        } else if (figure) {
-          figure->play();
-          context().log.write("Play: " + std::string(playStateName(figure->state())));
-        }
-      }
+      enterPin(*drop, n);
     } else if (d > radius && isPin && near) {
-      if (Collider* collider = drop->markerCollider(n)) collider->enabled = false;
-      if (hasMarker) {
-        isNearPin[n] = false;
-        TimelinePlayer* figure = drop->markerTimeline(n);
-        if (context().prefs.hasKey(stored::pinKey(n))) {
-          if (figure) figure->pause();
-        } else {
-          if (figure) {
-            figure->setTime(0);
-            figure->play();
-          }
-          start(DelayStopTavo(static_cast<std::int32_t>(n)));
-        }
-      }
+      leavePin(*drop, n);
     }
     if (n < isNearPin.size() && isNearPin[n]) {
       near_.push_back(static_cast<std::uint32_t>(n));
-      TimelinePlayer* figure = drop->markerTimeline(n);
-      if (figure && figure->time() >= kLoopAt) {
-        figure->setTime(kLoopTo);
-        figure->play();
-      }
+      loopFigure(*drop, n);
     }
+  }
+}
+
+double LocationManager::pinDistance(const LoadDataLocation& data, std::size_t n, const Here& here) {
+  // The same arithmetic as DistanceTo, with the terms that do not change between pins or
+  // frames worked out once.
+  PinTerms& terms = pinTerms_[n];
+  if (!(terms.latitude == data.latPin[n])) {
+    const double phi2 = static_cast<double>(data.latPin[n]) * kPi / 180.0;
+    terms = {data.latPin[n], std::sin(phi2), std::cos(phi2)};
+  }
+  const double delta = (here.longitude - static_cast<double>(data.lonPin[n])) * kPi / 180.0;
+  const double c = here.sinLat * terms.sinLat + here.cosLat * terms.cosLat * std::cos(delta);
+  return arcToKm(std::acos(std::clamp(c, -1.0, 1.0)));
+}
+
+void LocationManager::enterPin(GODropFeatures& drop, std::size_t n) {
+  if (Collider* collider = drop.markerCollider(n)) collider->enabled = true;
+  const bool hasMarker = n < drop.redPin.size() && drop.redPin[n].valid();
+  if (!hasMarker || n >= isNearPin.size() || isNearPin[n]) return;
+  // Entering is a one-time event until the visitor leaves again.
+  isNearPin[n] = true;
+  TimelinePlayer* figure = drop.markerTimeline(n);
+  if (figure == nullptr) return;
+  if (context().prefs.hasKey(stored::pinKey(n))) {
+    figure->resume();
+  } else {
+    figure->play();
+    context().log.write("Play: " + std::string(playStateName(figure->state())));
+  }
+}
+
+void LocationManager::leavePin(GODropFeatures& drop, std::size_t n) {
+  if (Collider* collider = drop.markerCollider(n)) collider->enabled = false;
+  const bool hasMarker = n < drop.redPin.size() && drop.redPin[n].valid();
+  if (!hasMarker) return;
+  isNearPin[n] = false;
+  TimelinePlayer* figure = drop.markerTimeline(n);
+  if (context().prefs.hasKey(stored::pinKey(n))) {
+    if (figure) figure->pause();
+    return;
+  }
+  // A pin left without a visit: its figure goes back to its start and stops there shortly.
+  if (figure) {
+    figure->setTime(0);
+    figure->play();
+  }
+  start(DelayStopTavo(static_cast<std::int32_t>(n)));
+}
+
+void LocationManager::loopFigure(GODropFeatures& drop, std::size_t n) {
+  TimelinePlayer* figure = drop.markerTimeline(n);
+  if (figure && figure->time() >= kLoopAt) {
+    figure->setTime(kLoopTo);
+    figure->play();
   }
 }
 
@@ -330,7 +325,6 @@ Routine LocationManager::StartGPS(float waitTime) {
   } else {
     LoadDemoLocation();
   }
-  UseLocationServices = useLocationServices;
   updateEvery = 0.1f;
   start(LateStart(0.01f));
   co_await nextFrame();
@@ -358,121 +352,6 @@ void LocationManager::OnBackToMain() {
 
 bool LocationManager::hasPositionFix() const {
   return useLocationServices ? gpsFix_ : !(currentLocation == Coordinates{});
-}
-
-void LocationManager::OnSvaeLocation() {
-  capturedFix_ = hasPositionFix();
-  // Without a fix the location is a placeholder (0, 0) that must not pass for a place.
-  setText(saveLocation, capturedFix_ ? latLonText(currentLocation) : std::string());
-  setText(surveyMessage,
-          capturedFix_ ? std::string() : surveyMessageText(SurveyMessage::NoFix, context().prefs));
-  setText(surveyStatus, "");
-  getLat = numberText(currentLocation.latitude);
-  getLon = numberText(currentLocation.longitude);
-  if (panelConfirm) panelConfirm.setActive(true);
-  if (saveButton) saveButton.gameObject().setActive(false);
-}
-
-void LocationManager::OnClosePanel() {
-  if (panelConfirm) panelConfirm.setActive(false);
-  if (saveButton) saveButton.gameObject().setActive(true);
-}
-
-LocationManager::Typed LocationManager::typed() const {
-  const auto text = [](const Ref<InputField>& field) {
-    return field ? field->text() : std::string();
-  };
-  return {text(fileID), text(namePrefab), text(areaRadius)};
-}
-
-void LocationManager::clearTyped(const Typed& sent) {
-  if (typed() != sent) return;
-  for (const Ref<InputField>* field : {&fileID, &namePrefab, &areaRadius})
-    if (*field) (*field)->setText("");
-}
-
-void LocationManager::OnConfirmLocation() {
-  const Typed values = typed();
-  const auto& [file, name, radius] = values;
-  std::optional<SurveyMessage> problem =
-      capturedFix_ ? surveyInputProblem(name, radius) : SurveyMessage::NoFix;
-  if (problem) {
-    // The panel stays open with the typed texts, so the surveyor can correct them.
-    setText(surveyMessage, surveyMessageText(*problem, context().prefs));
-    return;
-  }
-  setText(surveyMessage, "");
-  setText(surveyStatus, surveyMessageText(SurveyMessage::Sending, context().prefs));
-  ++confirmation_;
-  SentData(file, getLat, getLon, name, radius);
-  OnClosePanel();
-  // A record the device could not keep lives only in its request: the typed values stay until
-  // the server has it (GetRequest empties them then).
-  if (surveyKept_) clearTyped(values);
-}
-
-void LocationManager::SentData(const std::string& fileID, const std::string& lat,
-                               const std::string& lon, const std::string& namePrefab,
-                               const std::string& radius) {
-  // Older records first, so the server receives them in the order they were confirmed.
-  RetryWaitingSurveys();
-  pathSaveLocation = surveyRequest(serverBaseAddress, fileID, lat, lon, namePrefab, radius);
-  auto* outbox = context().services.find<SurveyOutbox>();
-  const std::int64_t id = surveyUploads_.keep(outbox, pathSaveLocation);
-  surveyKept_ = id != 0 && outbox->durable();
-  start(GetRequest(pathSaveLocation, id, true));
-}
-
-void LocationManager::RetryWaitingSurveys() {
-  std::vector<SurveyOutbox::Record> refused;
-  for (const auto& record : surveyUploads_.retries(context().services.find<SurveyOutbox>(),
-                                                   serverBaseAddress, refused)) {
-    context().log.write("Retry: " + record.request);
-    start(GetRequest(record.request, record.id));
-  }
-  for (const auto& record : refused)
-    context().log.write("Not sent again: " + record.request +
-                        " is not an http or https address of the collection server " +
-                        serverBaseAddress + "; it stays in the survey outbox");
-}
-
-Routine LocationManager::GetRequest(std::string path, std::int64_t outboxId, bool reportStatus) {
-  const std::uint32_t confirmation = confirmation_;
-  const auto report = [&](SurveyMessage m) {
-    if (reportStatus && confirmation == confirmation_)
-      setText(surveyStatus, surveyMessageText(m, context().prefs));
-  };
-  // Kept in the outbox, the record goes again with the next confirmation or map start; kept
-  // nowhere, or only in memory, it is not saved, and the panel says so.
-  const SurveyOutbox* outbox = context().services.find<SurveyOutbox>();
-  const SurveyMessage unanswered = outboxId != 0 && outbox != nullptr && outbox->durable()
-                                       ? SurveyMessage::SavedForRetry
-                                       : SurveyMessage::NotSaved;
-  const Typed sent = typed();
-  Web* web = context().services.find<Web>();
-  if (web == nullptr) {
-    surveyUploads_.failed(outboxId);
-    context().log.write("Error: no web requests on this device");
-    report(unanswered);
-    co_return;
-  }
-  const WebRequest request = web->get(path);
-  co_await completion(request);
-  if (request->networkError) {
-    surveyUploads_.failed(outboxId);
-    context().log.write("Error: " + request->error);
-    report(unanswered);
-  } else if (keepForRetry(*request)) {
-    // The server is there but cannot keep the record now (a full disk answers 503).
-    surveyUploads_.failed(outboxId);
-    context().log.write("Received: " + request->text);
-    report(unanswered);
-  } else {
-    surveyUploads_.answered(context().services.find<SurveyOutbox>(), outboxId);
-    context().log.write("Received: " + request->text);
-    report(SurveyMessage::Sent);
-    if (reportStatus) clearTyped(sent);
-  }
 }
 
 // [SECTION] Location sources
@@ -503,10 +382,7 @@ void LocationManager::LoadDemoLocation() {
 void LocationManager::GPSLocationCheck() {
   auto* gps = context().services.find<LocationService>();
   status = gps != nullptr ? gps->status() : LocationStatus::Stopped;
-  const PlatformKind platform = context().app.platformKind();
   if (!useLocationServices) {
-    if (platform == PlatformKind::Editor && useBannerInsideEditor)
-      showBannerWithText(true, "GPS is disabled");
     changeLocationWASD();
     return;
   }
@@ -566,23 +442,8 @@ void LocationManager::adjust() {
   }
 }
 
-void LocationManager::SetLocation(const Coordinates& newLocation) {
-  setOrigin(newLocation);
-  currentLocation = newLocation;
-  adjust();
-}
-
-void LocationManager::SetOriginAndLocation(const Coordinates& origin,
-                                           const Coordinates& newLocation) {
-  setOrigin(origin);
-  currentLocation = newLocation;
-  adjust();
-}
-
 Vec3 LocationManager::wasdStep() const {
-  // The axes come from a keyboard only (a phone has none), so they need no platform test;
-  // the editor's own switch stays.
-  if (context().app.platformKind() == PlatformKind::Editor && !useWsadInEditor) return {};
+  // The axes come from a keyboard only (a phone has none), so they need no platform test.
   const float east = context().input.axis("Horizontal");
   const float north = context().input.axis("Vertical");
   // Metres covered since the previous location check.

@@ -4,15 +4,13 @@
 // inside its radius and plays or pauses the marker's figure as the visitor comes and goes. It
 // also declares when markers may be placed and offers the guide popup shortly after start.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "location/location_enums.h"
-#include "location/save_location_data.h"
-#include "platform/input_field.h"
+#include "location/survey_panel.h"
 #include "platform/location_service.h"
 #include "platform/map_kit.h"
 #include "platform/reflect.h"
@@ -57,16 +55,6 @@ struct EnumNames<MotionMode> {
   }
 };
 
-enum class MotionPreset : std::int32_t { Run = 0, Bike, Car };
-template <>
-struct EnumNames<MotionPreset> {
-  static constexpr std::string_view kName = "MotionPreset";
-  static const std::vector<std::string>& names() {
-    static const std::vector<std::string> n{"Run", "Bike", "Car"};
-    return n;
-  }
-};
-
 template <>
 struct EnumNames<LocationStatus> {
   static constexpr std::string_view kName = "LocationStatus";
@@ -88,15 +76,11 @@ class LocationManager : public BaseLocationManager {
   bool useLocationServices = true;
   DemoLocation demoLocation = DemoLocation::HuaiSaiNgamFalls;
   float updateDistance = 0.1f;
-  MotionPreset simulateMotion = MotionPreset::Run;
   float demo_WASDspeed = 20;
-  bool useWsadInEditor = true;
   MotionMode motionMode = MotionMode::GPS;
   GameObject avatar;
-  bool useBannerInsideEditor = false;
   GameObject banner;
   Ref<Text> bannerText;
-  bool UseLocationServices = false;
   LocationStatus status = LocationStatus::Stopped;
   float updateEvery = 0.001f;
   GameObject cam;
@@ -111,24 +95,12 @@ class LocationManager : public BaseLocationManager {
   bool isPin = false;
   bool isReady = false;
   std::vector<bool> isNearPin;
-  // Location survey.
-  std::string pathSaveLocation;
-  Ref<InputField> fileID;
-  Ref<InputField> areaRadius;
-  Ref<InputField> namePrefab;
-  GameObject panelConfirm;
-  Ref<Button> saveButton;
-  Ref<Text> saveLocation;
   bool isNearAreaPin = false;
-  std::string getLat;
-  std::string getLon;
+  // Seconds gathered towards the next location check (not a clock time).
   float tempTime = 0;
-  // Scheme and host (and port) of the collection server the survey sends to; a scene setting.
-  std::string serverBaseAddress{kDefaultSurveyServer};
-  // On the save panel: why the record cannot be sent. Beside the save button: what became of
-  // the last record confirmed.
-  Ref<Text> surveyMessage;
-  Ref<Text> surveyStatus;
+  // The location survey's save panel. Its fields are bound here by their own names
+  // (pathSaveLocation, fileID, ...), and its buttons are the three handlers below.
+  SurveyPanel survey{*this};
 
   void onStart() override;
   void onFrame() override;
@@ -139,6 +111,7 @@ class LocationManager : public BaseLocationManager {
   void CheckNearLocation();
   void CheckNearPin();
   Routine DelayCheckReady();
+  // Pauses the figure of marker indexPin 0.2 s after leaving its pin rewound and played it.
   Routine DelayStopTavo(std::int32_t indexPin);
   Routine StartGPS(float waitTime);
   Routine LateStart(float waitTime);
@@ -147,15 +120,9 @@ class LocationManager : public BaseLocationManager {
   void OnBackToMain();
 
   // Location survey: capture the position and open the panel, close it, or send and close.
-  void OnSvaeLocation();
-  void OnClosePanel();
-  void OnConfirmLocation();
-  // Builds the request address, keeps it in pathSaveLocation and sends it.
-  void SentData(const std::string& fileID, const std::string& lat, const std::string& lon,
-                const std::string& namePrefab, const std::string& radius);
-  // Performs the request; outboxId is its record in the survey outbox (0: none). A request of
-  // the last confirmation reports its outcome on surveyStatus.
-  Routine GetRequest(std::string path, std::int64_t outboxId = 0, bool reportStatus = false);
+  void OnSvaeLocation() { survey.open(currentLocation, hasPositionFix()); }
+  void OnClosePanel() { survey.close(); }
+  void OnConfirmLocation() { survey.confirm(); }
   // The current location comes from a position fix (the device's, or a demo place).
   bool hasPositionFix() const;
 
@@ -163,8 +130,6 @@ class LocationManager : public BaseLocationManager {
   void GPSLocationCheck();
   void AvatarPositionCheck();
   void adjust();
-  void SetLocation(const Coordinates& newLocation);
-  void SetOriginAndLocation(const Coordinates& origin, const Coordinates& newLocation);
   void showBannerWithText(bool show, const std::string& text);
   // Where the movement keys held now take the visitor by the next location check.
   Vec3 wasdStep() const;
@@ -173,21 +138,7 @@ class LocationManager : public BaseLocationManager {
  private:
   LoadDataLocation* feed() const;
   Routine SlideBanner(bool show);
-  // Sends again, oldest first, every survey record still waiting for an answer.
-  void RetryWaitingSurveys();
-  SurveyUploads surveyUploads_;
-  // The position captured for the open panel came from a fix.
-  bool capturedFix_ = false;
   bool gpsFix_ = false;
-  // Which confirmation surveyStatus speaks of.
-  std::uint32_t confirmation_ = 0;
-  // The file identifier, name and radius as the surveyor typed them for a confirmation.
-  using Typed = std::array<std::string, 3>;
-  Typed typed() const;
-  // Empties the panel's fields, unless they hold other texts than `sent` by now.
-  void clearTyped(const Typed& sent);
-  // The record of the last SentData() is kept on the device, safe from the end of the process.
-  bool surveyKept_ = false;
   // Sine and cosine of each pin's latitude, recomputed only when the latitude changes.
   struct PinTerms {
     float latitude = 0;
@@ -213,6 +164,19 @@ class LocationManager : public BaseLocationManager {
   bool stillMeasured(const LoadDataLocation& data) const;
   // The frame's work on a measured pass: colliders inside, loops of near figures.
   void revisit(GODropFeatures& drop);
+  // The visitor's latitude terms and longitude, for the distances of one pass.
+  struct Here {
+    double sinLat = 0, cosLat = 0, longitude = 0;
+  };
+  // Kilometres from here to pin n, as DistanceTo gives them.
+  double pinDistance(const LoadDataLocation& data, std::size_t n, const Here& here);
+  // Pin n within its radius: its collider on and, on the first frame inside, its figure
+  // played (resumed for a visited pin).
+  void enterPin(GODropFeatures& drop, std::size_t n);
+  // Pin n left: its collider off, its figure paused (visited) or rewound and soon stopped.
+  void leavePin(GODropFeatures& drop, std::size_t n);
+  // A near figure that has run to its end plays again from its loop's start.
+  void loopFigure(GODropFeatures& drop, std::size_t n);
   // The demo place the location was loaded from, if it was.
   std::optional<Coordinates> demoStart_;
   bool bannerShown_ = false;

@@ -2,7 +2,7 @@
 
 namespace tg {
 
-enum class PlatformKind { Mobile, Desktop, Editor };
+enum class PlatformKind { Mobile, Desktop };
 
 class Application {
  public:

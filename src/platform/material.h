@@ -1,7 +1,6 @@
 #pragma once
 // Textures known by name (nothing is decoded to know one) and materials with named properties.
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -28,18 +27,13 @@ struct FieldTraits<Texture> {
   static FieldValue get(const Texture& m) { return {m.name}; }
 };
 
-// Named texture and float properties ("_Tex", "_Rotation", "_MainTex", ...). The revision
-// grows with every change, so a renderer can tell when to look again.
+// Named texture and float properties ("_Tex", "_Rotation", "_MainTex", ...).
 class Material {
  public:
   void setTexture(std::string_view property, const Texture& texture) {
     textures_[std::string(property)] = texture;
-    ++revision_;
   }
-  void setFloat(std::string_view property, float value) {
-    floats_[std::string(property)] = value;
-    ++revision_;
-  }
+  void setFloat(std::string_view property, float value) { floats_[std::string(property)] = value; }
   // The empty texture and 0 for a property never set.
   Texture texture(std::string_view property) const {
     auto it = textures_.find(property);
@@ -55,14 +49,11 @@ class Material {
   void clear() {
     textures_.clear();
     floats_.clear();
-    ++revision_;
   }
-  std::uint64_t revision() const { return revision_; }
 
  private:
   std::map<std::string, Texture, std::less<>> textures_;
   std::map<std::string, float, std::less<>> floats_;
-  std::uint64_t revision_ = 0;
 };
 
 }  // namespace tg

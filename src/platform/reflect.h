@@ -362,6 +362,20 @@ class TypeBuilder {
                                      }});
     return *this;
   }
+  // A field of a part the component holds, bound by name on the component itself: scenes and
+  // scripts see it as the component's own.
+  template <class P, class M>
+  TypeBuilder& field(std::string name, P C::*part, M P::*member) {
+    type_.fields.push_back(
+        FieldDesc{std::move(name), FieldTraits<M>::shape(),
+                  [part, member](Component& c, const FieldValue& v) {
+                    return FieldTraits<M>::set((static_cast<C&>(c).*part).*member, v);
+                  },
+                  [part, member](const Component& c) {
+                    return FieldTraits<M>::get((static_cast<const C&>(c).*part).*member);
+                  }});
+    return *this;
+  }
 
   // A number field whose value must lie from lo to hi: a scene value outside is refused with
   // the range, like a value of the wrong type, and the field keeps its default.

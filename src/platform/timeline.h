@@ -109,9 +109,8 @@ class TimelinePlayer : public Component {
   double duration() const;
   const TimelineAsset* loaded() const { return asset_.get(); }
 
-  // What the tracks show at the current time (the first track of each kind).
+  // What the first sprite track shows at the current time.
   std::string_view currentSprite() const;
-  std::string_view currentSubtitle() const;
 
   void onCreate() override;
   void onFrame() override;

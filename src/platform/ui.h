@@ -75,6 +75,12 @@ class Text : public Component {
   bool raycastTarget = false;
 };
 
+// Sets the text of the element, if there is one. Unchanged text is left alone, and a text whose
+// storage is large enough takes the value without a new allocation.
+inline void setText(const Ref<Text>& target, std::string_view value) {
+  if (Text* t = target.get(); t != nullptr && t->text != value) t->text.assign(value);
+}
+
 class Button : public Component {
  public:
   static constexpr std::string_view kTypeName = "Button";

@@ -56,20 +56,14 @@ CameraSurfaces::CameraSurfaces(Renderer& renderer) : renderer_(renderer) {
   uColour_ = glGetUniformLocation(program_, "uColour");
   // A unit quad about the object's origin in its local x-y plane.
   const float quad[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
-  glGenVertexArrays(1, &vao_);
+  vao_ = newVertexArray();
   glBindVertexArray(vao_);
-  glGenBuffers(1, &vbo_);
+  vbo_ = newBuffer();
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   glBindVertexArray(0);
-}
-
-CameraSurfaces::~CameraSurfaces() {
-  glDeleteBuffers(1, &vbo_);
-  glDeleteVertexArrays(1, &vao_);
-  glDeleteProgram(program_);
 }
 
 bool CameraSurfaces::drawsEdges(detail::Engine& engine) {

@@ -6,6 +6,7 @@
 
 #include "engine/component_list.h"
 #include "platform/camera.h"
+#include "render/gl_objects.h"
 #include "render/renderer.h"
 
 namespace tg::render {
@@ -14,7 +15,6 @@ class CameraSurfaces final : public Renderer3D {
  public:
   // Needs the renderer's OpenGL context to be current.
   explicit CameraSurfaces(Renderer& renderer);
-  ~CameraSurfaces() override;
   CameraSurfaces(const CameraSurfaces&) = delete;
   CameraSurfaces& operator=(const CameraSurfaces&) = delete;
 
@@ -25,9 +25,9 @@ class CameraSurfaces final : public Renderer3D {
 
  private:
   Renderer& renderer_;
-  GLuint program_ = 0;
-  GLuint vao_ = 0;
-  GLuint vbo_ = 0;
+  GlProgram program_;
+  GlVertexArray vao_;
+  GlBuffer vbo_;
   GLint uMvp_ = -1, uColour_ = -1;
   int drawn_ = 0;
   detail::ComponentList<MeshRenderer> meshes_;

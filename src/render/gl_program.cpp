@@ -35,16 +35,16 @@ GLuint compile(GLenum kind, const char* written, const char* what) {
 
 }  // namespace
 
-GLuint linkProgram(const char* vertexSource, const char* fragmentSource, const char* what,
-                   bool retrievable);
+GlProgram linkProgram(const char* vertexSource, const char* fragmentSource, const char* what,
+                      bool retrievable);
 
-GLuint buildProgram(const char* vertexSource, const char* fragmentSource, const char* what) {
+GlProgram buildProgram(const char* vertexSource, const char* fragmentSource, const char* what) {
   return linkProgram(vertexSource, fragmentSource, what, false);
 }
 
-GLuint linkProgram(const char* vertexSource, const char* fragmentSource, const char* what,
-                   bool retrievable) {
-  const GLuint program = glCreateProgram();
+GlProgram linkProgram(const char* vertexSource, const char* fragmentSource, const char* what,
+                      bool retrievable) {
+  GlProgram program(glCreateProgram());
 #ifndef __EMSCRIPTEN__
   if (retrievable) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
 #else
@@ -102,7 +102,8 @@ ProgramCache::ProgramCache(std::filesystem::path dir) : dir_(std::move(dir)) {
 #endif
 }
 
-GLuint ProgramCache::build(const char* vertexSource, const char* fragmentSource, const char* what) {
+GlProgram ProgramCache::build(const char* vertexSource, const char* fragmentSource,
+                              const char* what) {
   if (!usable_) return buildProgram(vertexSource, fragmentSource, what);
   const std::string key = driver_ + vertexSource + "\n" + fragmentSource;
   char name[32];
@@ -122,7 +123,7 @@ GLuint ProgramCache::build(const char* vertexSource, const char* fragmentSource,
         binary.clear();
     }
     if (!binary.empty()) {
-      const GLuint program = glCreateProgram();
+      GlProgram program(glCreateProgram());
       glProgramBinary(program, h.format, binary.data(), static_cast<GLsizei>(binary.size()));
       GLint ok = 0;
       glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -131,12 +132,11 @@ GLuint ProgramCache::build(const char* vertexSource, const char* fragmentSource,
         return program;
       }
       // Refused (a driver update the version did not tell): compiled again below.
-      glDeleteProgram(program);
     }
   }
   while (glGetError() != GL_NO_ERROR) {
   }
-  const GLuint program = linkProgram(vertexSource, fragmentSource, what, true);
+  GlProgram program = linkProgram(vertexSource, fragmentSource, what, true);
   GLint ok = 0, size = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &size);
@@ -169,10 +169,9 @@ GLuint ProgramCache::build(const char* vertexSource, const char* fragmentSource,
   return program;
 }
 
-GLuint makeWhiteTexture() {
+GlTexture makeWhiteTexture() {
   const std::uint32_t white = 0xffffffffu;
-  GLuint id = 0;
-  glGenTextures(1, &id);
+  GlTexture id = newTexture();
   glBindTexture(GL_TEXTURE_2D, id);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -180,11 +179,11 @@ GLuint makeWhiteTexture() {
   return id;
 }
 
-void makeUnitSquare(GLuint& vao, GLuint& vbo) {
+void makeUnitSquare(GlVertexArray& vao, GlBuffer& vbo) {
   const float unit[] = {0, 0, 1, 0, 0, 1, 1, 1};
-  glGenVertexArrays(1, &vao);
+  vao = newVertexArray();
   glBindVertexArray(vao);
-  glGenBuffers(1, &vbo);
+  vbo = newBuffer();
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
   glBufferData(GL_ARRAY_BUFFER, sizeof unit, unit, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "render/gl_objects.h"
+
 namespace tg::render {
 
 // Compiles and links a vertex and a fragment shader; problems go to SDL's log under `what`
 // (the pass still gets a program id, which simply draws nothing).
-GLuint buildProgram(const char* vertexSource, const char* fragmentSource, const char* what);
+GlProgram buildProgram(const char* vertexSource, const char* fragmentSource, const char* what);
 
 // Linked programs kept between launches in a folder of the visitor's data directory, as the
 // driver's own binaries (GL_ARB_get_program_binary): a launch after the first loads them
@@ -21,7 +23,7 @@ GLuint buildProgram(const char* vertexSource, const char* fragmentSource, const 
 class ProgramCache {
  public:
   explicit ProgramCache(std::filesystem::path dir = {});
-  GLuint build(const char* vertexSource, const char* fragmentSource, const char* what);
+  GlProgram build(const char* vertexSource, const char* fragmentSource, const char* what);
   // How many programs this cache loaded from its folder, and wrote into it.
   int loaded() const { return loaded_; }
   int stored() const { return stored_; }
@@ -35,10 +37,10 @@ class ProgramCache {
 };
 
 // A 1x1 opaque white texture, for flat colours drawn through a textured shader.
-GLuint makeWhiteTexture();
+GlTexture makeWhiteTexture();
 
 // A vertex array holding the unit square (0,0)..(1,1) as a triangle strip in attribute 0, so a
 // quad is placed by uniforms alone and a steady frame sends no vertex data.
-void makeUnitSquare(GLuint& vao, GLuint& vbo);
+void makeUnitSquare(GlVertexArray& vao, GlBuffer& vbo);
 
 }  // namespace tg::render

@@ -95,7 +95,17 @@ MarkerLook markerLook(Color templateColour, bool colliderEnabled, bool figurePla
   return look;
 }
 
-MapRenderer::MapRenderer(Renderer& renderer) : renderer_(renderer), tiles_(renderer.programs()) {
+MapRenderer::MapRenderer(Renderer& renderer)
+    : renderer_(renderer),
+      labels_(renderer.fonts(),
+              [] {
+                // Drawn one texel to one pixel: nothing to filter.
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+              }),
+      tiles_(renderer.programs()) {
   program_ = renderer_.programs().build(kVertex, kFragment, "map");
   uMvp_ = glGetUniformLocation(program_, "uMvp");
   uModel_ = glGetUniformLocation(program_, "uModel");
@@ -165,9 +175,9 @@ MapRenderer::MapRenderer(Renderer& renderer) : renderer_(renderer), tiles_(rende
   tri({-0.5f, 0, 0, 0, 1}, {0.5f, 1, 0, 1, 0}, {-0.5f, 1, 0, 0, 0});
   end(billboard_);
 
-  glGenVertexArrays(1, &vao_);
+  vao_ = newVertexArray();
   glBindVertexArray(vao_);
-  glGenBuffers(1, &vbo_);
+  vbo_ = newBuffer();
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(),
                GL_STATIC_DRAW);
@@ -179,15 +189,6 @@ MapRenderer::MapRenderer(Renderer& renderer) : renderer_(renderer), tiles_(rende
   glBindVertexArray(0);
 
   white_ = makeWhiteTexture();
-}
-
-MapRenderer::~MapRenderer() {
-  for (auto& [key, l] : labels_)
-    if (l.texture.id) glDeleteTextures(1, &l.texture.id);
-  glDeleteTextures(1, &white_);
-  glDeleteBuffers(1, &vbo_);
-  glDeleteVertexArrays(1, &vao_);
-  glDeleteProgram(program_);
 }
 
 void MapRenderer::drawMesh(const Mesh& m, const glm::mat4& model, glm::vec4 colour, GLuint texture,
@@ -208,36 +209,11 @@ const GpuTexture* MapRenderer::labelTexture(const std::string& text, int pixels,
   char size[16];
   const auto end = std::to_chars(size, size + sizeof size, pixels).ptr;
   labelKey_.append(size, end);
-  auto found = labels_.find(labelKey_);
-  if (found == labels_.end()) found = labels_.emplace(labelKey_, Label{}).first;
-  Label& l = found->second;
-  l.lastFrame = frame_;
-  if (l.texture.id) return &l.texture;
-  const auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255); };
-  SDL_Surface* s = renderer_.fonts().render(
-      text, pixels, SDL_Color{byte(colour.r), byte(colour.g), byte(colour.b), 255}, 4096,
-      Align::Center);
-  if (!s) return nullptr;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(s);
-  if (!rgba) return nullptr;
-  glGenTextures(1, &l.texture.id);
-  glBindTexture(GL_TEXTURE_2D, l.texture.id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgba->pixels);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  ++counters().uploads;
-  // Drawn one texel to one pixel: nothing to filter.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  l.texture.width = rgba->w;
-  l.texture.height = rgba->h;
-  SDL_FreeSurface(rgba);
-  return &l.texture;
+  // Names of two kinds may share their words and size but not their colour.
+  for (const float c : {colour.r, colour.g, colour.b})
+    labelKey_ += static_cast<char>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255));
+  const GpuTexture& t = labels_.get(labelKey_, text, {pixels, colour, 4096, Align::Center}, frame_);
+  return t.id ? &t : nullptr;
 }
 
 void MapRenderer::drawStreets(const MapView& map) {
@@ -560,15 +536,7 @@ void MapRenderer::draw(const View3D& view) {
   }
   if (names) drawLabels(*names, *map, namesZoom, view);
   // Names no longer shown go after a while.
-  if (frame_ % 240 == 0)
-    for (auto it = labels_.begin(); it != labels_.end();) {
-      if (frame_ - it->second.lastFrame > 240) {
-        if (it->second.texture.id) glDeleteTextures(1, &it->second.texture.id);
-        it = labels_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+  if (frame_ % 240 == 0) labels_.evict(frame_, 240);
   // The other passes expect the default depth test.
   glDepthFunc(GL_LESS);
   glBindVertexArray(0);

@@ -21,7 +21,9 @@
 #include "platform/camera.h"
 #include "platform/map_kit.h"
 #include "platform/pin_marker_shape.h"
+#include "render/gl_objects.h"
 #include "render/renderer.h"
+#include "render/text_texture.h"
 #include "render/tile_layer_renderer.h"
 
 namespace tg {
@@ -41,7 +43,6 @@ class MapRenderer final : public Renderer3D {
  public:
   // Needs a current OpenGL 3.3 core context; pictures and texts come from the renderer.
   explicit MapRenderer(Renderer& renderer);
-  ~MapRenderer() override;
   MapRenderer(const MapRenderer&) = delete;
   MapRenderer& operator=(const MapRenderer&) = delete;
 
@@ -52,10 +53,6 @@ class MapRenderer final : public Renderer3D {
   struct Mesh {
     GLint first = 0;
     GLsizei count = 0;
-  };
-  struct Label {
-    GpuTexture texture;
-    std::uint64_t lastFrame = 0;
   };
 
   void drawMesh(const Mesh& m, const glm::mat4& model, glm::vec4 colour, GLuint texture = 0,
@@ -76,14 +73,15 @@ class MapRenderer final : public Renderer3D {
                   glm::vec3 right, glm::vec3 up, glm::vec3 toward);
 
   Renderer& renderer_;
-  GLuint program_ = 0;
-  GLuint vao_ = 0;
-  GLuint vbo_ = 0;
-  GLuint white_ = 0;
+  GlProgram program_;
+  GlVertexArray vao_;
+  GlBuffer vbo_;
+  GlTexture white_;
   GLint uMvp_ = -1, uModel_ = -1, uColour_ = -1, uMode_ = -1;
   glm::mat4 viewProjection_{1};
   Mesh plane_, ring_, sphere_, box_, billboard_;
-  std::unordered_map<std::string, Label> labels_;
+  // Keyed by the name, its pixel size and its colour.
+  TextTextures<std::string> labels_;
   std::vector<detail::MapLabel> demoLabels_;
   struct ScreenBox {
     float x0, y0, x1, y1;

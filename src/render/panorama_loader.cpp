@@ -143,12 +143,9 @@ PanoramaLoader::~PanoramaLoader() {
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
-  for (auto& [name, e] : entries_) release(e);
 }
 
 void PanoramaLoader::release(Entry& e) {
-  for (GpuTexture& t : e.texture.band)
-    if (t.id) glDeleteTextures(1, &t.id);
   e.texture = {};
 }
 
@@ -288,15 +285,16 @@ bool PanoramaLoader::upload(const std::string& name, Entry& e, Clock::time_point
     // At least one band a frame, another while the frame's time allows one more like the last.
     if (sent && Clock::now() - start + lastBand_ > budget_) return true;
     const Clock::time_point t0 = Clock::now();
-    GpuTexture& t = p.band[b];
-    glGenTextures(1, &t.id);
-    glBindTexture(GL_TEXTURE_2D, t.id);
+    SizedTexture& t = p.band[b];
+    t.gl = newTexture();
+    t.shown = {t.gl.id(), p.width, last - first};
+    glBindTexture(GL_TEXTURE_2D, t.gl);
     // Allocated with its pixels: an empty allocation first would be filled with zeros for
     // nothing, which costs a software driver more than the copy itself.
     if (!e.external) {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, last - first, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    pixels + row * static_cast<std::size_t>(first));
-    } else if (!external_->upload(fileFor(name), t.id, first, last - first)) {
+    } else if (!external_->upload(fileFor(name), t.gl, first, last - first)) {
       if (log_)
         log_->write("Broken panorama: " + fileFor(name).string() + ": its picture was lost");
       release(e);
@@ -312,8 +310,6 @@ bool PanoramaLoader::upload(const std::string& name, Entry& e, Clock::time_point
     // Longitude wraps around, so bilinear filtering blends across the ±180° line.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    t.width = p.width;
-    t.height = last - first;
     p.firstRow[b] = first;
     ++counters().uploads;
     ++e.uploadBand;

@@ -26,6 +26,7 @@
 
 #include "platform/log.h"
 #include "render/external_pictures.h"
+#include "render/gl_objects.h"
 #include "render/jpeg_codec.h"
 #include "render/on_demand_files.h"
 #include "render/renderer.h"
@@ -57,7 +58,7 @@ struct PanoramaTexture {
   int height = 0;
   int bandRows = 1;  // rows covered per band (the last may cover fewer)
   int bands = 0;
-  GpuTexture band[kMaxBands];
+  SizedTexture band[kMaxBands];
   int firstRow[kMaxBands] = {};  // image row of each texture's first row
 };
 

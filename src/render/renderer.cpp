@@ -63,7 +63,12 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
     : assetsDir_(std::move(assetsDir)),
       fonts_(std::move(fontFile)),
       programs_(std::move(programCacheDir)),
-      prefetch_(assetsDir_, kPrefetchWorkers) {
+      prefetch_(assetsDir_, kPrefetchWorkers),
+      texts_(fonts_, [this] {
+        applyFilter(true);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      }) {
   program_ = programs_.build(kVertex, kFragment, "ui");
   uRect_ = glGetUniformLocation(program_, "uRect");
   uUv_ = glGetUniformLocation(program_, "uUv");
@@ -90,6 +95,7 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
     }
   }
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  texts_.setMaxSize(maxTextureSize_);
   skybox_ = std::make_unique<SkyboxRenderer>(assetsDir_, programs_);
   skybox_->loader().setMaxSize(quality_.maxTextureSize);
 
@@ -113,55 +119,18 @@ Renderer::Renderer(std::filesystem::path assetsDir, std::filesystem::path fontFi
   SDL_FreeSurface(p);
 }
 
-Renderer::~Renderer() {
-  releaseTarget();
-  for (auto& [name, t] : sprites_)
-    if (t.id != placeholder_.id) release(t);
-  for (auto& [key, e] : texts_) release(e.texture);
-  for (auto& [key, e] : dynamic_) release(e.texture);
-  release(white_);
-  release(placeholder_);
-  release(pending_);
-  glDeleteBuffers(1, &vbo_);
-  glDeleteVertexArrays(1, &vao_);
-  glDeleteProgram(program_);
-}
+Renderer::~Renderer() = default;
 
 void Renderer::removeRenderer3D(Renderer3D& r) {
   hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), &r), hooks_.end());
 }
 
-GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
-  GpuTexture t;
-  // A picture decoded to RGBA32 already goes up as it is.
-  SDL_Surface* rgba = surface->format->format == SDL_PIXELFORMAT_RGBA32
-                          ? surface
-                          : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-  if (!rgba) return t;
-  const int longest = std::max(rgba->w, rgba->h);
+SizedTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
   const int cap =
       std::max(1, std::min(limit ? quality_.maxTextureSize : maxTextureSize_, maxTextureSize_));
-  if (longest > cap) {
-    // Shrunk on the way up, keeping the picture's shape: it fills the same rectangle.
-    const double k = static_cast<double>(cap) / longest;
-    const int w = std::max(1, static_cast<int>(rgba->w * k));
-    const int h = std::max(1, static_cast<int>(rgba->h * k));
-    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (small && SDL_SoftStretchLinear(rgba, nullptr, small, nullptr) == 0) {
-      if (rgba != surface) SDL_FreeSurface(rgba);
-      rgba = small;
-    } else if (small) {
-      SDL_FreeSurface(small);
-    }
-  }
-  glGenTextures(1, &t.id);
-  glBindTexture(GL_TEXTURE_2D, t.id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgba->pixels);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  ++counters().uploads;
+  SDL_Surface* rgba = rgbaWithin(surface, cap);
+  if (!rgba) return {};
+  SizedTexture t = uploadRgba(*rgba);
   if (smooth) {
     applyFilter(true);
   } else {
@@ -170,20 +139,13 @@ GpuTexture Renderer::upload(SDL_Surface* surface, bool smooth, bool limit) {
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  t.width = rgba->w;
-  t.height = rgba->h;
   if (rgba != surface) SDL_FreeSurface(rgba);
   return t;
 }
 
-void Renderer::release(GpuTexture& t) {
-  if (t.id) glDeleteTextures(1, &t.id);
-  t = {};
-}
-
 const GpuTexture& Renderer::sprite(std::string_view name) {
   auto it = sprites_.find(name);
-  if (it != sprites_.end()) return it->second;
+  if (it != sprites_.end()) return it->second.shown;
   std::filesystem::path file = pictureFile(assetsDir_, name);
   std::error_code ec;
   if (onDemand_ && !std::filesystem::exists(file, ec)) {
@@ -200,28 +162,31 @@ const GpuTexture& Renderer::sprite(std::string_view name) {
     if (state == OnDemandFiles::State::Coming) {
       // Drawn as nothing and not kept: the next frame asks again and loads it once it is here.
       picturesComing_ = true;
-      return pending_;
+      return pending_.shown;
     }
     if (state == OnDemandFiles::State::Failed) {
       // Not kept either: it is fetched again once the back-off is over (back online).
       if (reported_.insert(file.string()).second && log_)
         log_->write("Missing picture: " + file.string() + " (" + why + ")");
       unfetched_ = true;
-      return placeholder_;
+      return placeholder_.shown;
     }
   }
-  GpuTexture t = placeholder_;
+  SizedTexture t;
   // Decoded ahead when it was hidden under a cover.
   SDL_Surface* s = prefetch_.take(name);
   if (!s) s = IMG_Load(file.c_str());
   if (s) {
     t = upload(s, true, true);
     SDL_FreeSurface(s);
-    if (!t.id) t = placeholder_;
   }
-  if (t.id == placeholder_.id && reported_.insert(file.string()).second && log_)
-    log_->write("Missing picture: " + file.string());
-  return sprites_.emplace(std::string(name), t).first->second;
+  if (!t.gl) {
+    // The placeholder stands in; it stays the renderer's own.
+    t.shown = placeholder_.shown;
+    if (reported_.insert(file.string()).second && log_)
+      log_->write("Missing picture: " + file.string());
+  }
+  return sprites_.emplace(std::string(name), std::move(t)).first->second.shown;
 }
 
 void Renderer::quad(const Quad& q, const GpuTexture& t, Color c, bool grey) {
@@ -256,12 +221,8 @@ void Renderer::setQuality(const QualitySettings& settings) {
 }
 
 void Renderer::dropTextures() {
-  for (auto& [name, t] : sprites_)
-    if (t.id != placeholder_.id) release(t);
   sprites_.clear();
-  for (auto& [key, e] : texts_) release(e.texture);
   texts_.clear();
-  for (auto& [key, e] : dynamic_) release(e.texture);
   dynamic_.clear();
   ++textureGeneration_;
 }
@@ -277,22 +238,22 @@ GLuint Renderer::beginTarget(int w, int h, int samples, bool layer) {
   target_.layer = layer;
   // Resolved straight into the window, the samples must be in the window's own format.
   const GLenum format = layer || !directResolve_ ? GL_RGBA8 : windowFormat_;
-  glGenFramebuffers(1, &target_.fbo);
+  target_.fbo = newFramebuffer();
   glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
-  glGenRenderbuffers(1, &target_.colour);
+  target_.colour = newRenderbuffer();
   glBindRenderbuffer(GL_RENDERBUFFER, target_.colour);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_.colour);
-  glGenRenderbuffers(1, &target_.depth);
+  target_.depth = newRenderbuffer();
   glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                             target_.depth);
   if (samples > 0 && (layer || !directResolve_ || w != windowW_ || h != windowH_)) {
     // Samples are resolved at the drawing's own size before it is scaled or composited.
-    glGenFramebuffers(1, &target_.resolveFbo);
+    target_.resolveFbo = newFramebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, target_.resolveFbo);
-    glGenTextures(1, &target_.resolveColour);
+    target_.resolveColour = newTexture();
     glBindTexture(GL_TEXTURE_2D, target_.resolveColour);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -365,11 +326,6 @@ void Renderer::resolveTarget(int windowWidth, int windowHeight) {
 }
 
 void Renderer::releaseTarget() {
-  if (target_.fbo) glDeleteFramebuffers(1, &target_.fbo);
-  if (target_.resolveFbo) glDeleteFramebuffers(1, &target_.resolveFbo);
-  if (target_.colour) glDeleteRenderbuffers(1, &target_.colour);
-  if (target_.depth) glDeleteRenderbuffers(1, &target_.depth);
-  if (target_.resolveColour) glDeleteTextures(1, &target_.resolveColour);
   target_ = {};
 }
 
@@ -583,7 +539,7 @@ void Renderer::draw2D(const detail::DrawCommand& d) {
   } else {
     const GpuTexture* live = d.live ? dynamicTexture(d.live) : nullptr;
     if (d.live && !live) return;
-    const GpuTexture& t = live ? *live : d.sprite.empty() ? white_ : sprite(d.sprite);
+    const GpuTexture& t = live ? *live : d.sprite.empty() ? white_.shown : sprite(d.sprite);
     quad({px.min.x, px.min.y, px.max.x, px.max.y, d.u0, d.v0, d.u1, d.v1}, t, d.colour, d.grey);
   }
 }
@@ -620,7 +576,7 @@ void Renderer::drawSpinner(const detail::DrawCommand& d, const detail::ScreenRec
     const int behind = (lead - k + 8) % 8;
     const Color colour{d.colour.r, d.colour.g, d.colour.b,
                        d.colour.a * (1.0f - static_cast<float>(behind) / 8.5f)};
-    quad({p.x - dot, p.y - dot, p.x + dot, p.y + dot}, white_, colour);
+    quad({p.x - dot, p.y - dot, p.x + dot, p.y + dot}, white_.shown, colour);
   }
 }
 
@@ -631,27 +587,11 @@ void Renderer::drawText(const detail::DrawCommand& d, const detail::ScreenRect& 
       1, static_cast<int>(std::lround(d.pixelSize * std::min(viewScale_.x, viewScale_.y))));
   const int width = std::max(1, static_cast<int>(px.max.x - px.min.x));
   const Align align = alignFrom(text.align);
-  TextEntry& e = texts_[&text];
-  if (e.texture.id == 0 || e.text != text.text || e.pixelSize != size || e.width != width ||
-      !(e.colour == text.color) || e.align != align) {
-    release(e.texture);
-    e.text = text.text;
-    e.pixelSize = size;
-    e.width = width;
-    e.colour = text.color;
-    e.align = align;
-    auto byte = [](float f) { return static_cast<Uint8>(std::clamp(f, 0.0f, 1.0f) * 255 + 0.5f); };
-    SDL_Color colour{byte(text.color.r), byte(text.color.g), byte(text.color.b), 255};
-    if (SDL_Surface* s = fonts_.render(text.text, size, colour, width, align)) {
-      e.texture = upload(s, true);
-      SDL_FreeSurface(s);
-    }
-  }
-  e.lastFrame = frame_;
-  if (!e.texture.id && !d.caret) return;
+  const GpuTexture& shown = texts_.get(&text, text.text, {size, text.color, width, align}, frame_);
+  if (!shown.id && !d.caret) return;
   // An empty field's caret stands where its first letter would.
-  const float w = static_cast<float>(e.texture.width);
-  const float h = e.texture.id ? static_cast<float>(e.texture.height) : std::ceil(size * 1.3f);
+  const float w = static_cast<float>(shown.width);
+  const float h = shown.id ? static_cast<float>(shown.height) : std::ceil(size * 1.3f);
   float x = std::floor((px.min.x + px.max.x - w) / 2);
   if (align == Align::Left) x = std::floor(px.min.x);
   if (align == Align::Right) x = std::floor(px.max.x - w);
@@ -661,11 +601,11 @@ void Renderer::drawText(const detail::DrawCommand& d, const detail::ScreenRect& 
     y = std::floor(px.max.y - h);
   if (a.find("lower") != a.npos || a.find("Lower") != a.npos || a.find("bottom") != a.npos)
     y = std::floor(px.min.y);
-  if (e.texture.id) quad({x, y, x + w, y + h}, e.texture, Color{1, 1, 1, text.color.a});
+  if (shown.id) quad({x, y, x + w, y + h}, shown, Color{1, 1, 1, text.color.a});
   if (d.caret) {
     const float thick = std::max(2.0f, std::round(static_cast<float>(size) / 14));
     const float cx = std::min(x + w + 1, px.max.x - thick);
-    quad({cx, y + h * 0.1f, cx + thick, y + h * 0.9f}, white_, text.color);
+    quad({cx, y + h * 0.1f, cx + thick, y + h * 0.9f}, white_.shown, text.color);
   }
 }
 
@@ -677,48 +617,39 @@ const GpuTexture* Renderer::dynamicTexture(const TextureRef& ref) {
     e.source = ref;
     e.frameNumber = ~0ull;
   }
-  if (e.texture.id && e.frameNumber == source.frameNumber()) return &e.texture;
+  const GpuTexture& shown = e.texture.shown;
+  if (shown.id && e.frameNumber == source.frameNumber()) return &shown;
   const auto pixels = source.pixels();
   const int w = source.width(), h = source.height();
   if (w <= 0 || h <= 0 || pixels.size() < static_cast<std::size_t>(w) * h * 4)
-    return e.texture.id ? &e.texture : nullptr;
-  if (!e.texture.id || e.texture.width != w || e.texture.height != h) {
-    release(e.texture);
-    glGenTextures(1, &e.texture.id);
-    glBindTexture(GL_TEXTURE_2D, e.texture.id);
+    return shown.id ? &shown : nullptr;
+  if (!shown.id || shown.width != w || shown.height != h) {
+    e.texture.gl = newTexture();
+    e.texture.shown = {e.texture.gl.id(), w, h};
+    glBindTexture(GL_TEXTURE_2D, shown.id);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     // A new picture every frame: no mipmaps to rebuild each time.
     applyFilter(false);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    e.texture.width = w;
-    e.texture.height = h;
   }
-  glBindTexture(GL_TEXTURE_2D, e.texture.id);
+  glBindTexture(GL_TEXTURE_2D, shown.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   ++counters().uploads;
   e.frameNumber = source.frameNumber();
-  return &e.texture;
+  return &shown;
 }
 
 void Renderer::evictText() {
   for (auto it = dynamic_.begin(); it != dynamic_.end();) {
     if (it->second.source.expired()) {
-      release(it->second.texture);
       it = dynamic_.erase(it);
     } else {
       ++it;
     }
   }
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    if (frame_ - it->second.lastFrame > 120) {
-      release(it->second.texture);
-      it = texts_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  texts_.evict(frame_, 120);
 }
 
 bool Renderer::drawsEdges(detail::Engine& engine, const detail::DrawList& list) {
@@ -757,7 +688,7 @@ void Renderer::draw3D(detail::Engine& engine, const Camera& cam, Part part) {
     if (part != Part::Sky)
       for (Renderer3D* h : hooks_) h->draw(view);
   };
-  if (drawsInStereo(engine, cam)) {
+  if (headsetEye_.drawsInStereo(engine, cam)) {
     for (const View3D& e : eyeViews(v, width_, height_)) {
       glViewport(e.viewportX, e.viewportY, e.viewportWidth, e.viewportHeight);
       drawView(e);

@@ -20,19 +20,16 @@
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "platform/ui_extra.h"
+#include "render/gl_objects.h"
 #include "render/gl_program.h"
+#include "render/headset_eye.h"
 #include "render/on_demand_files.h"
 #include "render/picture_prefetch.h"
 #include "render/quality_levels.h"
 #include "render/text_layout.h"
+#include "render/text_texture.h"
 
 namespace tg::render {
-
-struct GpuTexture {
-  GLuint id = 0;
-  int width = 0;
-  int height = 0;
-};
 
 // What a 3D pass sees of one camera.
 struct View3D {
@@ -108,7 +105,7 @@ class Renderer {
   // Whether the frame drawn last showed the notice of what cannot be fetched: frames go on
   // being drawn until it is gone.
   bool noticeShown() const { return noticeShown_; }
-  bool isPlaceholder(const GpuTexture& t) const { return t.id == placeholder_.id; }
+  bool isPlaceholder(const GpuTexture& t) const { return t.id == placeholder_.shown.id; }
   FontSet& fonts() { return fonts_; }
   // Where the drawing passes get their shader programs.
   ProgramCache& programs() { return programs_; }
@@ -138,23 +135,13 @@ class Renderer {
   const GpuTexture* liveTexture(const TextureRef& t) { return t ? dynamicTexture(t) : nullptr; }
 
  private:
-  struct TextEntry {
-    std::string text;
-    int pixelSize = 0;
-    Color colour;
-    int width = 0;
-    Align align = Align::Center;
-    GpuTexture texture;
-    std::uint64_t lastFrame = 0;
-  };
   struct Quad {
     float x0, y0, x1, y1;                  // pixels, origin lower-left
     float u0 = 0, v0 = 1, u1 = 1, v1 = 0;  // v0 at the bottom edge
   };
 
   // A picture (limit set) is shrunk to the quality level's texture size limit.
-  GpuTexture upload(SDL_Surface* surface, bool smooth, bool limit = false);
-  void release(GpuTexture& t);
+  SizedTexture upload(SDL_Surface* surface, bool smooth, bool limit = false);
   void quad(const Quad& q, const GpuTexture& t, Color c, bool grey = false);
   // Integer pixels [x0, x1) x [y0, y1) of the framebuffer.
   struct PixelBox {
@@ -196,23 +183,24 @@ class Renderer {
   std::vector<Renderer3D*> hooks_;
   std::vector<std::unique_ptr<Renderer3D>> owned_;
   std::unique_ptr<SkyboxRenderer> skybox_;
-  GLuint program_ = 0;
-  GLuint vao_ = 0;
-  GLuint vbo_ = 0;
+  GlProgram program_;
+  GlVertexArray vao_;
+  GlBuffer vbo_;
   GLint uRect_ = -1, uUv_ = -1, uColour_ = -1, uGrey_ = -1;
-  GpuTexture white_;
-  GpuTexture placeholder_;
-  GpuTexture pending_;  // clear: a picture on its way
+  SizedTexture white_;
+  SizedTexture placeholder_;
+  SizedTexture pending_;  // clear: a picture on its way
   // Until when (seconds since start) the notice of what cannot be fetched shows; its text.
   double noticeUntil_ = -1;
   Text notice_;
   void drawNotice(detail::Engine& engine);
-  std::map<std::string, GpuTexture, std::less<>> sprites_;
+  // A picture that could not be loaded shows the placeholder, which it does not own.
+  std::map<std::string, SizedTexture, std::less<>> sprites_;
   PicturePrefetch prefetch_;
-  std::unordered_map<const Text*, TextEntry> texts_;
+  TextTextures<const Text*> texts_;
   struct DynamicEntry {
     std::weak_ptr<DynamicTexture> source;
-    GpuTexture texture;
+    SizedTexture texture;
     std::uint64_t frameNumber = ~0ull;
   };
   std::unordered_map<const DynamicTexture*, DynamicEntry> dynamic_;
@@ -226,6 +214,7 @@ class Renderer {
   // Per command of the frame's list: hidden under a later opaque rectangle. Reused each frame.
   std::vector<bool> covered_;
   std::vector<PixelBox> covers_;
+  HeadsetEye headsetEye_;
   std::uint64_t frame_ = 0;
   int width_ = 1;
   int height_ = 1;
@@ -238,9 +227,11 @@ class Renderer {
   int maxSamples_ = 0;
   int maxTextureSize_ = 4096;
   struct Target {
-    GLuint fbo = 0, colour = 0, depth = 0;  // drawn into (multisampled or not)
+    GlFramebuffer fbo;  // drawn into (multisampled or not)
+    GlRenderbuffer colour, depth;
     // Multisampled and scaled, or a layer: resolved into this texture first.
-    GLuint resolveFbo = 0, resolveColour = 0;
+    GlFramebuffer resolveFbo;
+    GlTexture resolveColour;
     int width = 0, height = 0, samples = 0;
     bool layer = false;
   } target_;

@@ -83,12 +83,7 @@ SkyboxRenderer::SkyboxRenderer(std::filesystem::path assetsDir, ProgramCache& pr
   glUniform1iv(glGetUniformLocation(program_, "uBand"), PanoramaTexture::kMaxBands, units);
   glUseProgram(0);
   // The core profile draws nothing without a vertex array, even one with no attributes.
-  glGenVertexArrays(1, &vao_);
-}
-
-SkyboxRenderer::~SkyboxRenderer() {
-  glDeleteVertexArrays(1, &vao_);
-  glDeleteProgram(program_);
+  vao_ = newVertexArray();
 }
 
 void SkyboxRenderer::beginFrame(detail::Engine& engine) {
@@ -136,9 +131,9 @@ void SkyboxRenderer::draw(const View3D& view) {
   for (int i = 0; i < PanoramaTexture::kMaxBands; ++i) {
     const int b = std::min(i, p.bands - 1);
     glActiveTexture(GL_TEXTURE0 + i);
-    glBindTexture(GL_TEXTURE_2D, p.band[b].id);
+    glBindTexture(GL_TEXTURE_2D, p.band[b].shown.id);
     first[i] = static_cast<float>(p.firstRow[b]);
-    rows[i] = static_cast<float>(p.band[b].height);
+    rows[i] = static_cast<float>(p.band[b].shown.height);
   }
   glActiveTexture(GL_TEXTURE0);
   glUniform1i(uBands_, p.bands);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "render/gl_objects.h"
 #include "render/panorama_loader.h"
 #include "render/renderer.h"
 
@@ -18,7 +19,6 @@ class SkyboxRenderer final : public Renderer3D {
  public:
   // Needs a current OpenGL 3.3 context.
   SkyboxRenderer(std::filesystem::path assetsDir, ProgramCache& programs);
-  ~SkyboxRenderer() override;
   SkyboxRenderer(const SkyboxRenderer&) = delete;
   SkyboxRenderer& operator=(const SkyboxRenderer&) = delete;
 
@@ -41,8 +41,8 @@ class SkyboxRenderer final : public Renderer3D {
 
  private:
   PanoramaLoader loader_;
-  GLuint program_ = 0;
-  GLuint vao_ = 0;
+  GlProgram program_;
+  GlVertexArray vao_;
   GLint uInverse_ = -1;
   GLint uRotation_ = -1;
   std::string shown_;

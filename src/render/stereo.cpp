@@ -2,23 +2,19 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/component_list.h"
-#include "platform/gaze.h"
 #include "platform/headset.h"
 
 namespace tg::render {
 
-GameObject headsetEye(detail::Engine& engine) {
-  // Asked in every pass of every frame; the drawing runs on one thread.
-  static detail::ComponentList<GazeInputModule> modules;
-  for (const GazeInputModule* module : modules.of(engine.world()))
+GameObject HeadsetEye::of(detail::Engine& engine) {
+  for (const GazeInputModule* module : modules_.of(engine.world()))
     return module->eye ? module->eye : module->gameObject();
   return {};
 }
 
-bool drawsInStereo(detail::Engine& engine, const Camera& camera) {
+bool HeadsetEye::drawsInStereo(detail::Engine& engine, const Camera& camera) {
   if (!engine.context().headset.enabled()) return false;
-  const GameObject eye = headsetEye(engine);
+  const GameObject eye = of(engine);
   return eye && eye == camera.gameObject();
 }
 

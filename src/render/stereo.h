@@ -5,19 +5,13 @@
 
 #include <array>
 
+#include "render/headset_eye.h"
 #include "render/renderer.h"
 
 namespace tg::render {
 
 // Distance between the eyes, in world units (the scenes use metres).
 inline constexpr float kEyeSeparation = 0.064f;
-
-// The camera object the headset looks through: the eye of the scene's gaze module (the
-// module's own object when it names none); null when the scene has no module.
-GameObject headsetEye(detail::Engine& engine);
-
-// True when this camera is drawn in stereo this frame.
-bool drawsInStereo(detail::Engine& engine, const Camera& camera);
 
 // The two eyes of a view covering width x height: left half, then right half, each with the
 // projection of its own half and the eye moved half the separation sideways.

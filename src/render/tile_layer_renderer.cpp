@@ -100,10 +100,6 @@ TileLayerRenderer::~TileLayerRenderer() {
   }
   changed_.notify_all();
   if (worker_.joinable()) worker_.join();
-  for (auto& [key, r] : resident_) glDeleteTextures(1, &r.texture);
-  glDeleteBuffers(1, &vbo_);
-  glDeleteVertexArrays(1, &vao_);
-  glDeleteProgram(program_);
 }
 
 GLuint TileLayerRenderer::texture(detail::TileLayer& layer, const detail::TileDraw& d) {
@@ -113,8 +109,7 @@ GLuint TileLayerRenderer::texture(detail::TileLayer& layer, const detail::TileDr
     return it->second.texture;
   }
   if (uploads_ >= 1 || !d.bytes) return 0;
-  // Kept between frames so a steady stream of uploads allocates little that is new.
-  static thread_local Decoded picture;
+  Decoded& picture = uploading_;
   if (!decoded(key, *d.bytes, picture)) return 0;
   if (!picture.ok) {
     layer.markBroken(d.picture);
@@ -124,15 +119,13 @@ GLuint TileLayerRenderer::texture(detail::TileLayer& layer, const detail::TileDr
   ++counters().uploads;
   while (glGetError() != GL_NO_ERROR) {
   }
-  GLuint t = 0;
-  glGenTextures(1, &t);
+  GlTexture t = newTexture();
   glBindTexture(GL_TEXTURE_2D, t);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA,
                GL_UNSIGNED_BYTE, picture.rgba.data());
   if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
     // Out of GPU memory, say: the parent stands in rather than a black square.
-    glDeleteTextures(1, &t);
     layer.refuse(d.picture, "could not be sent to the GPU (error " + std::to_string(error) + ")");
     return 0;
   }
@@ -141,8 +134,9 @@ GLuint TileLayerRenderer::texture(detail::TileLayer& layer, const detail::TileDr
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  resident_[key] = {t, frame_};
-  return t;
+  const GLuint id = t;
+  resident_[key] = {std::move(t), frame_};
+  return id;
 }
 
 bool TileLayerRenderer::decoded(const Key& key, const std::string& bytes, Decoded& out) {
@@ -213,7 +207,6 @@ void TileLayerRenderer::evict(std::size_t limit) {
           (oldest == resident_.end() || it->second.used < oldest->second.used))
         oldest = it;
     if (oldest == resident_.end()) return;  // everything is on screen
-    glDeleteTextures(1, &oldest->second.texture);
     resident_.erase(oldest);
   }
 }

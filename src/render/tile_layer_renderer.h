@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "engine/tile_layer.h"
+#include "render/gl_objects.h"
 #include "render/gl_program.h"
 
 namespace tg::render {
@@ -47,7 +48,7 @@ class TileLayerRenderer {
     }
   };
   struct Resident {
-    GLuint texture = 0;
+    GlTexture texture;
     std::uint64_t used = 0;
   };
 
@@ -72,13 +73,16 @@ class TileLayerRenderer {
   void forgetUnasked();
   void evict(std::size_t limit);
 
-  GLuint program_ = 0;
-  GLuint vao_ = 0;
-  GLuint vbo_ = 0;
+  GlProgram program_;
+  GlVertexArray vao_;
+  GlBuffer vbo_;
   GLint uMvp_ = -1, uRect_ = -1, uUv_ = -1, uHeight_ = -1;
   std::unordered_map<Key, Resident, KeyHash> resident_;
   std::uint64_t frame_ = 0;
   int uploads_ = 0;
+  // The picture being uploaded, kept between frames so a steady stream of uploads allocates
+  // little that is new.
+  Decoded uploading_;
   // Decoding: what waits, what is done; guarded by mutex_.
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -64,7 +64,11 @@ glm::mat4 placed(Vec3 p, Quat q, float scale) {
 
 }  // namespace
 
-WorldCanvasRenderer::WorldCanvasRenderer(Renderer& renderer) : renderer_(renderer) {
+WorldCanvasRenderer::WorldCanvasRenderer(Renderer& renderer)
+    : renderer_(renderer), labels_(renderer.fonts(), [] {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      }) {
   program_ = renderer_.programs().build(kVertex, kFragment, "world canvas");
   uMvp_ = glGetUniformLocation(program_, "uMvp");
   uRect_ = glGetUniformLocation(program_, "uRect");
@@ -73,15 +77,6 @@ WorldCanvasRenderer::WorldCanvasRenderer(Renderer& renderer) : renderer_(rendere
   uMode_ = glGetUniformLocation(program_, "uMode");
   makeUnitSquare(vao_, vbo_);
   white_ = makeWhiteTexture();
-}
-
-WorldCanvasRenderer::~WorldCanvasRenderer() {
-  for (auto& [key, l] : labels_)
-    if (l.texture.id) glDeleteTextures(1, &l.texture.id);
-  glDeleteTextures(1, &white_);
-  glDeleteBuffers(1, &vbo_);
-  glDeleteVertexArrays(1, &vao_);
-  glDeleteProgram(program_);
 }
 
 void WorldCanvasRenderer::panel(const glm::mat4& mvp, float x0, float y0, float x1, float y1,
@@ -109,40 +104,14 @@ void WorldCanvasRenderer::drawNode(detail::Engine& engine, const detail::Node* n
     if (auto* text = dynamic_cast<const Text*>(c); text && !text->text.empty()) {
       // One texel per canvas unit: the panels are read from arm's length.
       const int size = std::max(1, static_cast<int>(text->fontSize));
-      Label& l = labels_[text];
-      if (!l.texture.id || l.text != text->text || l.size != size) {
-        if (l.texture.id) glDeleteTextures(1, &l.texture.id);
-        l = {text->text, size, {}};
-        auto byte = [](float f) {
-          return static_cast<Uint8>(std::clamp(f, 0.0f, 1.0f) * 255 + 0.5f);
-        };
-        SDL_Color colour{byte(text->color.r), byte(text->color.g), byte(text->color.b), 255};
-        const int width = std::max(1, static_cast<int>(r.max.x - r.min.x));
-        if (SDL_Surface* s =
-                renderer_.fonts().render(text->text, size, colour, width, Align::Center)) {
-          if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0)) {
-            glGenTextures(1, &l.texture.id);
-            glBindTexture(GL_TEXTURE_2D, l.texture.id);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         rgba->pixels);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            ++counters().uploads;
-            l.texture.width = rgba->w;
-            l.texture.height = rgba->h;
-            SDL_FreeSurface(rgba);
-          }
-          SDL_FreeSurface(s);
-        }
-      }
-      if (l.texture.id) {
+      const int width = std::max(1, static_cast<int>(r.max.x - r.min.x));
+      const GpuTexture& label =
+          labels_.get(text, text->text, {size, text->color, width, Align::Center}, 0);
+      if (label.id) {
         const Vec2 m = r.centre();
-        const float w = static_cast<float>(l.texture.width) / 2;
-        const float h = static_cast<float>(l.texture.height) / 2;
-        panel(mvp, m.x - w, m.y - h, m.x + w, m.y + h, l.texture.id, {1, 1, 1, text->color.a});
+        const float w = static_cast<float>(label.width) / 2;
+        const float h = static_cast<float>(label.height) / 2;
+        panel(mvp, m.x - w, m.y - h, m.x + w, m.y + h, label.id, {1, 1, 1, text->color.a});
       }
     }
   }
@@ -151,7 +120,7 @@ void WorldCanvasRenderer::drawNode(detail::Engine& engine, const detail::Node* n
 }
 
 void WorldCanvasRenderer::drawReticle(detail::Engine& engine, const View3D& view) {
-  const GameObject eye = headsetEye(engine);
+  const GameObject eye = headsetEye_.of(engine);
   if (!eye) return;
   for (const GazeReticle* reticle : reticles_.of(engine.world())) {
     if (!reticle->gameObject().activeInHierarchy()) continue;

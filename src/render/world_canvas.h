@@ -5,13 +5,14 @@
 #include <epoxy/gl.h>
 
 #include <glm/mat4x4.hpp>
-#include <string>
-#include <unordered_map>
 
 #include "engine/component_list.h"
 #include "platform/gaze.h"
 #include "platform/ui.h"
+#include "render/gl_objects.h"
+#include "render/headset_eye.h"
 #include "render/renderer.h"
+#include "render/text_texture.h"
 
 namespace tg::render {
 
@@ -19,7 +20,6 @@ class WorldCanvasRenderer final : public Renderer3D {
  public:
   // Needs a current OpenGL 3.3 context; pictures and fonts come from the renderer.
   explicit WorldCanvasRenderer(Renderer& renderer);
-  ~WorldCanvasRenderer() override;
   WorldCanvasRenderer(const WorldCanvasRenderer&) = delete;
   WorldCanvasRenderer& operator=(const WorldCanvasRenderer&) = delete;
 
@@ -27,11 +27,6 @@ class WorldCanvasRenderer final : public Renderer3D {
   bool drawsEdges(detail::Engine& engine) override;
 
  private:
-  struct Label {
-    std::string text;
-    int size = 0;
-    GpuTexture texture;
-  };
   void panel(const glm::mat4& mvp, float x0, float y0, float x1, float y1, GLuint texture,
              Color colour, float u1 = 1, int mode = 0);
   void drawNode(detail::Engine& engine, const detail::Node* n, const detail::ScreenRect& r,
@@ -39,11 +34,15 @@ class WorldCanvasRenderer final : public Renderer3D {
   void drawReticle(detail::Engine& engine, const View3D& view);
 
   Renderer& renderer_;
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
+  GlProgram program_;
+  GlVertexArray vao_;
+  GlBuffer vbo_;
+  GlTexture white_;
   GLint uMvp_ = -1, uRect_ = -1, uUv_ = -1, uColour_ = -1, uMode_ = -1;
   detail::ComponentList<Canvas> canvases_;
   detail::ComponentList<GazeReticle> reticles_;
-  std::unordered_map<const void*, Label> labels_;
+  HeadsetEye headsetEye_;
+  TextTextures<const Text*> labels_;
 };
 
 }  // namespace tg::render

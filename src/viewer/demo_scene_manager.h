@@ -25,6 +25,7 @@ class DemoSceneManager : public Component {
   GameObject cameraTouchRotate;
   GameObject cameraVR;
   GameObject inputPointer;
+  // The black full-screen cover shown before the viewer hands back to the main menu.
   GameObject blackIamge;
   GameObject blockDark;
   GameObject blockLight;

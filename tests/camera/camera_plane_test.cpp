@@ -50,10 +50,10 @@ TEST(TestCamera, TurnsTheMarkerToTheGyroHeadingAfterOneSecond) {
   EXPECT_NEAR(q.y, 0.7071068, 1e-6);
   EXPECT_NEAR(q.z, 0, 1e-6);
   EXPECT_NEAR(q.w, 0.7071068, 1e-6);
-  EXPECT_EQ(rig.logged("gyroCamera.transform.rotation.y: 0.7 : 0.7"), 1);
-  EXPECT_EQ(rig.logged("transform.rotation.y: 0.7071068"), 1);
+  EXPECT_EQ(rig.logged(lineIs("gyroCamera.transform.rotation.y: 0.7 : 0.7")), 1);
+  EXPECT_EQ(rig.logged(lineIs("transform.rotation.y: 0.7071068")), 1);
   rig.frames(120);
-  EXPECT_EQ(rig.logged("transform.rotation.y: 0.7071068"), 1);
+  EXPECT_EQ(rig.logged(lineIs("transform.rotation.y: 0.7071068")), 1);
 }
 
 // The button stops the camera, leaving the scene and the last picture (dimmed), and a second
@@ -83,9 +83,9 @@ TEST(TestCamera, WithoutACameraTheRestStillRuns) {
   rig.frames(62);
   auto* view = rig.first<TestCamera>();
   view->OnButtonBackToMap();
-  EXPECT_EQ(rig.logged("No devices cameras found"), 1);
+  EXPECT_EQ(rig.logged(lineIs("No devices cameras found")), 1);
   EXPECT_EQ(rig.at("Plane").transform().localScale, (Vec3{2, 3, 1}));
-  EXPECT_EQ(rig.logged("gyroCamera.transform.rotation.y: 1 : 0"), 1);
+  EXPECT_EQ(rig.logged(lineIs("gyroCamera.transform.rotation.y: 1 : 0")), 1);
 }
 
 const char* kPlaneView = R"({"objects": [
@@ -99,7 +99,7 @@ TEST(CameraController, PaintsTheDefaultCameraOnThePlayerSurface) {
   rig.frames(2);
   auto* c = rig.first<CameraController>();
   ASSERT_TRUE(c && c->mCamera);
-  EXPECT_EQ(rig.logged("Script has been started"), 1);
+  EXPECT_EQ(rig.logged(lineIs("Script has been started")), 1);
   EXPECT_EQ(c->plane, rig.at("Surface"));
   EXPECT_EQ(c->mCamera->deviceName(), "Test pattern 1");
   EXPECT_TRUE(c->mCamera->running());
@@ -119,7 +119,7 @@ TEST(CameraController, NoPlayerOrNoCameraDoesNotFail) {
   {
     Rig rig(RigOptions().withCameras({}).in(fixtureContent(kPlaneView)));
     rig.frames(2);
-    EXPECT_EQ(rig.logged("No devices cameras found"), 1);
+    EXPECT_EQ(rig.logged(lineIs("No devices cameras found")), 1);
     EXPECT_EQ(rig.at("Surface").get<SurfaceMaterial>()->mainTexture(), nullptr);
   }
 }

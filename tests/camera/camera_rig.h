@@ -21,6 +21,8 @@
 
 namespace tg::cameratest {
 
+using testsupport::lineIs;
+
 using MemoryPrefs = testsupport::MemoryPrefs;
 using Fixture = std::shared_ptr<const testsupport::ContentDir>;
 
@@ -97,9 +99,6 @@ class Rig : public testsupport::HeadlessRig {
     return findFirst<T>();
   }
   // Log lines equal to the text; they are expected from then on.
-  long logged(std::string_view line) {
-    return HeadlessRig::logged([&](std::string_view l) { return l == line; });
-  }
   // A press through the first shown button bound to the handler.
   void press(std::string_view handler, std::string_view arg = {}) {
     for (Component* c : engine->world().components()) {

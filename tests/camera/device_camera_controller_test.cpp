@@ -47,7 +47,7 @@ TEST(DeviceCameraController, ShowsTheCameraUprightUnmirroredAtItsRatio) {
     EXPECT_FLOAT_EQ(fitter->ratio, c.ratio);
     EXPECT_EQ(raw->texRect, c.rect);
     // Only the first frame, before the camera delivered anything, had to wait.
-    EXPECT_EQ(rig.logged(kWaiting), 1);
+    EXPECT_EQ(rig.logged(lineIs(kWaiting)), 1);
     EXPECT_EQ(rig.events("camera-start Test pattern 1"), 1);
   }
 }
@@ -62,14 +62,14 @@ TEST(DeviceCameraController, WaitsWhileTheTextureIsNarrowerThan100Pixels) {
     auto* fitter = rig.first<AspectRatioFitter>();
     ASSERT_TRUE(raw && fitter);
     if (width == 99) {
-      EXPECT_EQ(rig.logged(kWaiting), 4);
+      EXPECT_EQ(rig.logged(lineIs(kWaiting)), 4);
       expectQuat(raw->gameObject().transform().localRotation, Quat{});
       EXPECT_FLOAT_EQ(fitter->ratio, 1.7777778f);  // as the scene set it
       EXPECT_EQ(raw->texRect, (TexRect{0, 0, 1, 1}));
       // The mode still follows the screen.
       EXPECT_EQ(fitter->mode, FitMode::HeightControlsWidth);
     } else {
-      EXPECT_EQ(rig.logged(kWaiting), 1);
+      EXPECT_EQ(rig.logged(lineIs(kWaiting)), 1);
       expectQuat(raw->gameObject().transform().localRotation, Quat::euler(0, 0, -90));
       EXPECT_FLOAT_EQ(fitter->ratio, 2.0f);
       EXPECT_EQ(raw->texRect, (TexRect{0, 1, 1, -1}));
@@ -157,7 +157,7 @@ TEST(DeviceCameraController, NoCameraOrABrokenOneLeavesTheSceneWorking) {
     rig.screen.setOrientation(Orientation::LandscapeLeft);
     rig.frames(3);
     // Each attempt to start is logged.
-    EXPECT_GE(rig.logged(c.line), 1);
+    EXPECT_GE(rig.logged(lineIs(c.line)), 1);
     EXPECT_EQ(rig.first<AspectRatioFitter>()->mode, FitMode::WidthControlsHeight);
     rig.press("SetQulityLevel");
     EXPECT_EQ(rig.events("quality 4"), 1);

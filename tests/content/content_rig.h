@@ -23,6 +23,9 @@
 
 namespace tg::contenttest {
 
+using testsupport::lineHas;
+using testsupport::lineHasAll;
+
 using nlohmann::json;
 
 using MemoryPrefs = testsupport::MemoryPrefs;
@@ -111,14 +114,6 @@ class Rig : public testsupport::HeadlessRig {
     frames(1);
   }
   long count(std::string_view event) const { return events(event); }
-  // Log lines that contain every given text; they are expected from then on.
-  long logged(std::initializer_list<std::string_view> parts) {
-    return HeadlessRig::logged([&](std::string_view line) {
-      for (auto p : parts)
-        if (line.find(p) == std::string_view::npos) return false;
-      return true;
-    });
-  }
 
   detail::SpriteCatalogue assets;
   HeadlessLinkOpener links{log, trace};

@@ -93,7 +93,7 @@ TEST(InfoPanelPages, TheLastPageOpensTheMapLinkAndOnlyAllowedLinksLeave) {
     r.open();
     r.rig.click(r.panel().imageInfo[1].gameObject().path());
     EXPECT_EQ(r.rig.count("open-url " + c.link), c.opened ? 1 : 0);
-    EXPECT_EQ(r.rig.logged({"link not opened"}), c.opened ? 0 : 1);
+    EXPECT_EQ(r.rig.logged(lineHas("link not opened")), c.opened ? 0 : 1);
   }
 }
 
@@ -368,7 +368,7 @@ TEST(InfoPanelBadContent, ShortArraysBuildWhatTheyHoldAndNameTheArrayOnce) {
     for (int k = 0; k < 3; ++k) shown += r.rig.at(button360Path(k)).activeSelf() ? 1 : 0;
     EXPECT_EQ(shown, c.buttons);
     EXPECT_EQ(r.rig.log.lines().size(), 1u);
-    EXPECT_EQ(r.rig.logged({"information popup 7", c.array}), 1);
+    EXPECT_EQ(r.rig.logged(lineHasAll({"information popup 7", c.array})), 1);
   }
 }
 
@@ -389,8 +389,9 @@ TEST(InfoPanelBadContent, AMissingPictureKeepsItsSlotAndIsLoggedOncePerEntryAndI
     r.rig.frames(1);
   }
   EXPECT_EQ(r.rig.log.lines().size(), 2u);
-  EXPECT_EQ(r.rig.logged({"information popup 7", "spriteInfoEN[1]", "no_such_page"}), 1);
-  EXPECT_EQ(r.rig.logged({"information popup 7", "spriteImage[1]"}), 1);
+  EXPECT_EQ(r.rig.logged(lineHasAll({"information popup 7", "spriteInfoEN[1]", "no_such_page"})),
+            1);
+  EXPECT_EQ(r.rig.logged(lineHasAll({"information popup 7", "spriteImage[1]"})), 1);
 }
 
 }  // namespace

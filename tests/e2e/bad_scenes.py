@@ -1,5 +1,6 @@
 """Bad scene files through the executable: --check-content reports each at its field and exits
-1, a launch with it as scene 0 exits 2 with the same line, and neither crashes.
+1, a launch with it as scene 0 exits 2 with the same line, and neither crashes. Then what the
+scenes name and the catalogue declares: --check-content looks for every picture and glyph.
 
     bad_scenes.py TOURGUIDE WORKDIR
 """
@@ -29,9 +30,48 @@ CASES = [
 ]
 
 
+# A scene that loads but names what is not there, and a catalogue of pictures not generated or
+# broken.
+NAMING = {
+    "scene": {"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Pic", "components": [{"type": "Image", "sprite": "no_such_picture"}]},
+        {"name": "Label", "components": [{"type": "Text", "text": "ok \u2603"}]}]}]},
+    "catalogue": {"declared_only": {"size": [4, 4]}, "broken": {"size": [4, 4]}},
+    "lines": [
+        "bad.json: Canvas/Pic: Image.sprite: missing picture no_such_picture in ",
+        "bad.json: Canvas/Pic: Image.sprite: picture no_such_picture is not declared in "
+        "sprites/catalogue.json",
+        "bad.json: Canvas/Label: Text.text: the font has no glyph for U+2603 in \"ok \u2603\"",
+        "broken.png: broken picture: ",
+        "sprites/catalogue.json: declared_only: no generated picture in ",
+    ],
+}
+
+
+def check_naming(exe, work):
+    content = work / "naming"
+    shutil.rmtree(content, ignore_errors=True)
+    (content / "scenes").mkdir(parents=True)
+    (content / "sprites").mkdir()
+    (content / "assets").mkdir()
+    (content / "scenes" / "scenes.json").write_text(
+        json.dumps({"build": [{"name": "Bad", "file": "bad.json"}]}))
+    (content / "scenes" / "bad.json").write_text(json.dumps(NAMING["scene"]))
+    (content / "sprites" / "catalogue.json").write_text(json.dumps(NAMING["catalogue"]))
+    (content / "assets" / "broken.png").write_text("not a picture")
+    done = subprocess.run([exe, "--check-content", "--content", str(content), "--assets",
+                           str(content / "assets")], capture_output=True, text=True, timeout=60)
+    missing = [line for line in NAMING["lines"] if line not in done.stdout]
+    if done.returncode != 1 or missing:
+        print(f"naming: exit {done.returncode} (expected 1); no line with {missing!r} in:\n"
+              f"{done.stdout[-2000:]}")
+        return 1
+    return 0
+
+
 def main():
     exe, work = sys.argv[1], Path(sys.argv[2])
-    failures = 0
+    failures = check_naming(exe, work)
     for name, scene, line in CASES:
         content = work / name.replace(" ", "_")
         shutil.rmtree(content, ignore_errors=True)

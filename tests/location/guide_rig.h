@@ -20,6 +20,8 @@
 
 namespace tg::guidetest {
 
+using testsupport::lineHas;
+
 using nlohmann::json;
 
 inline json node(const std::string& name, json components = json::array(),
@@ -137,13 +139,6 @@ class GuideRig : public testsupport::HeadlessRig {
     for (const auto* r : engine->world().roots()) n += r->name == name;
     return n;
   }
-  // Log lines that contain the text, and whether there is one; such lines are expected from
-  // then on.
-  long linesWith(std::string_view text) {
-    return HeadlessRig::logged(
-        [&](std::string_view l) { return l.find(text) != std::string_view::npos; });
-  }
-  bool logged(std::string_view text) { return linesWith(text) > 0; }
   long traced(std::string_view text) const { return events(text); }
 
   std::unique_ptr<detail::FileTimelineLibrary> timelines;

@@ -15,6 +15,7 @@ namespace {
 using guidetest::GuideRig;
 using guidetest::json;
 using guidetest::node;
+using testsupport::lineHas;
 
 struct GuideSetup {
   int entries = 17;
@@ -97,7 +98,7 @@ TEST(GuideChoice, FollowsThePinKeysTheGuideFlagAndTheLanguage) {
       EXPECT_EQ(rig.prefs.getString("Pin3"), c.pin3After) << c.what;
     else
       EXPECT_FALSE(rig.prefs.hasKey("Pin3")) << c.what;
-    EXPECT_EQ(rig.logged("Pin: 3"), c.keys.pin3 == "3") << c.what;
+    EXPECT_EQ(rig.logged(lineHas("Pin: 3")) > 0, c.keys.pin3 == "3") << c.what;
     EXPECT_EQ(rig.prefs.saved.count("PopupVGuide") == 1, c.popupStored) << c.what;
   }
 }
@@ -124,7 +125,7 @@ TEST(GuideChoice, ShortListsPlayTheScenesOwnTimelineAndSaySo) {
     rig.load(3);
     auto* control = rig.first<TimelineControl>();
     EXPECT_EQ(control->tavoModel->asset, c.asset) << c.what;
-    EXPECT_EQ(rig.linesWith("no general guide"), std::string(c.asset) == "scene_own" ? 1 : 0)
+    EXPECT_EQ(rig.logged(lineHas("no general guide")), std::string(c.asset) == "scene_own" ? 1 : 0)
         << c.what;
   }
 }
@@ -177,7 +178,7 @@ TEST(GuideTimeline, BrokenGuideIsAClearErrorAndTheSceneRunsOn) {
   rig.prefs.setString("Pin3", "3");
   rig.prefs.setString("language", "TH");
   rig.load(3);
-  EXPECT_TRUE(rig.logged("Error: Guide: TimelinePlayer.asset: timelines/broken_th.json"))
+  EXPECT_GT(rig.logged(lineHas("Error: Guide: TimelinePlayer.asset: timelines/broken_th.json")), 0)
       << (rig.log.lines().empty() ? "" : rig.log.lines().back());
   rig.seconds(3);
   EXPECT_EQ(rig.prefs.getString("Pin3"), "null");

@@ -46,7 +46,7 @@ TEST(Feed, ABadNumberIsLoggedOnceWithItsRecordAndTheLaterPinsAreNotRead) {
     MapRig rig(setup);
     rig.seconds(1.0);
     EXPECT_EQ(rig.feed().pinCount(), c.pins);
-    EXPECT_EQ(rig.logged(c.logged), 1);
+    EXPECT_EQ(rig.logged(lineIs(c.logged)), 1);
   }
 }
 

@@ -29,6 +29,9 @@
 
 namespace tg::loctest {
 
+using testsupport::lineIs;
+using testsupport::lineStartsWith;
+
 using nlohmann::json;
 
 // Answers requests on the next poll, as a real transfer would; unknown addresses fail at the
@@ -208,15 +211,6 @@ class MapRig : public testsupport::HeadlessRig {
   GameObject at(std::string_view path) const { return find(path); }
   TimelinePlayer* figure(std::size_t pin) { return drop().markerTimeline(pin); }
   Collider* collider(std::size_t pin) { return drop().markerCollider(pin); }
-
-  // Log lines equal to the text, and whether one starts with the prefix; the lines asked
-  // after are expected from then on.
-  long logged(std::string_view text) {
-    return HeadlessRig::logged([&](std::string_view l) { return l == text; });
-  }
-  bool loggedStart(std::string_view prefix) {
-    return HeadlessRig::logged([&](std::string_view l) { return l.starts_with(prefix); }) > 0;
-  }
 
   FakeWeb web;
   FakeGps gps;

@@ -19,6 +19,7 @@ using guidetest::json;
 using guidetest::mapScene;
 using guidetest::node;
 using guidetest::pinMarker;
+using testsupport::lineHas;
 
 // One frame's input as the tap rule reads it: a touch with its events' times, or a mouse release.
 struct Given {
@@ -81,7 +82,6 @@ TEST(TapRule, ShortStillSingleTouchesOnThePhoneAndAnyStillReleaseOffIt) {
       {"began on the interface", P::Mobile, onInterface(touchOf(0.1)), false},
       {"a mouse release on the phone", P::Mobile, mouseRelease(), false},
       {"desktop: a release, however long the press", P::Desktop, mouseRelease(), true},
-      {"editor: a release", P::Editor, mouseRelease(), true},
       {"desktop: a drag", P::Desktop, dragged(mouseRelease()), false},
       {"desktop: a release on the interface", P::Desktop, onInterface(mouseRelease()), false},
       {"desktop: a finger is no mouse", P::Desktop, touchOf(0.05), false},
@@ -378,7 +378,8 @@ TEST(MapTap, DebugLogWritesThePoint) {
                json{{"objects", json::array()}});
   rig.load(2);
   rig.touch(*rig.physics->worldToScreenPoint({10, 0, 20}));
-  EXPECT_TRUE(rig.logged("Tap: 10, ")) << (rig.log.lines().empty() ? "" : rig.log.lines().back());
+  EXPECT_GT(rig.logged(lineHas("Tap: 10, ")), 0)
+      << (rig.log.lines().empty() ? "" : rig.log.lines().back());
 }
 
 TEST(GuideButton, StoresTheGeneralGuideAndOpensTheGuide) {

@@ -37,7 +37,7 @@ TEST(Placement, OneMarkerPerPinInItsUnvisitedState) {
   untilPlaced(rig);
   GODropFeatures& drop = rig.drop();
   ASSERT_EQ(drop.redPin.size(), 3u);
-  EXPECT_EQ(rig.logged("dropTestPin"), 1);
+  EXPECT_EQ(rig.logged(lineIs("dropTestPin")), 1);
   const LocationManager& manager = rig.manager();
   for (std::size_t n = 0; n < 3; ++n) {
     const GameObject m = drop.redPin[n];
@@ -157,7 +157,7 @@ TEST(Placement, LateOriginPlacesOnlyOnce) {
   rig.gps.at(kOriginLat, kOriginLon);
   rig.seconds(0.5);
   EXPECT_EQ(rig.drop().redPin.size(), 3u);
-  EXPECT_EQ(rig.logged("dropTestPin"), 1);
+  EXPECT_EQ(rig.logged(lineIs("dropTestPin")), 1);
   EXPECT_EQ(rig.at("Features").childCount(), 3u);
 }
 
@@ -233,12 +233,12 @@ TEST(Proximity, UnvisitedPinPlaysOnEntryAndRewindsOnLeaving) {
   rig.seconds(0.2);
   EXPECT_TRUE(rig.manager().isNearPin.at(0));
   EXPECT_EQ(rig.figure(0)->state(), PlayState::Playing);
-  EXPECT_EQ(rig.logged("Play: Playing"), 1);
+  EXPECT_EQ(rig.logged(lineIs("Play: Playing")), 1);
   rig.collider(0)->enabled = false;
   rig.frames(1);
   EXPECT_TRUE(rig.collider(0)->enabled) << "inside, the collider is switched on every frame";
   rig.seconds(1);
-  EXPECT_EQ(rig.logged("Play: Playing"), 1) << "entering is a one-time event";
+  EXPECT_EQ(rig.logged(lineIs("Play: Playing")), 1) << "entering is a one-time event";
 
   rig.gps.at(kOriginLat, kOriginLon);
   rig.seconds(0.12);
@@ -248,13 +248,13 @@ TEST(Proximity, UnvisitedPinPlaysOnEntryAndRewindsOnLeaving) {
   EXPECT_LT(rig.figure(0)->time(), 0.2);
   rig.seconds(0.3);
   EXPECT_EQ(rig.figure(0)->state(), PlayState::Paused);
-  EXPECT_EQ(rig.logged("Pause: Paused"), 1);
+  EXPECT_EQ(rig.logged(lineIs("Pause: Paused")), 1);
   const double pausedAt = rig.figure(0)->time();
   EXPECT_NEAR(pausedAt, 0.2, 0.05);
 
   rig.gps.at(kPin0Lat, kPin0Lon);
   rig.seconds(0.2);
-  EXPECT_EQ(rig.logged("Play: Playing"), 2);
+  EXPECT_EQ(rig.logged(lineIs("Play: Playing")), 2);
   EXPECT_GT(rig.figure(0)->time(), pausedAt);
 }
 
@@ -274,8 +274,8 @@ TEST(Proximity, VisitedPinResumesAndPausesWhereItStands) {
   EXPECT_GT(at, 6.0);
   rig.seconds(0.5);
   EXPECT_EQ(rig.figure(0)->time(), at);
-  EXPECT_EQ(rig.logged("Play: Playing"), 0);
-  EXPECT_EQ(rig.logged("Pause: Paused"), 0);
+  EXPECT_EQ(rig.logged(lineIs("Play: Playing")), 0);
+  EXPECT_EQ(rig.logged(lineIs("Pause: Paused")), 0);
 }
 
 TEST(Proximity, StayingInsideLoopsFrom385BackToSix) {
@@ -396,8 +396,8 @@ TEST(Feed, DownloadsFailuresAndReachability) {
     MapRig rig;
     rig.seconds(1);
     EXPECT_EQ(rig.web.requested, (std::vector<std::string>{kMainUrl, kEnviUrl}));
-    EXPECT_EQ(rig.logged("Internet Connected"), 1);
-    EXPECT_TRUE(rig.loggedStart("Received: 14.090878;99.304575;OC_Pumpkin_Hat"));
+    EXPECT_EQ(rig.logged(lineIs("Internet Connected")), 1);
+    EXPECT_GT(rig.logged(lineStartsWith("Received: 14.090878;99.304575;OC_Pumpkin_Hat")), 0);
     EXPECT_EQ(rig.feed().pinCount(), 3u);
     EXPECT_EQ(rig.feed().namePrefab.size(), 13u);
   }
@@ -407,7 +407,7 @@ TEST(Feed, DownloadsFailuresAndReachability) {
     MapRig rig(setup);
     rig.web.answers[kMainUrl + "?nothing"] = {};
     rig.seconds(1);
-    EXPECT_EQ(rig.logged("Error: Could not resolve host: " + kMainUrl), 1);
+    EXPECT_EQ(rig.logged(lineIs("Error: Could not resolve host: " + kMainUrl)), 1);
     EXPECT_EQ(rig.feed().nameMainpiont,
               (std::vector<std::string>{"OC_Pumpkin_Hat", "OC_Corn_Hat", "OC_Flower_Hat"}));
   }
@@ -424,7 +424,7 @@ TEST(Feed, DownloadsFailuresAndReachability) {
     rig.web.reachable = false;
     rig.seconds(1);
     EXPECT_TRUE(rig.web.requested.empty());
-    EXPECT_EQ(rig.logged("Error!. Please Check Internet Connection"), 1);
+    EXPECT_EQ(rig.logged(lineIs("Error!. Please Check Internet Connection")), 1);
     EXPECT_TRUE(rig.feed().latPin.empty());
     EXPECT_TRUE(rig.feed().namePrefab.empty());
   }
@@ -433,7 +433,7 @@ TEST(Feed, DownloadsFailuresAndReachability) {
     setup.installWeb = false;
     MapRig rig(setup);
     rig.seconds(1);
-    EXPECT_EQ(rig.logged("Error!. Please Check Internet Connection"), 1);
+    EXPECT_EQ(rig.logged(lineIs("Error!. Please Check Internet Connection")), 1);
   }
 }
 
@@ -445,8 +445,8 @@ TEST(Feed, TestAddressesReplaceTheAddresses) {
   EXPECT_EQ(rig.web.requested, (std::vector<std::string>{kMainUrl + "?test", kEnviUrl + "?test"}));
   // Nothing answers there: both failures are reported and both lists fall back to the built-in
   // ones.
-  EXPECT_EQ(rig.logged("Error: Could not resolve host: " + kMainUrl + "?test"), 1);
-  EXPECT_EQ(rig.logged("Error: Could not resolve host: " + kEnviUrl + "?test"), 1);
+  EXPECT_EQ(rig.logged(lineIs("Error: Could not resolve host: " + kMainUrl + "?test")), 1);
+  EXPECT_EQ(rig.logged(lineIs("Error: Could not resolve host: " + kEnviUrl + "?test")), 1);
   EXPECT_EQ(rig.feed().pinCount(), 3u);
   EXPECT_EQ(rig.feed().namePrefab.size(), 13u);
 }
@@ -457,7 +457,8 @@ TEST(LocationSources, DemoPlacesAndModes) {
     setup.motionMode = "Avatar";
     MapRig rig(setup);
     rig.seconds(0.1);
-    EXPECT_EQ(rig.logged("[Location Manager] set origin 14.0911884307861, 99.3058776855469"), 1);
+    EXPECT_EQ(
+        rig.logged(lineIs("[Location Manager] set origin 14.0911884307861, 99.3058776855469")), 1);
     EXPECT_TRUE(rig.manager().originSet);
     EXPECT_NEAR(rig.manager().worldOrigin.latitude, 14.091293258684978, 1e-9);
     // The avatar carried onto pin 0 puts the visitor inside it.
@@ -474,7 +475,7 @@ TEST(LocationSources, DemoPlacesAndModes) {
     rig.seconds(3.2);
     EXPECT_FALSE(rig.manager().originSet);
     EXPECT_TRUE(rig.drop().redPin.empty());
-    EXPECT_FALSE(rig.loggedStart("[Location Manager] set origin"));
+    EXPECT_EQ(rig.logged(lineStartsWith("[Location Manager] set origin")), 0);
   }
   {
     MapSetup setup;
@@ -577,7 +578,7 @@ TEST(LocationSources, FarFixMovesTheOrigin) {
   rig.seconds(0.5);
   rig.gps.at(15.0, 100.0);
   rig.seconds(0.2);
-  EXPECT_EQ(rig.logged("[LocationManager] too far from origin, reset."), 1);
+  EXPECT_EQ(rig.logged(lineIs("[LocationManager] too far from origin, reset.")), 1);
   EXPECT_NEAR(rig.manager().worldOrigin.latitude, 15.0, 0.01);
   EXPECT_NEAR(rig.manager().currentLocation.latitude, 15.0, 1e-6);
 }
@@ -592,7 +593,7 @@ TEST(Timelines, MissingAssetIsReportedWithObjectAndField) {
       "Error: Features/0: TimelinePlayer.asset: timelines/no_such_figure.json: cannot read the "
       "timeline";
   EXPECT_EQ(rig.log.lines().back(), reported);
-  EXPECT_EQ(rig.logged(reported), 1);
+  EXPECT_EQ(rig.logged(lineIs(reported)), 1);
   figure->play();
   rig.frames(2);
   EXPECT_EQ(figure->time(), 0) << "nothing to play";

@@ -268,16 +268,16 @@ TEST(SurveyOutboxUpload, FailedRecordsWaitAndDrainOnTheNextStart) {
   {
     SurveyRig rig(data.path, base);
     rig.confirm("site1", "First", "0.05");
-    sent.push_back(rig.manager().pathSaveLocation);
+    sent.push_back(rig.survey().pathSaveLocation);
     rig.confirm("site2", "Second & last", "0.1");
-    sent.push_back(rig.manager().pathSaveLocation);
-    ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Error: ") == 2; }));
+    sent.push_back(rig.survey().pathSaveLocation);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.logged(lineStartsWith("Error: ")) == 2; }));
     EXPECT_EQ(rig.outbox->waiting().size(), 2u);
   }
   CollectionServer server(port);
   SurveyRig rig(data.path, base);
-  EXPECT_EQ(rig.logged("Retry: "), 2);
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 2; }));
+  EXPECT_EQ(rig.logged(lineStartsWith("Retry: ")), 2);
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged(lineStartsWith("Received: ")) == 2; }));
   // Started oldest first, each exactly as first built; in flight together, they may reach the
   // server in either order.
   std::vector<std::string> started;
@@ -303,12 +303,12 @@ TEST(SurveyOutboxUpload, RetriesGoFirstOnTheNextConfirmation) {
   }
   SurveyRig rig(data.path, base);
   rig.confirm("site1", "Lost", "0.05");
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Error: ") == 1; }));
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged(lineStartsWith("Error: ")) == 1; }));
 
   CollectionServer server(port);
   server.hold();
   rig.confirm("site2", "New", "0.05");
-  EXPECT_EQ(rig.logged("Retry: "), 1);
+  EXPECT_EQ(rig.logged(lineStartsWith("Retry: ")), 1);
   std::vector<std::string> started;
   for (const auto& e : rig.trace.events())
     if (e.rfind("web-get ", 0) == 0) started.push_back(e.substr(8));
@@ -317,9 +317,9 @@ TEST(SurveyOutboxUpload, RetriesGoFirstOnTheNextConfirmation) {
   EXPECT_NE(started[2].find("name=New;"), std::string::npos) << started[2];
   // A record on its way is not sent twice by a confirmation made meanwhile.
   rig.confirm("site3", "Third", "0.05");
-  EXPECT_EQ(rig.logged("Retry: "), 1);
+  EXPECT_EQ(rig.logged(lineStartsWith("Retry: ")), 1);
   server.answer();
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 3; }));
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged(lineStartsWith("Received: ")) == 3; }));
   EXPECT_EQ(server.received().size(), 3u);
   EXPECT_TRUE(rig.outbox->waiting().empty());
 }
@@ -345,17 +345,17 @@ TEST(SurveyOutboxUpload, OnlyTheCollectionServersRecordsAreSentAgain) {
     box->release(box->keep(good));
   }
   SurveyRig rig(data.path, server.base());
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 1; }));
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged(lineStartsWith("Received: ")) == 1; }));
   ASSERT_EQ(server.received().size(), 1u);
   EXPECT_EQ(server.base() + server.received()[0].target, good);
-  EXPECT_EQ(rig.logged("Retry: "), 1);
+  EXPECT_EQ(rig.logged(lineStartsWith("Retry: ")), 1);
   for (const auto& request : refused)
-    EXPECT_EQ(rig.logged("Not sent again: " + request + " is not"), 1) << request;
-  EXPECT_EQ(rig.logged([](std::string_view l) { return l.find("the secret") != l.npos; }), 0);
+    EXPECT_EQ(rig.logged(lineStartsWith("Not sent again: " + request + " is not")), 1) << request;
+  EXPECT_EQ(rig.logged(lineHas("the secret")), 0);
   // Said once, however often the records are looked at again; kept as they were.
   rig.confirm("site2", "Gate", "0.05");
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 2; }));
-  EXPECT_EQ(rig.logged("Not sent again: "), static_cast<long>(std::size(refused)));
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged(lineStartsWith("Received: ")) == 2; }));
+  EXPECT_EQ(rig.logged(lineStartsWith("Not sent again: ")), static_cast<long>(std::size(refused)));
   std::vector<std::string> left;
   for (const auto& record : rig.outbox->waiting()) left.push_back(record.request);
   EXPECT_EQ(left, std::vector<std::string>(std::begin(refused), std::end(refused)));
@@ -399,9 +399,11 @@ TEST(SurveyOutboxUpload, TwoInstancesSendEachWaitingRecordOnce) {
       char go = 0;
       [[maybe_unused]] const auto ended = ::read(start[0], &go, 1);
       SurveyRig rig(data.path, base);
-      const long sending = rig.logged("Retry: ");
+      const long sending = rig.logged(lineStartsWith("Retry: "));
       testsupport::ChildProcess::say(out, std::to_string(sending));
-      return rig.runUntil([&] { return rig.logged("Received: ") == sending; }, 30s) ? 0 : 1;
+      return rig.runUntil([&] { return rig.logged(lineStartsWith("Received: ")) == sending; }, 30s)
+                 ? 0
+                 : 1;
     }));
     ASSERT_TRUE(instances.back()->started());
   }
@@ -440,7 +442,7 @@ TEST(SurveyOutboxUpload, AnErrorStatusEmptiesTheOutboxUnlessItSaysTryLater) {
     server.status = c.status;
     SurveyRig rig(data.path, server.base());
     rig.confirm("site1", "Gate", "0.05");
-    ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 1; }));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.logged(lineStartsWith("Received: ")) == 1; }));
     EXPECT_EQ(rig.outbox->waiting().size(), c.kept ? 1u : 0u);
   }
 }
@@ -455,7 +457,7 @@ TEST(SurveyOutboxUpload, AnAnswerOverTheBodyCapEmptiesTheOutbox) {
   settings.maxBodyBytes = 1000;
   SurveyRig rig(data.path, server.base(), settings);
   rig.confirm("site1", "Gate", "0.05");
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 1; }));
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged(lineStartsWith("Received: ")) == 1; }));
   EXPECT_TRUE(rig.outbox->waiting().empty());
   EXPECT_EQ(server.received().size(), 1u);
 }

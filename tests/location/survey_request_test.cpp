@@ -47,8 +47,9 @@ TEST_F(SurveyUpload, ServerDecodesEveryNameUnchanged) {
   const std::string names[] = {"Gate", "Main Gate", "Tom & Jerry", "a;b", "ประตูน้ำตก", " "};
   SurveyRig rig(data.path, server.base());
   for (const auto& name : names) rig.confirm("site1", name, "0.05");
-  ASSERT_TRUE(rig.runUntil(
-      [&] { return rig.logged("Received: ") == static_cast<long>(std::size(names)); }));
+  ASSERT_TRUE(rig.runUntil([&] {
+    return rig.logged(lineStartsWith("Received: ")) == static_cast<long>(std::size(names));
+  }));
 
   // Requests are in flight together, so they may arrive in any order.
   const auto got = server.received();
@@ -70,10 +71,10 @@ TEST_F(SurveyUpload, ServerDecodesEveryNameUnchanged) {
     }
   }
   EXPECT_EQ(
-      rig.manager().pathSaveLocation,
+      rig.survey().pathSaveLocation,
       server.base() + kWritePath +
           "?file=site1.txt&lat=14.0911884307861;&long=99.3058776855469;&name=%20;&radius=0.05;");
-  EXPECT_EQ(rig.logged("Received: saved"), static_cast<long>(std::size(names)));
+  EXPECT_EQ(rig.logged(lineStartsWith("Received: saved")), static_cast<long>(std::size(names)));
   EXPECT_EQ(rig.outbox->waiting().size(), 0u);
 }
 
@@ -105,13 +106,13 @@ TEST_F(SurveyUpload, RefusedRecordsSayWhyAndSendNothing) {
     EXPECT_EQ(rig.manager().hasPositionFix(), c.withFix);
     rig.confirm("site1", c.name, c.radius);
     EXPECT_EQ(rig.message(), c.message);
-    EXPECT_TRUE(rig.manager().panelConfirm.activeSelf());
-    EXPECT_EQ(rig.input(&LocationManager::namePrefab).text(), c.name);
+    EXPECT_TRUE(rig.survey().panelConfirm.activeSelf());
+    EXPECT_EQ(rig.input(&SurveyPanel::namePrefab).text(), c.name);
     if (!c.withFix) {
-      EXPECT_EQ(rig.manager().saveLocation->text, "") << "no 0, 0 on the panel";
+      EXPECT_EQ(rig.survey().saveLocation->text, "") << "no 0, 0 on the panel";
     }
     rig.frames(10);
-    EXPECT_TRUE(rig.manager().pathSaveLocation.empty());
+    EXPECT_TRUE(rig.survey().pathSaveLocation.empty());
     EXPECT_EQ(rig.outbox->waiting().size(), 0u);
   }
   EXPECT_TRUE(server.received().empty());
@@ -122,14 +123,14 @@ TEST_F(SurveyUpload, StatusLineTellsSentFromSavedForRetry) {
   sent.prefs.setString("language", "EN");
   sent.confirm("site1", "Gate", "0.05");
   EXPECT_EQ(sent.message(), "");
-  ASSERT_TRUE(sent.runUntil([&] { return sent.logged("Received: ") == 1; }));
+  ASSERT_TRUE(sent.runUntil([&] { return sent.logged(lineStartsWith("Received: ")) == 1; }));
   EXPECT_EQ(sent.status(), "Sent");
 
   TempDir other;
   SurveyRig waiting(other.path, closedBase());
   waiting.prefs.setString("language", "TH");
   waiting.confirm("site1", "Gate", "0.05");
-  ASSERT_TRUE(waiting.runUntil([&] { return waiting.logged("Error: ") == 1; }));
+  ASSERT_TRUE(waiting.runUntil([&] { return waiting.logged(lineStartsWith("Error: ")) == 1; }));
   EXPECT_EQ(waiting.status(), "บันทึกไว้แล้ว จะส่งอีกครั้ง");
   EXPECT_EQ(waiting.outbox->waiting().size(), 1u);
   // Opening the panel again starts a fresh report.
@@ -167,13 +168,13 @@ TEST_F(SurveyUpload, TheStatusSaysWhetherTheRecordIsKeptAndTheFieldsStayUntilItI
       if (c.diskFull) full.emplace();
       rig.confirm("site1", "Gate", "0.05");
     }
-    ASSERT_TRUE(
-        rig.runUntil([&] { return rig.logged("Received: ") + rig.logged("Error: ") == 1; }));
+    ASSERT_TRUE(rig.runUntil([&] {
+      return rig.logged(lineStartsWith("Received: ")) + rig.logged(lineStartsWith("Error: ")) == 1;
+    }));
     EXPECT_EQ(rig.status(), c.status);
-    EXPECT_FALSE(rig.manager().panelConfirm.activeSelf());
+    EXPECT_FALSE(rig.survey().panelConfirm.activeSelf());
     const std::string expected[] = {"site1", "Gate", "0.05"};
-    const auto fields = {&LocationManager::fileID, &LocationManager::namePrefab,
-                         &LocationManager::areaRadius};
+    const auto fields = {&SurveyPanel::fileID, &SurveyPanel::namePrefab, &SurveyPanel::areaRadius};
     std::size_t i = 0;
     for (auto f : fields) EXPECT_EQ(rig.input(f).text(), c.fieldsKept ? expected[i++] : "");
   }
@@ -184,47 +185,46 @@ TEST_F(SurveyUpload, ClosingSendsNothingAndKeepsTheTexts) {
   LocationManager& m = rig.manager();
   m.currentLocation = {14.5, 99.25, 0};
   m.OnSvaeLocation();
-  EXPECT_TRUE(m.panelConfirm.activeSelf());
-  EXPECT_FALSE(m.saveButton.gameObject().activeSelf());
-  EXPECT_EQ(m.saveLocation->text, "14.5, 99.25");
-  EXPECT_EQ(m.getLat, "14.5");
-  EXPECT_EQ(m.getLon, "99.25");
-  rig.input(&LocationManager::fileID).typeText("site2");
-  rig.input(&LocationManager::namePrefab).typeText("Cave");
+  EXPECT_TRUE(m.survey.panelConfirm.activeSelf());
+  EXPECT_FALSE(m.survey.saveButton.gameObject().activeSelf());
+  EXPECT_EQ(m.survey.saveLocation->text, "14.5, 99.25");
+  EXPECT_EQ(m.survey.getLat, "14.5");
+  EXPECT_EQ(m.survey.getLon, "99.25");
+  rig.input(&SurveyPanel::fileID).typeText("site2");
+  rig.input(&SurveyPanel::namePrefab).typeText("Cave");
 
   m.OnClosePanel();
   rig.frames(10);
-  EXPECT_FALSE(m.panelConfirm.activeSelf());
-  EXPECT_TRUE(m.saveButton.gameObject().activeSelf());
-  EXPECT_EQ(rig.input(&LocationManager::fileID).text(), "site2");
-  EXPECT_EQ(rig.input(&LocationManager::namePrefab).text(), "Cave");
+  EXPECT_FALSE(m.survey.panelConfirm.activeSelf());
+  EXPECT_TRUE(m.survey.saveButton.gameObject().activeSelf());
+  EXPECT_EQ(rig.input(&SurveyPanel::fileID).text(), "site2");
+  EXPECT_EQ(rig.input(&SurveyPanel::namePrefab).text(), "Cave");
   for (const auto& e : rig.trace.events()) EXPECT_EQ(e.rfind("web-get", 0), std::string::npos) << e;
   EXPECT_TRUE(server.received().empty());
-  EXPECT_TRUE(m.pathSaveLocation.empty());
+  EXPECT_TRUE(m.survey.pathSaveLocation.empty());
 }
 
 TEST_F(SurveyUpload, ConfirmingEmptiesTheFieldsAndClosesAtOnce) {
   SurveyRig rig(data.path, server.base());
   rig.confirm("site1", "Gate", "0.05");
   LocationManager& m = rig.manager();
-  EXPECT_FALSE(m.panelConfirm.activeSelf());
-  EXPECT_TRUE(m.saveButton.gameObject().activeSelf());
-  for (auto f :
-       {&LocationManager::fileID, &LocationManager::namePrefab, &LocationManager::areaRadius})
+  EXPECT_FALSE(m.survey.panelConfirm.activeSelf());
+  EXPECT_TRUE(m.survey.saveButton.gameObject().activeSelf());
+  for (auto f : {&SurveyPanel::fileID, &SurveyPanel::namePrefab, &SurveyPanel::areaRadius})
     EXPECT_EQ(rig.input(f).text(), "");
-  ASSERT_TRUE(rig.runUntil([&] { return rig.logged("Received: ") == 1; }));
+  ASSERT_TRUE(rig.runUntil([&] { return rig.logged(lineStartsWith("Received: ")) == 1; }));
 }
 
 // The position sent is the one captured when the panel opened, even after a move.
 TEST_F(SurveyUpload, TwoConfirmationsSendTwoIdenticalRequests) {
   SurveyRig rig(data.path, server.base());
   rig.confirm("site1", "Gate", "0.05");
-  const std::string first = rig.manager().pathSaveLocation;
+  const std::string first = rig.survey().pathSaveLocation;
   rig.confirm("site1", "Gate", "0.05");
   ASSERT_TRUE(rig.runUntil([&] { return server.received().size() == 2; }));
   const auto got = server.received();
   EXPECT_EQ(got[0].target, got[1].target);
-  EXPECT_EQ(rig.manager().pathSaveLocation, first);
+  EXPECT_EQ(rig.survey().pathSaveLocation, first);
 }
 
 TEST_F(SurveyUpload, LongInputIsCutAtTheLimitAndStaysWellFormed) {

@@ -31,6 +31,9 @@
 
 namespace tg::surveytest {
 
+using testsupport::lineHas;
+using testsupport::lineStartsWith;
+
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -178,23 +181,19 @@ class SurveyRig : public testsupport::HeadlessRig {
     }
     return false;
   }
-  // Log lines that start with the prefix; they are expected from then on.
-  long logged(std::string_view prefix) {
-    return HeadlessRig::logged([&](std::string_view l) { return l.starts_with(prefix); });
-  }
-  using HeadlessRig::logged;
 
   LocationManager& manager() { return first<LocationManager>(); }
-  InputField& input(Ref<InputField> LocationManager::*field) { return *(manager().*field); }
-  std::string message() { return manager().surveyMessage->text; }
-  std::string status() { return manager().surveyStatus->text; }
+  SurveyPanel& survey() { return manager().survey; }
+  InputField& input(Ref<InputField> SurveyPanel::*field) { return *(survey().*field); }
+  std::string message() { return survey().surveyMessage->text; }
+  std::string status() { return survey().surveyStatus->text; }
   // Captures the position, types the three values and confirms, as the surveyor does.
   void confirm(const std::string& file, const std::string& name, const std::string& radius) {
     if (withFix_) manager().currentLocation = {14.0911884307861, 99.3058776855469, 0};
     manager().OnSvaeLocation();
-    input(&LocationManager::fileID).typeText(file);
-    input(&LocationManager::namePrefab).typeText(name);
-    input(&LocationManager::areaRadius).typeText(radius);
+    input(&SurveyPanel::fileID).typeText(file);
+    input(&SurveyPanel::namePrefab).typeText(name);
+    input(&SurveyPanel::areaRadius).typeText(radius);
     manager().OnConfirmLocation();
   }
 

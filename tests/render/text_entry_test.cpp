@@ -69,7 +69,7 @@ TEST_F(TextEntry, ClickFocusesTheFieldAndTypedThaiTextGoesIn) {
   ASSERT_NE(manager, nullptr);
   manager->OnSvaeLocation();
   frames(1);
-  InputField* field = manager->fileID.get();
+  InputField* field = manager->survey.fileID.get();
   ASSERT_NE(field, nullptr);
   const auto rect = session_->engine().layout().screenRect(field->gameObject());
   ASSERT_TRUE(rect);

@@ -178,6 +178,14 @@ TEST_F(WindowRig, SteadyMenuFrameUploadsAndShapesNothing) {
   frames(5);
   EXPECT_EQ(render::counters().uploads, after.uploads);
   EXPECT_EQ(render::counters().shaping, after.shaping);
+
+  // A fade draws the same letters; a new colour draws them again.
+  routes->color.a = 0.5f;
+  frames(2);
+  EXPECT_EQ(render::counters().uploads, after.uploads);
+  routes->color.r = routes->color.r > 0.5f ? 0 : 1;
+  frames(2);
+  EXPECT_EQ(render::counters().uploads, after.uploads + 1);
 }
 
 // A camera's picture: 4x4 grey pixels, a new frame when told.

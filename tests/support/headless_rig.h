@@ -82,8 +82,9 @@ class HeadlessRig {
   long events(std::string_view event, std::size_t from = 0) const {
     return countEvents(trace, event, from);
   }
-  // Log lines for which `matches` holds; they are expected from then on.
-  long logged(const std::function<bool(std::string_view)>& matches) { return guard.count(matches); }
+  // Log lines that match (lineIs, lineStartsWith, lineHas, ...), counted; they are expected
+  // from then on.
+  long logged(const LineMatch& matches) { return guard.count(matches); }
   // A log line that may come without failing the test.
   void expectLog(std::string text) { guard.expect(std::move(text)); }
 

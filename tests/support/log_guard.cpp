@@ -4,7 +4,29 @@
 
 namespace tg::testsupport {
 
-long LogGuard::count(const std::function<bool(std::string_view)>& matches) {
+LineMatch lineIs(std::string text) {
+  return [text = std::move(text)](std::string_view line) { return line == text; };
+}
+
+LineMatch lineStartsWith(std::string prefix) {
+  return [prefix = std::move(prefix)](std::string_view line) { return line.starts_with(prefix); };
+}
+
+LineMatch lineHas(std::string text) {
+  return [text = std::move(text)](std::string_view line) {
+    return line.find(text) != std::string_view::npos;
+  };
+}
+
+LineMatch lineHasAll(std::vector<std::string> parts) {
+  return [parts = std::move(parts)](std::string_view line) {
+    for (const std::string& p : parts)
+      if (line.find(p) == std::string_view::npos) return false;
+    return true;
+  };
+}
+
+long LogGuard::count(const LineMatch& matches) {
   const auto& lines = log_.lines();
   read_.resize(lines.size(), false);
   long n = 0;

@@ -13,6 +13,17 @@
 
 namespace tg::testsupport {
 
+// What a test asks of a log line; LogGuard::count and the rigs' logged() take one.
+using LineMatch = std::function<bool(std::string_view)>;
+// The whole line is the text.
+LineMatch lineIs(std::string text);
+// The line begins with the text.
+LineMatch lineStartsWith(std::string prefix);
+// The line holds the text somewhere.
+LineMatch lineHas(std::string text);
+// The line holds every one of the texts, anywhere and in any order.
+LineMatch lineHasAll(std::vector<std::string> parts);
+
 class LogGuard {
  public:
   enum class Watch { Errors, EveryLine };
@@ -28,7 +39,7 @@ class LogGuard {
   void expect(std::string text) { expected_.push_back(std::move(text)); }
   // Lines that hold the test's question (which the test thus reads), counted; those lines are
   // expected from then on.
-  long count(const std::function<bool(std::string_view)>& matches);
+  long count(const LineMatch& matches);
   // Every line so far counts as read.
   void readAll();
   // Lines written since the last take, all counted as read.

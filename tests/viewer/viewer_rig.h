@@ -23,6 +23,8 @@
 
 namespace tg::viewertest {
 
+using testsupport::lineStartsWith;
+
 struct RigOptions {
   bool gyroscope = true;
   PlatformKind platform = PlatformKind::Mobile;

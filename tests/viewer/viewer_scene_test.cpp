@@ -44,8 +44,7 @@ TEST(DemoSceneManager, PanoramaNamedByTheStoreFillsTheSkybox) {
     Rig rig(o);
     EXPECT_EQ(rig.sky().texture("_Tex").name, c.texture);
     EXPECT_EQ(rig.sky().getFloat("_Rotation"), c.rotation);
-    const long complaints =
-        rig.logged([](std::string_view l) { return l.starts_with("Error: rotationSkybox"); });
+    const long complaints = rig.logged(lineStartsWith("Error: rotationSkybox"));
     EXPECT_EQ(complaints, c.complaints);
   }
 }
