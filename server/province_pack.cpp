@@ -151,8 +151,10 @@ std::optional<ProvincePack> readProvincePack(const std::filesystem::path& root,
     } else {
       for (const auto& [name, numbers] : spares.items()) {
         const std::string at = where + "sparePins." + name + ": ";
+        // A named copy: clang 14 does not let a lambda capture a structured binding.
+        const std::string listName = name;
         const bool listed = std::any_of(pack.lists.begin(), pack.lists.end(), [&](const auto& l) {
-          return l.name == name && l.form == PointListForm::Pins;
+          return l.name == listName && l.form == PointListForm::Pins;
         });
         if (!listed) {
           problems.push_back(at + "not a pin list of pointLists");
