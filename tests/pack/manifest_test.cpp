@@ -107,6 +107,10 @@ TEST_F(PackFixture, EachKindOfErrorNamesItsLineAndPath) {
        "server.spare_pins: expected a whole number from 0 to 200, not 2.5"},
       {"a number with a comma", "longitude = 100.03", "longitude = 100,03", "longitude = 100,03",
        ""},
+      // The TOML reader would reach undefined behaviour on it rather than report it.
+      {"a character outside a quoted text", "latitude = 13.03", "latitude = 13.03 \xef\xb8\x8f",
+       "latitude = 13.03 ",
+       "unexpected character U+FE0F outside a quoted text (texts go in double quotes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

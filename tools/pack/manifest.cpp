@@ -9,8 +9,11 @@
 #include <toml++/toml.h>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -449,10 +452,104 @@ const Panorama* Manifest::panorama(const std::string& panoramaId) const {
   return nullptr;
 }
 
+namespace {
+
+// The line of the first character beyond ASCII outside quoted texts and comments, and that
+// character: a syntax error there, which the TOML reader's whitespace test does not report for
+// some of them (U+00A1 to U+0499, U+FBB6 to U+FEFE) but reaches an unreachable branch
+// (undefined behaviour) instead.
+std::optional<std::pair<int, char32_t>> unreadableCharacter(const std::string& text) {
+  enum class In { Bare, Comment, Basic, Literal, LongBasic, LongLiteral } in = In::Bare;
+  int line = 1;
+  // The last byte before this one on the line, spaces aside: a quote opens a text only where a
+  // key or a value starts, as it does for the reader; inside a bare word it is part of the word.
+  unsigned char before = 0;
+  const auto opens = [&] { return before == 0 || std::strchr("=[{,.", before) != nullptr; };
+  const auto at = [&](std::size_t i, const char* s) {
+    return text.compare(i, std::strlen(s), s) == 0;
+  };
+  // A byte order mark, as some editors save, is the reader's to skip.
+  const std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++line;
+      before = 0;
+      if (in == In::Comment || in == In::Basic || in == In::Literal) in = In::Bare;
+      continue;
+    }
+    switch (in) {
+      case In::Bare:
+        if (c == '#') {
+          in = In::Comment;
+        } else if (at(i, "\"\"\"") && opens()) {
+          in = In::LongBasic;
+          i += 2;
+        } else if (at(i, "'''") && opens()) {
+          in = In::LongLiteral;
+          i += 2;
+        } else if (c == '"' && opens()) {
+          in = In::Basic;
+        } else if (c == '\'' && opens()) {
+          in = In::Literal;
+        } else if (c >= 0x80) {
+          // Outside texts and comments TOML allows only ASCII; decode the character to name it.
+          const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+          char32_t cp = n == 4 ? c & 0x07u : n == 3 ? c & 0x0Fu : n == 2 ? c & 0x1Fu : 0xFFFDu;
+          for (std::size_t k = 1; k < n; ++k) {
+            const auto b = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+            cp = (b & 0xC0u) == 0x80u ? (cp << 6) | (b & 0x3Fu) : 0xFFFDu;
+            if (cp == 0xFFFDu) break;
+          }
+          return std::pair{line, cp};
+        }
+        if (c != ' ' && c != '\t') before = c;
+        break;
+      case In::Basic:
+      case In::LongBasic:
+        if (c == '\\') {
+          if (i + 1 < text.size() && text[i + 1] == '\n') ++line;
+          ++i;
+        } else if (in == In::Basic ? c == '"' : at(i, "\"\"\"")) {
+          if (in == In::LongBasic) i += 2;
+          in = In::Bare;
+          before = '"';
+        }
+        break;
+      case In::Literal:
+        if (c == '\'') {
+          in = In::Bare;
+          before = '\'';
+        }
+        break;
+      case In::LongLiteral:
+        if (at(i, "'''")) {
+          i += 2;
+          in = In::Bare;
+          before = '\'';
+        }
+        break;
+      case In::Comment:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Manifest readManifest(const std::string& text, const std::filesystem::path& dir,
                       Problems& problems) {
   Manifest m;
   m.dir = dir;
+  if (const auto bad = unreadableCharacter(text)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad->second));
+    problems.error(bad->first, "",
+                   std::string("unexpected character ") + code +
+                       " outside a quoted text (texts go in double quotes)");
+    return m;
+  }
   toml::parse_result parsed = toml::parse(text, problems.file());
   if (!parsed) {
     const auto& e = parsed.error();
