@@ -457,14 +457,12 @@ namespace {
 // The line of the first character beyond ASCII outside quoted texts and comments, and that
 // character: a syntax error there, which the TOML reader's whitespace test does not report for
 // some of them (U+00A1 to U+0499, U+FBB6 to U+FEFE) but reaches an unreachable branch
-// (undefined behaviour) instead.
+// (undefined behaviour) instead. A quote opens a text only where a key or a value may start;
+// inside a bare word (a number, a key) the reader takes it as part of the word, and so does this.
 std::optional<std::pair<int, char32_t>> unreadableCharacter(const std::string& text) {
-  enum class In { Bare, Comment, Basic, Literal, LongBasic, LongLiteral } in = In::Bare;
+  enum class In { Between, Word, Comment, Basic, Literal, LongBasic, LongLiteral };
+  In in = In::Between;
   int line = 1;
-  // The last byte before this one on the line, spaces aside: a quote opens a text only where a
-  // key or a value starts, as it does for the reader; inside a bare word it is part of the word.
-  unsigned char before = 0;
-  const auto opens = [&] { return before == 0 || std::strchr("=[{,.", before) != nullptr; };
   const auto at = [&](std::size_t i, const char* s) {
     return text.compare(i, std::strlen(s), s) == 0;
   };
@@ -474,36 +472,27 @@ std::optional<std::pair<int, char32_t>> unreadableCharacter(const std::string& t
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\n') {
       ++line;
-      before = 0;
-      if (in == In::Comment || in == In::Basic || in == In::Literal) in = In::Bare;
+      if (in != In::LongBasic && in != In::LongLiteral) in = In::Between;
       continue;
     }
+    if (in == In::Word && std::strchr(" \t\r,]}=#", c) != nullptr) in = In::Between;
     switch (in) {
-      case In::Bare:
+      case In::Between:
         if (c == '#') {
           in = In::Comment;
-        } else if (at(i, "\"\"\"") && opens()) {
+        } else if (at(i, "\"\"\"")) {
           in = In::LongBasic;
           i += 2;
-        } else if (at(i, "'''") && opens()) {
+        } else if (at(i, "'''")) {
           in = In::LongLiteral;
           i += 2;
-        } else if (c == '"' && opens()) {
+        } else if (c == '"') {
           in = In::Basic;
-        } else if (c == '\'' && opens()) {
+        } else if (c == '\'') {
           in = In::Literal;
-        } else if (c >= 0x80) {
-          // Outside texts and comments TOML allows only ASCII; decode the character to name it.
-          const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-          char32_t cp = n == 4 ? c & 0x07u : n == 3 ? c & 0x0Fu : n == 2 ? c & 0x1Fu : 0xFFFDu;
-          for (std::size_t k = 1; k < n; ++k) {
-            const auto b = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
-            cp = (b & 0xC0u) == 0x80u ? (cp << 6) | (b & 0x3Fu) : 0xFFFDu;
-            if (cp == 0xFFFDu) break;
-          }
-          return std::pair{line, cp};
+        } else if (c < 0x80 && std::strchr(" \t\r,[]{}=", c) == nullptr) {
+          in = In::Word;
         }
-        if (c != ' ' && c != '\t') before = c;
         break;
       case In::Basic:
       case In::LongBasic:
@@ -512,25 +501,31 @@ std::optional<std::pair<int, char32_t>> unreadableCharacter(const std::string& t
           ++i;
         } else if (in == In::Basic ? c == '"' : at(i, "\"\"\"")) {
           if (in == In::LongBasic) i += 2;
-          in = In::Bare;
-          before = '"';
+          in = In::Between;
         }
-        break;
+        continue;
       case In::Literal:
-        if (c == '\'') {
-          in = In::Bare;
-          before = '\'';
-        }
-        break;
+        if (c == '\'') in = In::Between;
+        continue;
       case In::LongLiteral:
         if (at(i, "'''")) {
           i += 2;
-          in = In::Bare;
-          before = '\'';
+          in = In::Between;
         }
-        break;
+        continue;
+      case In::Word:
       case In::Comment:
         break;
+    }
+    if (c >= 0x80 && in != In::Comment) {
+      // Decode the character to name it.
+      const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      char32_t cp = n == 4 ? c & 0x07u : n == 3 ? c & 0x0Fu : n == 2 ? c & 0x1Fu : 0xFFFDu;
+      for (std::size_t k = 1; k < n && cp != 0xFFFDu; ++k) {
+        const auto b = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+        cp = (b & 0xC0u) == 0x80u ? (cp << 6) | (b & 0x3Fu) : 0xFFFDu;
+      }
+      return std::pair{line, cp};
     }
   }
   return std::nullopt;
